@@ -1,0 +1,85 @@
+#include "Tarvo/Exception.h"
+
+#include "Tarvo/AutoPtr.h"
+#include "Tarvo/Bugcheck.h"
+#include "Tarvo/RefCountedObject.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Tarvo;
+
+TEST(ExceptionTest, MessageArgumentAndDisplayText)
+{
+    SyntaxException plain("bad number");
+    EXPECT_EQ("bad number", plain.message());
+    EXPECT_EQ("Syntax error: bad number", plain.displayText());
+    EXPECT_STREQ("Syntax error", plain.what());
+
+    SyntaxException withArg("bad number", "12x");
+    EXPECT_EQ("bad number: 12x", withArg.message());
+
+    NotFoundException empty;
+    EXPECT_EQ("Not found", empty.displayText());
+    EXPECT_EQ(0, empty.code());
+}
+
+TEST(ExceptionTest, NestedIsCopiedAndClonedPolymorphically)
+{
+    FileNotFoundException inner("/no/such/file");
+    IOException outer("cannot read", inner, 7);
+    IOException copy(outer);
+    ASSERT_NE(nullptr, copy.nested());
+    EXPECT_EQ("File not found: /no/such/file", copy.nested()->displayText());
+    EXPECT_EQ(7, copy.code());
+
+    std::unique_ptr<Exception> clone(copy.nested()->clone());
+    EXPECT_THROW(clone->rethrow(), FileNotFoundException);
+    EXPECT_THROW(clone->rethrow(), FileException);
+}
+
+TEST(ExceptionTest, AssertionsThrowWithConditionFileAndLine)
+{
+    try
+    {
+        int value = 3;
+        tarvo_assert(value == 4);
+        FAIL() << "nothing thrown";
+    }
+    catch (const AssertionViolationException& exc)
+    {
+        EXPECT_NE(std::string::npos, exc.message().find("value == 4 [in file \""));
+        EXPECT_NE(std::string::npos, exc.message().find("ExceptionTest.cpp\", line "));
+    }
+    const char* p = nullptr;
+    EXPECT_THROW(tarvo_check_ptr(p), NullPointerException);
+}
+
+namespace {
+
+struct Counted: public RefCountedObject
+{
+    explicit Counted(int& alive): _alive(alive) { ++_alive; }
+    ~Counted() override { --_alive; }
+    int& _alive;
+};
+
+} // namespace
+
+TEST(ExceptionTest, AutoPtrCountsReferencesAndRefusesEmptyDereference)
+{
+    int alive = 0;
+    {
+        AutoPtr<Counted> a(new Counted(alive));
+        AutoPtr<Counted> b(a);
+        EXPECT_EQ(2, a->referenceCount());
+        b.reset();
+        EXPECT_EQ(1, a->referenceCount());
+        EXPECT_EQ(1, alive);
+    }
+    EXPECT_EQ(0, alive);
+    AutoPtr<Counted> empty;
+    EXPECT_THROW(*empty, NullPointerException);
+    EXPECT_THROW(empty->referenceCount(), NullPointerException);
+}
