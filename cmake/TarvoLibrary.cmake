@@ -59,3 +59,14 @@ function(tarvo_add_tests target)
         TARVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TARVO_BINARY_DIR="${PROJECT_BINARY_DIR}")
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
+
+# tarvo_add_benchmark(<target> SOURCES ... LINKS ...)
+#
+# A Google Benchmark program in build/bin; never run by ctest.
+function(tarvo_add_benchmark target)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+    add_executable(${target} ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE ${ARG_LINKS} benchmark::benchmark Threads::Threads)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+    target_compile_definitions(${target} PRIVATE TARVO_SHARED_DIR="${TARVO_SHARED_DIR}")
+endfunction()
