@@ -1,0 +1,10 @@
+#include "Tarvo/XML/Attributes.h"
+
+namespace Tarvo {
+namespace XML {
+
+Attributes::~Attributes()
+{
+}
+
+} } // namespace Tarvo::XML

@@ -1,0 +1,10 @@
+#include "Tarvo/XML/ContentHandler.h"
+
+namespace Tarvo {
+namespace XML {
+
+ContentHandler::~ContentHandler()
+{
+}
+
+} } // namespace Tarvo::XML

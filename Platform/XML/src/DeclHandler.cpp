@@ -1,0 +1,10 @@
+#include "Tarvo/XML/DeclHandler.h"
+
+namespace Tarvo {
+namespace XML {
+
+DeclHandler::~DeclHandler()
+{
+}
+
+} } // namespace Tarvo::XML

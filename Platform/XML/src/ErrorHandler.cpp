@@ -1,0 +1,10 @@
+#include "Tarvo/XML/ErrorHandler.h"
+
+namespace Tarvo {
+namespace XML {
+
+ErrorHandler::~ErrorHandler()
+{
+}
+
+} } // namespace Tarvo::XML

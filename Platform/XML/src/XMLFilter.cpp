@@ -1,0 +1,10 @@
+#include "Tarvo/XML/XMLFilter.h"
+
+namespace Tarvo {
+namespace XML {
+
+XMLFilter::~XMLFilter()
+{
+}
+
+} } // namespace Tarvo::XML
