@@ -1,0 +1,170 @@
+#ifndef Tarvo_FastInfoset_Encoder_INCLUDED
+#define Tarvo_FastInfoset_Encoder_INCLUDED
+
+#include "Tarvo/FastInfoset/BitStreamWriter.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Tarvo {
+namespace FastInfoset {
+
+/// Writes the primitive constructs of a Fast Infoset document. The layout of
+/// an integer or a length follows from the writer's bit position, which the
+/// caller brings to the right place by writing the discriminator bits first.
+/// Refusals throw FISEncodingException and write nothing.
+class Encoder
+{
+public:
+    static const std::uint16_t DOCUMENTSTART  = 0xE000; // identification, bytes E0 00
+    static const std::uint16_t XMLDECLARATION = 0x3C3F; // "<?" of a leading XML declaration
+
+    /// Identification and version 1, optionally after "<?xml encoding='finf'?>",
+    /// then one 0 bit: the writer is left at position 1.
+    static void documentPreHeader(BitStreamWriter& writer, bool xmlDeclaration);
+
+    /// 0 (position 1 only) or 1 to 2^20, in the layout of the current position
+    /// (1, 2 or 3; 4 and 6 take only 1 to 256).
+    static void integer(BitStreamWriter& writer, unsigned int value);
+
+    /// One 0 bit, then integer(); the same bits in a single write when aligned.
+    static void pad0ThenInteger(BitStreamWriter& writer, unsigned int value);
+
+    /// The length prefix (at least 1) of an octet string at position 1, 4 or 6.
+    static void nonEmptyStringLength(BitStreamWriter& writer, unsigned long length);
+
+    /// Length prefix and bytes of a string that must not be empty.
+    static void nonEmptyOctetString(BitStreamWriter& writer, const std::string& bytes);
+
+    /// A sequence count of 1 to 2^20 - 1 at position 0, the count itself.
+    static void lengthOfSequence(BitStreamWriter& writer, unsigned int count);
+
+private:
+    Encoder() = delete;
+
+    [[noreturn]] static void integerRefused(unsigned int value, unsigned int position);
+    [[noreturn]] static void stringLengthRefused(unsigned long length, unsigned int position);
+    [[noreturn]] static void emptyStringRefused();
+};
+
+
+//
+// inlines
+//
+
+inline void Encoder::integer(BitStreamWriter& writer, unsigned int value)
+{
+    const unsigned int position = writer.bitPosition();
+    if (value > 0x100000 || (value == 0 && position != 1)) integerRefused(value, position);
+    switch (position)
+    {
+    case 1:
+        if (value == 0)
+            writer.write(0x7F, 7);
+        else if (value <= 64)
+            writer.write(static_cast<int>(value - 1), 7);
+        else if (value <= 8256)
+            writer.write(static_cast<int>(0x4000 | (value - 65)), 15);
+        else
+            writer.write(static_cast<int>(0x600000 | (value - 8257)), 23);
+        return;
+    case 2:
+        if (value <= 32)
+            writer.write(static_cast<int>(value - 1), 6);
+        else if (value <= 2080)
+            writer.write(static_cast<int>(0x2000 | (value - 33)), 14);
+        else if (value <= 526368)
+            writer.write(static_cast<int>(0x280000 | (value - 2081)), 22);
+        else
+            writer.write(static_cast<int>(0x30000000 | (value - 526369)), 30);
+        return;
+    case 3:
+        if (value <= 16)
+            writer.write(static_cast<int>(value - 1), 5);
+        else if (value <= 1040)
+            writer.write(static_cast<int>(0x1000 | (value - 17)), 13);
+        else if (value <= 263184)
+            writer.write(static_cast<int>(0x140000 | (value - 1041)), 21);
+        else
+            writer.write(static_cast<int>(0x18000000 | (value - 263185)), 29);
+        return;
+    case 4:
+    case 6:
+        if (value > 256) integerRefused(value, position);
+        writer.write(static_cast<int>(value - 1), 8);
+        return;
+    default:
+        integerRefused(value, position);
+    }
+}
+
+inline void Encoder::pad0ThenInteger(BitStreamWriter& writer, unsigned int value)
+{
+    if (writer.bitPosition() != 0)
+    {
+        writer.write(false);
+        integer(writer, value);
+        return;
+    }
+    if (value > 0x100000) integerRefused(value, 0);
+    if (value == 0)
+        writer.write(0x7F, 8);
+    else if (value <= 64)
+        writer.write(static_cast<int>(value - 1), 8);
+    else if (value <= 8256)
+        writer.write(static_cast<int>(0x4000 | (value - 65)), 16);
+    else
+        writer.write(static_cast<int>(0x600000 | (value - 8257)), 24);
+}
+
+inline void Encoder::nonEmptyStringLength(BitStreamWriter& writer, unsigned long length)
+{
+    const unsigned int position = writer.bitPosition();
+    if (length == 0) stringLengthRefused(length, position);
+    switch (position)
+    {
+    case 1:
+        if (length <= 64)
+            writer.write(static_cast<int>(length - 1), 7);
+        else if (length <= 320)
+            writer.write(static_cast<int>(0x4000 | (length - 65)), 15);
+        else if (length - 321 <= 0xFFFFFFFFul)
+            writer.write(static_cast<long long>(0x6000000000ull | (length - 321)), 39);
+        else
+            stringLengthRefused(length, position);
+        return;
+    case 4:
+        if (length <= 8)
+            writer.write(static_cast<int>(length - 1), 4);
+        else if (length <= 264)
+            writer.write(static_cast<int>(0x800 | (length - 9)), 12);
+        else if (length - 265 <= 0xFFFFFFFFul)
+            writer.write(static_cast<long long>(0xC00000000ull | (length - 265)), 36);
+        else
+            stringLengthRefused(length, position);
+        return;
+    case 6:
+        if (length <= 2)
+            writer.write(static_cast<int>(length - 1), 2);
+        else if (length <= 258)
+            writer.write(static_cast<int>(0x200 | (length - 3)), 10);
+        else if (length - 259 <= 0xFFFFFFFFul)
+            writer.write(static_cast<long long>(0x300000000ull | (length - 259)), 34);
+        else
+            stringLengthRefused(length, position);
+        return;
+    default:
+        stringLengthRefused(length, position);
+    }
+}
+
+inline void Encoder::nonEmptyOctetString(BitStreamWriter& writer, const std::string& bytes)
+{
+    if (bytes.empty()) emptyStringRefused();
+    nonEmptyStringLength(writer, static_cast<unsigned long>(bytes.size()));
+    writer.write(bytes);
+}
+
+} } // namespace Tarvo::FastInfoset
+
+#endif

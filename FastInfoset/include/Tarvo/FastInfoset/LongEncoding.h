@@ -1,0 +1,62 @@
+#ifndef Tarvo_FastInfoset_LongEncoding_INCLUDED
+#define Tarvo_FastInfoset_LongEncoding_INCLUDED
+
+#include "Tarvo/FastInfoset/Encoding.h"
+
+#include <string>
+#include <vector>
+
+namespace Tarvo {
+namespace FastInfoset {
+
+/// The long algorithm (index 5): a non-empty list of 64-bit signed integers,
+/// eight octets each, most significant first. The text form is the decimal
+/// numbers separated by single spaces; only that canonical form is accepted
+/// as text (no plus sign, no leading zeros, no other white space).
+class LongEncoding: public Encoding
+{
+public:
+    static const int TYPE = 5;
+
+    explicit LongEncoding(long long value);
+    /// Throws FISEncodingException for an empty list.
+    explicit LongEncoding(const std::vector<long long>& values);
+    /// Throws FISEncodingException for an empty or invalid text.
+    explicit LongEncoding(const std::string& text);
+
+    int type() const override;
+    bool merge(const Encoding& other) override;
+    void write(BitStreamWriter& writer) const override;
+    DecodeFunction decodeMethod() const override;
+    CheckFunction checkMethod() const override;
+    EncodeFunction encodeMethod() const override;
+    using Encoding::handle;
+    /// One encodedData(long long) call per value, in order.
+    void handle(FISContentHandler* handler) const override;
+    void createContent() override;
+
+    const std::vector<long long>& values() const { return _values; }
+
+    static void encode(BitStreamWriter& writer, const std::string& text);
+    /// 8 octets per value, 0 for a text that is not valid.
+    static int check(const std::string& text);
+    static Tarvo::AutoPtr<Encoding> decode(BitStreamReader& reader);
+    /// Replaces values with the values read.
+    static void decode(BitStreamReader& reader, std::vector<long long>& values);
+    /// Replaces text with the text form of the values read.
+    static void decode(BitStreamReader& reader, std::string& text);
+    /// All or nothing: values is left empty when the text is not valid.
+    static void parse(const std::string& text, std::vector<long long>& values);
+
+protected:
+    ~LongEncoding() override;
+
+private:
+    LongEncoding();
+
+    std::vector<long long> _values;
+};
+
+} } // namespace Tarvo::FastInfoset
+
+#endif

@@ -1,0 +1,82 @@
+#ifndef Tarvo_FastInfoset_VerbTable_INCLUDED
+#define Tarvo_FastInfoset_VerbTable_INCLUDED
+
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace Tarvo {
+namespace FastInfoset {
+
+/// A growable array of chunks whose elements never move once stored: a
+/// reference returned by at() stays valid while the table grows.
+///
+/// The first chunk holds 256 elements and every further chunk twice as many
+/// as the one before, so the chunk of an index follows from the index alone.
+template <class T>
+class VerbTable
+{
+public:
+    static const std::size_t FIRST_CHUNK = 256;
+
+    VerbTable(): _size(0) {}
+
+    /// Copies every chunk; the copy's last chunk gets the source's capacity,
+    /// so the copy grows exactly as the source would.
+    VerbTable(const VerbTable& other): _size(other._size)
+    {
+        _chunks.reserve(other._chunks.size());
+        for (const auto& ptrChunk : other._chunks)
+        {
+            std::unique_ptr<Chunk> ptrCopy(new Chunk);
+            ptrCopy->capacity = ptrChunk->capacity;
+            ptrCopy->values.reserve(ptrChunk == other._chunks.back() ? ptrChunk->capacity : ptrChunk->values.size());
+            ptrCopy->values = ptrChunk->values;
+            _chunks.push_back(std::move(ptrCopy));
+        }
+    }
+
+    VerbTable& operator=(const VerbTable&) = delete;
+
+    void push_back(const T& value)
+    {
+        if (_chunks.empty() || _chunks.back()->values.size() == _chunks.back()->capacity)
+        {
+            std::unique_ptr<Chunk> ptrChunk(new Chunk);
+            ptrChunk->capacity = _chunks.empty() ? FIRST_CHUNK : 2 * _chunks.back()->values.size();
+            ptrChunk->values.reserve(ptrChunk->capacity);
+            _chunks.push_back(std::move(ptrChunk));
+        }
+        _chunks.back()->values.push_back(value);
+        ++_size;
+    }
+
+    /// Element i; throws std::out_of_range ("index out of range") at or beyond size().
+    const T& at(std::size_t i) const
+    {
+        if (i >= _size) throw std::out_of_range("index out of range");
+        // Chunk k starts at FIRST_CHUNK * (2^k - 1).
+        const std::size_t j = i / FIRST_CHUNK + 1;
+        const unsigned int k = static_cast<unsigned int>(8 * sizeof(std::size_t) - 1 - __builtin_clzl(j));
+        return _chunks[k]->values[i - FIRST_CHUNK * ((std::size_t(1) << k) - 1)];
+    }
+
+    std::size_t size() const { return _size; }
+    /// True while nothing was ever stored.
+    bool empty() const { return _chunks.empty(); }
+
+private:
+    struct Chunk
+    {
+        std::size_t    capacity;
+        std::vector<T> values; // reserved to capacity, never grown beyond it
+    };
+
+    std::vector<std::unique_ptr<Chunk>> _chunks;
+    std::size_t                         _size;
+};
+
+} } // namespace Tarvo::FastInfoset
+
+#endif

@@ -1,0 +1,53 @@
+#ifndef Tarvo_FastInfoset_Vocabulary_INCLUDED
+#define Tarvo_FastInfoset_Vocabulary_INCLUDED
+
+#include "Tarvo/FastInfoset/VerbTable.h"
+
+#include <cstddef>
+
+namespace Tarvo {
+namespace FastInfoset {
+
+/// A vocabulary table: values numbered in insertion order from 0, never
+/// removed or renumbered. A table made by a constructor holds a placeholder
+/// (the empty string, or the name (0, 0, 0)) at index 0, so real entries start
+/// at index 1.
+template <class T>
+class Vocabulary
+{
+public:
+    /// What exists() returns for an absent value.
+    static const unsigned int NOT_FOUND = 0xFFFFFFFFu;
+
+    virtual ~Vocabulary() {}
+
+    Vocabulary& operator=(const Vocabulary&) = delete;
+
+    /// The index of value, entering it first where the table looks values up
+    /// and does not hold it yet; existed tells which.
+    virtual unsigned int index(const T& value, bool& existed) = 0;
+    /// The index of value without adding it; NOT_FOUND with existed false when absent.
+    virtual unsigned int exists(const T& value, bool& existed) const = 0;
+    /// Value number idx; an idx beyond the table is refused, never read.
+    virtual const T& value(unsigned int idx) const = 0;
+    /// Number of entries, the placeholder included.
+    virtual std::size_t size() const = 0;
+    virtual bool empty() const = 0;
+    /// A new table (the caller's) with the values of this one that other lacks,
+    /// in this table's order, numbered from 0.
+    virtual Vocabulary<T>* subtract(const Vocabulary<T>& other) const = 0;
+    /// A new table (the caller's) with identical indices.
+    virtual Vocabulary<T>* clone() const = 0;
+
+protected:
+    Vocabulary() {}
+    Vocabulary(const Vocabulary& other): _index(other._index) {}
+
+    VerbTable<T> _index; // the values in index order
+};
+
+template <class T> const unsigned int Vocabulary<T>::NOT_FOUND;
+
+} } // namespace Tarvo::FastInfoset
+
+#endif
