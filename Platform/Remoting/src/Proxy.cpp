@@ -1,0 +1,86 @@
+#include "Tarvo/Remoting/Proxy.h"
+
+#include "Tarvo/Bugcheck.h"
+#include "Tarvo/Exception.h"
+#include "Tarvo/Remoting/NameSpaceManager.h"
+#include "Tarvo/Remoting/TransportManager.h"
+
+namespace Tarvo {
+namespace Remoting {
+
+Proxy::Proxy(const std::string& uri, const std::string& transportId, const std::string& typeId):
+    Proxy(uri, TransportManager::instance().createTransport(transportId), typeId)
+{
+}
+
+Proxy::Proxy(const std::string& uri, std::unique_ptr<Transport> pTransport, const std::string& typeId):
+    _uri(uri),
+    _typeId(typeId),
+    _pTransport(std::move(pTransport))
+{
+    tarvo_check_ptr(_pTransport.get());
+}
+
+Proxy::~Proxy() = default;
+
+Serializer& Proxy::beginRequest(const MethodSignature& signature, std::size_t argumentCount, bool oneWay)
+{
+    // A stub whose names do not match its arguments would write a message
+    // the other end cannot read; refuse it before anything is sent.
+    if (signature.parameters.size() != argumentCount)
+        throw Tarvo::InvalidArgumentException("Parameter names do not match the method", signature.name);
+
+    _pTransport->connect(_uri);
+    std::ostream& requestBody = oneWay
+        ? _pTransport->prepareExecuteOneWay(_uri, _typeId, signature.name)
+        : _pTransport->prepareExecute(_uri, _typeId, signature.name);
+
+    Serializer& ser = _pTransport->getSerializer();
+    ser.reset();
+    ser.setOutputStream(requestBody);
+    const std::string nameSpace = NameSpaceManager::instance().getNameSpace(_typeId);
+    if (!nameSpace.empty())
+        ser.setProperty(Serializer::PROP_NAMESPACE, nameSpace);
+    for (const std::string& header: signature.headers)
+        ser.pushProperty(Serializer::PROP_HEADER, header);
+    ser.serializeRequestStart(signature.name);
+    return ser;
+}
+
+Deserializer& Proxy::endRequest(const MethodSignature& signature)
+{
+    _pTransport->getSerializer().serializeRequestEnd(signature.name);
+    _pTransport->doExecute(_uri, _typeId, signature.name);
+    std::istream& replyBody = _pTransport->endExecute(_uri, _typeId, signature.name);
+
+    Deserializer& deser = _pTransport->getDeserializer();
+    deser.reset();
+    deser.setInputStream(replyBody);
+    deser.deserializeReplyStart(signature.replyName());
+    return deser;
+}
+
+void Proxy::endReply(const MethodSignature& signature)
+{
+    _pTransport->getDeserializer().deserializeReplyEnd(signature.replyName());
+}
+
+void Proxy::endOneWay(const MethodSignature& signature)
+{
+    _pTransport->getSerializer().serializeRequestEnd(signature.name);
+    _pTransport->doExecuteOneWay(_uri, _typeId, signature.name);
+}
+
+void Proxy::abandon()
+{
+    try
+    {
+        _pTransport->disconnect();
+    }
+    catch (...)
+    {
+        // The original failure is what the caller needs to see.
+    }
+}
+
+} } // namespace Tarvo::Remoting
