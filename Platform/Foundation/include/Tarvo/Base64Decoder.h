@@ -19,8 +19,9 @@ protected:
     int_type underflow() override;
 
 private:
+    // The next character of the source; -1 at its end, -2 when it failed.
     int nextChar();
-    [[noreturn]] void fail(const char* reason);
+    [[noreturn]] void fail() const;
 
     static constexpr int BUFFER_SIZE = 4096;
 
@@ -30,7 +31,7 @@ private:
     int           _inLength;
     char          _out[3 * 256];
     bool          _end;    // padding or end of the source seen
-    bool          _failed;
+    const char*   _pFault; // what was wrong with the text, null while nothing was
 };
 
 /// Base class that constructs the buffer before the stream that uses it.

@@ -32,12 +32,17 @@ protected:
 private:
     void writeGroup(const unsigned char* group, int count);
     void put(char c);
+    bool flushOut();
+
+    static constexpr int OUT_SIZE = 512;
 
     std::ostream& _ostr;
     unsigned char _group[3];
     int           _groupLength;
     int           _lineLength;
     int           _column;
+    char          _out[OUT_SIZE]; // encoded text not yet written to the target
+    int           _outLength;
 };
 
 /// Base class that constructs the buffer before the stream that uses it.

@@ -33,10 +33,15 @@ protected:
 
 private:
     void put(char c);
+    bool flushOut();
+
+    static constexpr int OUT_SIZE = 512;
 
     std::ostream& _ostr;
     int           _lineLength;
     int           _column;
+    char          _out[OUT_SIZE]; // encoded text not yet written to the target
+    int           _outLength;
     bool          _uppercase;
 };
 

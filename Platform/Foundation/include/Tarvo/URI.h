@@ -115,8 +115,9 @@ public:
     bool operator==(const URI& other) const;
     bool operator!=(const URI& other) const { return !(*this == other); }
 
-    /// Appends `str` to `encoded`, percent-encoding every octet that is not an
-    /// unreserved character or is listed in `reserved` (upper-case digits).
+    /// Appends `str` to `encoded`, percent-encoding (upper-case digits) every
+    /// octet no URI may hold literally (controls, space, non-ASCII, "%" and
+    /// "<>\"{}|\\^`") and every character listed in `reserved`.
     static void encode(const std::string& str, const std::string& reserved, std::string& encoded);
     /// Appends the percent-decoded `str` to `decoded`; SyntaxException for a
     /// "%" not followed by two hexadecimal digits.
@@ -124,9 +125,9 @@ public:
 
 private:
     void parse(const std::string& uri);
-    void parseAuthority(const std::string& authority);
-    void parsePathEtc(const std::string& pathEtc);
-    static void removeDotSegments(std::string& path);
+    void parseAuthority(const std::string& authority, const std::string& text);
+    void parsePathEtc(const std::string& pathEtc, const std::string& text);
+    static std::string removeDotSegments(const std::string& path);
     static std::string mergePath(const URI& base, const std::string& relativePath);
 
     std::string    _scheme;

@@ -1,0 +1,13 @@
+#include "Tarvo/TextEncoding.h"
+
+namespace Tarvo {
+
+TextEncoding::TextEncoding()
+{
+}
+
+TextEncoding::~TextEncoding()
+{
+}
+
+} // namespace Tarvo
