@@ -2,6 +2,7 @@
 #define Tarvo_Remoting_MethodSignature_INCLUDED
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Tarvo {
@@ -12,6 +13,7 @@ namespace Remoting {
 ///
 ///     const MethodSignature ADD{"add", {"a", "b"}};
 ///     const MethodSignature WHO_AM_I{"whoAmI", {"auth", "greeting"}, {"auth"}};
+///     const MethodSignature LOG{"log", {"text"}, {}, MethodSignature::RESULT, true};  // one-way
 ///
 /// The request element bears the method name, the reply element the method
 /// name followed by REPLY_SUFFIX; the return value travels under result.
@@ -20,11 +22,21 @@ struct MethodSignature
     static constexpr const char* RESULT = "return";
     static constexpr const char* REPLY_SUFFIX = "Response";
 
+    MethodSignature(std::string name, std::vector<std::string> parameters, std::vector<std::string> headers = {},
+                    std::string result = RESULT, bool oneWay = false):
+        name(std::move(name)),
+        parameters(std::move(parameters)),
+        headers(std::move(headers)),
+        result(std::move(result)),
+        oneWay(oneWay)
+    {
+    }
+
     std::string name;                     ///< method name
     std::vector<std::string> parameters;  ///< one name per parameter, in order
     std::vector<std::string> headers;     ///< the parameters that travel as headers (complex values)
-    std::string result = RESULT;          ///< name of the return value
-    bool oneWay = false;                  ///< no reply is awaited (the method returns void)
+    std::string result;                   ///< name of the return value
+    bool oneWay;                          ///< no reply is awaited (the method returns void)
 
     std::string replyName() const { return name + REPLY_SUFFIX; }
 };
