@@ -1,0 +1,80 @@
+#include "Tarvo/FastInfoset/VerbTable.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+using Tarvo::FastInfoset::VerbTable;
+
+TEST(VerbTableTest, GrowthAcrossChunksKeepsValuesAndReferences)
+{
+    VerbTable<std::string> table;
+    EXPECT_TRUE(table.empty());
+    table.push_back("zero");
+    const std::string& first = table.at(0);
+    const char* firstData = first.data();
+    for (int i = 1; i < 2000; ++i) table.push_back("value " + std::to_string(i));
+    EXPECT_FALSE(table.empty());
+    EXPECT_EQ(2000u, table.size());
+    // The chunk boundaries lie at 256, 768 and 1792.
+    for (std::size_t i : {1ul, 255ul, 256ul, 767ul, 768ul, 1791ul, 1792ul, 1999ul})
+        EXPECT_EQ("value " + std::to_string(i), table.at(i)) << i;
+    EXPECT_EQ(&first, &table.at(0));
+    EXPECT_EQ(firstData, table.at(0).data());
+}
+
+TEST(VerbTableTest, ReferencesStayValidWhileTheTableGrows)
+{
+    VerbTable<std::string> table;
+    std::vector<const std::string*> addresses;
+    for (int i = 0; i < 1000; ++i)
+    {
+        table.push_back(std::to_string(i));
+        addresses.push_back(&table.at(static_cast<std::size_t>(i)));
+    }
+    for (std::size_t i = 0; i < addresses.size(); ++i)
+    {
+        ASSERT_EQ(addresses[i], &table.at(i));
+        ASSERT_EQ(std::to_string(i), *addresses[i]);
+    }
+}
+
+TEST(VerbTableTest, IndexBeyondTheTableIsRefused)
+{
+    VerbTable<int> table;
+    for (std::size_t i : {0ul, 1ul, 0xFFFFFFFFul})
+    {
+        try
+        {
+            table.at(i);
+            ADD_FAILURE() << "nothing thrown for " << i;
+        }
+        catch (const std::out_of_range& exc)
+        {
+            EXPECT_STREQ("index out of range", exc.what());
+        }
+    }
+    table.push_back(7);
+    EXPECT_EQ(7, table.at(0));
+    EXPECT_THROW(table.at(1), std::out_of_range);
+}
+
+TEST(VerbTableTest, CopyHoldsTheSameValuesAndGrowsOnItsOwn)
+{
+    VerbTable<int> source;
+    for (int i = 0; i < 300; ++i) source.push_back(i);
+    VerbTable<int> copy(source);
+    for (int i = 300; i < 1000; ++i) copy.push_back(i);
+    EXPECT_EQ(300u, source.size());
+    EXPECT_EQ(1000u, copy.size());
+    for (std::size_t i : {0ul, 255ul, 256ul, 299ul})
+    {
+        EXPECT_EQ(source.at(i), copy.at(i));
+        EXPECT_NE(&source.at(i), &copy.at(i));
+    }
+    for (std::size_t i : {300ul, 767ul, 768ul, 999ul}) EXPECT_EQ(static_cast<int>(i), copy.at(i));
+    VerbTable<int> empty;
+    VerbTable<int> emptyCopy(empty);
+    EXPECT_TRUE(emptyCopy.empty());
+}
