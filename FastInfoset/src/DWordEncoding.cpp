@@ -1,0 +1,142 @@
+#include "Tarvo/FastInfoset/DWordEncoding.h"
+
+#include "EncodingSupport.h"
+#include "Tarvo/FastInfoset/BitStreamWriter.h"
+#include "Tarvo/FastInfoset/Encoder.h"
+#include "Tarvo/FastInfoset/FISContentHandler.h"
+#include "Tarvo/Base64Decoder.h"
+#include "Tarvo/Base64Encoder.h"
+
+namespace Tarvo {
+namespace FastInfoset {
+
+DWordEncoding::DWordEncoding()
+{
+}
+
+
+DWordEncoding::DWordEncoding(const std::string& text)
+{
+    if (text.empty())
+        throw FISEncodingException("Zero-length data for dword encoding");
+    unsigned long count = 0;
+    if (!EncodingSupport::decodeText<Tarvo::Base64Decoder>(text, &_content, count))
+        throw FISEncodingException("Invalid base64-encoded data");
+}
+
+
+DWordEncoding::DWordEncoding(const char* data, unsigned long length)
+{
+    if (!data || length == 0)
+        throw FISEncodingException("Zero-length data for dword encoding");
+    _content.assign(data, length);
+}
+
+
+DWordEncoding::~DWordEncoding()
+{
+}
+
+
+int DWordEncoding::type() const
+{
+    return TYPE;
+}
+
+
+bool DWordEncoding::merge(const Encoding& other)
+{
+    if (other.type() != TYPE)
+        return false;
+    _content.append(other.content());
+    return true;
+}
+
+
+void DWordEncoding::write(BitStreamWriter& writer) const
+{
+    Encoder::nonEmptyOctetString(writer, _content);
+}
+
+
+DecodeFunction DWordEncoding::decodeMethod() const
+{
+    return &DWordEncoding::decode;
+}
+
+
+CheckFunction DWordEncoding::checkMethod() const
+{
+    return &DWordEncoding::check;
+}
+
+
+EncodeFunction DWordEncoding::encodeMethod() const
+{
+    return &DWordEncoding::encode;
+}
+
+
+void DWordEncoding::handle(Tarvo::XML::ContentHandler* handler) const
+{
+    if (!handler) return;
+    std::string text;
+    decode(_content, text);
+    deliverCharacters(handler, text);
+}
+
+
+void DWordEncoding::handle(FISContentHandler* handler) const
+{
+    if (handler)
+        handler->binaryData(_content.data(), static_cast<unsigned long>(_content.size()));
+}
+
+
+void DWordEncoding::createContent()
+{
+}
+
+
+void DWordEncoding::encode(BitStreamWriter& writer, const std::string& text)
+{
+    DWordEncoding encoding(text);
+    encoding.write(writer);
+}
+
+
+int DWordEncoding::check(const std::string& text)
+{
+    if (text.empty())
+        return -1;
+    unsigned long count = 0;
+    if (!EncodingSupport::decodeText<Tarvo::Base64Decoder>(text, nullptr, count))
+        return -1;
+    return EncodingSupport::checkResult(count);
+}
+
+
+Tarvo::AutoPtr<Encoding> DWordEncoding::decode(BitStreamReader& reader)
+{
+    Tarvo::AutoPtr<DWordEncoding> ptrEncoding(new DWordEncoding);
+    Decoder::nonEmptyOctetString(reader, ptrEncoding->_content);
+    return ptrEncoding;
+}
+
+
+void DWordEncoding::decode(BitStreamReader& reader, std::string& text)
+{
+    std::string octets;
+    Decoder::nonEmptyOctetString(reader, octets);
+    decode(octets, text);
+}
+
+
+void DWordEncoding::decode(const std::string& octets, std::string& text)
+{
+    EncodingSupport::encodeText<Tarvo::Base64Encoder>(octets, text, [](Tarvo::Base64Encoder& encoder) {
+        encoder.setLineLength(0);
+    });
+}
+
+} } // namespace Tarvo::FastInfoset

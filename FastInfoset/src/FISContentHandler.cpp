@@ -1,0 +1,10 @@
+#include "Tarvo/FastInfoset/FISContentHandler.h"
+
+namespace Tarvo {
+namespace FastInfoset {
+
+FISContentHandler::~FISContentHandler()
+{
+}
+
+} } // namespace Tarvo::FastInfoset
