@@ -76,6 +76,12 @@ thread_local CallLog* tpServerLog = nullptr;
 } // namespace
 
 
+std::string encodeField(const std::string& text)
+{
+    return field(text);
+}
+
+
 //
 // TextSerializer
 //

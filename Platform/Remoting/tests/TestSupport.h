@@ -37,6 +37,10 @@ void expectThrowWithMessage(F f, const std::string& message)
     }
 }
 
+/// A text as one field of the test format ("=" and the text with spaces,
+/// line ends and backslashes escaped).
+std::string encodeField(const std::string& text);
+
 /// The calls a serializer, deserializer or transport received, one line each
 /// ("serializeRequestStart(add)"), so that a test can compare the order.
 using CallLog = std::vector<std::string>;

@@ -76,8 +76,10 @@ struct TypeSerializer<T, typename std::enable_if<Impl::IsSimpleType<T>::value>::
 };
 
 /// A vector travels as a run of elements that all bear the vector's name.
-/// An empty vector may leave no trace in a message, so a vector is never
-/// missing: reading one that is absent gives an empty vector.
+/// An empty vector may leave no trace in a message, so an absent vector is
+/// no error even where the parameter is mandatory: it reads as an empty
+/// vector (deserialize then returns false). Vectors of vectors need a format
+/// that marks where a vector begins; in a plain run of elements they merge.
 template <class T, class Alloc>
 struct TypeSerializer<std::vector<T, Alloc>, typename std::enable_if<!std::is_same<T, char>::value>::type>
 {
@@ -93,7 +95,8 @@ struct TypeSerializer<std::vector<T, Alloc>, typename std::enable_if<!std::is_sa
     {
         value.clear();
         unsigned size = 0;  // a hint from the message: not trusted for reserving
-        if (deser.deserializeVectorBegin(name, false, size))
+        const bool found = deser.deserializeVectorBegin(name, false, size);
+        if (found)
         {
             T element{};
             while (TypeSerializer<T>::deserialize(name, false, deser, element))
@@ -103,7 +106,7 @@ struct TypeSerializer<std::vector<T, Alloc>, typename std::enable_if<!std::is_sa
             }
             deser.deserializeVectorEnd(name);
         }
-        return true;
+        return found;
     }
 };
 
