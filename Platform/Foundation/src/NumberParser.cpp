@@ -18,10 +18,12 @@ Outcome parseInteger(const std::string& s, bool isSigned, T& value)
 {
     const char* first = s.data();
     const char* last = first + s.size();
+    const char* digits = first;
     if (isSigned && first != last && *first == '+')
-        ++first;
-    // A digit (after "-" for a signed type) must follow: "+-1" and "-+1" are malformed.
-    const char* digits = (isSigned && first != last && *first == '-') ? first + 1 : first;
+        digits = ++first;
+    else if (isSigned && first != last && *first == '-')
+        digits = first + 1;
+    // A digit must follow the sign: "+-1" and "-+1" are malformed.
     if (digits == last || *digits < '0' || *digits > '9')
         return Outcome::MALFORMED;
     T result;

@@ -1,0 +1,50 @@
+#ifndef Tarvo_Foundation_TestSupport_INCLUDED
+#define Tarvo_Foundation_TestSupport_INCLUDED
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace Tarvo {
+namespace Test {
+
+/// Runs f and expects it to throw E (or a subclass) with exactly message.
+template <class E, class F>
+void expectThrowWithMessage(F f, const std::string& message)
+{
+    try
+    {
+        f();
+        ADD_FAILURE() << "nothing thrown, expected: " << message;
+    }
+    catch (const E& exc)
+    {
+        EXPECT_EQ(message, exc.message());
+    }
+}
+
+/// Bytes as spaced upper-case hex ("E0 00 00 01"), so that a diff reads.
+std::string hex(const std::string& bytes);
+
+/// A fresh directory under the system's temporary directory, removed with
+/// everything in it when the object goes.
+class TemporaryDirectory
+{
+public:
+    TemporaryDirectory();
+    ~TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+    const std::string& path() const { return _path; }
+    /// Writes `content` to the file `name` inside the directory; returns its path.
+    std::string writeFile(const std::string& name, const std::string& content) const;
+
+private:
+    std::string _path;
+};
+
+} // namespace Test
+} // namespace Tarvo
+
+#endif
