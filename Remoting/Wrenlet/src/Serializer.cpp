@@ -1,0 +1,557 @@
+#include "Tarvo/Remoting/Wrenlet/Serializer.h"
+
+#include "Tarvo/Base64Encoder.h"
+#include "Tarvo/Bugcheck.h"
+#include "Tarvo/NumberFormatter.h"
+#include "Tarvo/Remoting/Wrenlet/Transport.h"
+#include "Tarvo/XML/XMLWriter.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace Tarvo {
+namespace Remoting {
+namespace Wrenlet {
+
+const std::string Serializer::SOAPNAMESPACE("http://schemas.xmlsoap.org/soap/envelope/");
+const std::string Serializer::SOAPENCODINGNAMESPACE("http://schemas.xmlsoap.org/soap/encoding/");
+const std::string Serializer::SOAPPREFIX("soap");
+const std::string Serializer::SOAPBODY("Body");
+const std::string Serializer::SOAPHEADER("Header");
+const std::string Serializer::EMPTYSTRING;
+const Tarvo::XML::AttributesImpl Serializer::EMPTYATTRIBUTES;
+const std::string Serializer::VAL_TRUE("true");
+const std::string Serializer::VAL_FALSE("false");
+const std::string Serializer::ENVELOPE("Envelope");
+const std::string Serializer::FAULT("Fault");
+const std::string Serializer::ENCODINGSTYLE("encodingStyle");
+const std::string Serializer::FAULTCODE("faultcode");
+const std::string Serializer::FAULTCODESERVER("soap:Server");
+const std::string Serializer::FAULTSTRING("faultstring");
+const std::string Serializer::REPLY("Response");
+
+namespace {
+
+// Pretty printing indents the output; neither form writes an XML declaration.
+const int PRETTY_OPTIONS = Tarvo::XML::XMLWriter::PRETTY_PRINT;
+const int PLAIN_OPTIONS = 0;
+
+void writeText(Tarvo::XML::XMLWriter& writer, const std::string& text)
+{
+    writer.characters(text.data(), 0, static_cast<int>(text.size()));
+}
+
+// The number formatter writes "inf" and "nan", which no reader of XML Schema
+// numbers (ours included) accepts; these are the forms that every one reads.
+template <class F>
+std::string formatFloat(F value)
+{
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value < 0 ? "-INF" : "INF";
+    return Tarvo::NumberFormatter::format(value);
+}
+
+} // namespace
+
+Serializer::DelayedElement::DelayedElement(const std::string& aName, const std::string& aNamespaceURI,
+                                           const std::string& aValue, bool aSimple):
+    name(aName), namespaceURI(aNamespaceURI), value(aValue), simple(aSimple), childIndex(-1)
+{
+}
+
+Serializer::DelayedElement::DelayedElement(const std::string& aName, const std::string& aNamespaceURI,
+                                           const std::string& aValue, bool aSimple,
+                                           const std::map<std::string, std::string>& anAttributeNames):
+    name(aName), namespaceURI(aNamespaceURI), value(aValue), simple(aSimple), attributeNames(anAttributeNames),
+    childIndex(-1)
+{
+}
+
+Serializer::Serializer(bool soapMode, bool prettyPrint, bool faultInBody):
+    _soapMode(soapMode), _prettyPrint(prettyPrint), _faultInBody(faultInBody)
+{
+    initialState();
+}
+
+Serializer::~Serializer()
+{
+}
+
+void Serializer::setFaultInBody(bool faultInBody)
+{
+    _faultInBody = faultInBody;
+}
+
+bool Serializer::getFaultInBody() const
+{
+    return _faultInBody;
+}
+
+void Serializer::initialState()
+{
+    _ptrWriter.reset();
+    _attr.clear();
+    _headers.clear();
+    _ptrRoot.reset();
+    _elemStack = std::stack<DelayedElement*>();
+    _depth = 0;
+    _ptrDummy.reset();
+    _pStartElement = &Serializer::handleStartElementImpl;
+    _pStartComplex = &Serializer::handleStartElementComplexImpl;
+    _pEndComplex = &Serializer::handleEndElementComplexImpl;
+    _rootWritten = false;
+    _pOstr = nullptr;
+}
+
+void Serializer::resetImpl()
+{
+    initialState();
+}
+
+void Serializer::setOutputStreamImpl(std::ostream& ostr)
+{
+    _ptrWriter.reset(new Tarvo::XML::XMLWriter(ostr, _prettyPrint ? PRETTY_OPTIONS : PLAIN_OPTIONS));
+    _pOstr = &ostr;
+}
+
+void Serializer::pushAttribute(const std::string& namespaceURI, const std::string& name)
+{
+    _attr[name] = namespaceURI;
+}
+
+void Serializer::serializeRequestStart(const std::string& name)
+{
+    serializeMethodStart(name);
+}
+
+void Serializer::serializeRequestEnd(const std::string& name)
+{
+    serializeMethodEnd(name);
+}
+
+void Serializer::serializeReplyStart(const std::string& name)
+{
+    serializeMethodStart(name);
+}
+
+void Serializer::serializeReplyEnd(const std::string& name)
+{
+    serializeMethodEnd(name);
+}
+
+void Serializer::serializeComplexTypeStart(const std::string& name)
+{
+    (this->*_pStartComplex)(name);
+}
+
+void Serializer::serializeComplexTypeEnd(const std::string& name)
+{
+    (this->*_pEndComplex)(name);
+}
+
+void Serializer::serialize(const std::string& name, signed char value)
+{
+    serializeData(name, Tarvo::NumberFormatter::format(static_cast<int>(value)));
+}
+
+void Serializer::serialize(const std::string& name, unsigned char value)
+{
+    serializeData(name, Tarvo::NumberFormatter::format(static_cast<int>(value)));
+}
+
+void Serializer::serialize(const std::string& name, short value)
+{
+    serializeData(name, Tarvo::NumberFormatter::format(static_cast<int>(value)));
+}
+
+void Serializer::serialize(const std::string& name, unsigned short value)
+{
+    serializeData(name, Tarvo::NumberFormatter::format(static_cast<int>(value)));
+}
+
+void Serializer::serialize(const std::string& name, int value)
+{
+    serializeData(name, Tarvo::NumberFormatter::format(value));
+}
+
+void Serializer::serialize(const std::string& name, unsigned int value)
+{
+    serializeData(name, Tarvo::NumberFormatter::format(value));
+}
+
+void Serializer::serialize(const std::string& name, long value)
+{
+    serializeData(name, Tarvo::NumberFormatter::format(value));
+}
+
+void Serializer::serialize(const std::string& name, unsigned long value)
+{
+    serializeData(name, Tarvo::NumberFormatter::format(value));
+}
+
+void Serializer::serialize(const std::string& name, long long value)
+{
+    serializeData(name, Tarvo::NumberFormatter::format(value));
+}
+
+void Serializer::serialize(const std::string& name, unsigned long long value)
+{
+    serializeData(name, Tarvo::NumberFormatter::format(value));
+}
+
+void Serializer::serialize(const std::string& name, bool value)
+{
+    serializeData(name, value ? VAL_TRUE : VAL_FALSE);
+}
+
+void Serializer::serialize(const std::string& name, float value)
+{
+    serializeData(name, formatFloat(value));
+}
+
+void Serializer::serialize(const std::string& name, double value)
+{
+    serializeData(name, formatFloat(value));
+}
+
+void Serializer::serialize(const std::string& name, char value)
+{
+    serializeData(name, std::string(1, value));
+}
+
+void Serializer::serialize(const std::string& name, const char* value)
+{
+    tarvo_check_ptr(value);
+    serializeData(name, std::string(value));
+}
+
+void Serializer::serialize(const std::string& name, const std::string& value)
+{
+    serializeData(name, value);
+}
+
+void Serializer::serialize(const std::string& name, const std::vector<char>& value)
+{
+    std::ostringstream text;
+    {
+        Tarvo::Base64Encoder encoder(text);
+        if (!value.empty())
+            encoder.write(value.data(), static_cast<std::streamsize>(value.size()));
+        encoder.close();
+    }
+    serializeData(name, text.str());
+}
+
+void Serializer::serializeVectorBegin(const std::string&, unsigned)
+{
+}
+
+void Serializer::serializeVectorEnd(const std::string&)
+{
+}
+
+void Serializer::serializeNullElement(const std::string&)
+{
+}
+
+void Serializer::serializeData(const std::string& name, const std::string& text)
+{
+    (this->*_pStartElement)(name, text);
+}
+
+std::string Serializer::elementNamespace() const
+{
+    if (_soapMode && hasProperty(PROP_NAMESPACE))
+        return getProperty(PROP_NAMESPACE);
+    return EMPTYSTRING;
+}
+
+void Serializer::createSoapEnvelope()
+{
+    _ptrRoot = new DelayedElement(ENVELOPE, SOAPNAMESPACE, EMPTYSTRING, false);
+    _ptrRoot->attributes.addAttribute(SOAPNAMESPACE, EMPTYSTRING, ENCODINGSTYLE, EMPTYSTRING, SOAPENCODINGNAMESPACE);
+    _elemStack.push(_ptrRoot.get());
+    while (hasProperty(PROP_HEADER))
+    {
+        _headers.insert(getProperty(PROP_HEADER));
+        popProperty(PROP_HEADER);
+    }
+}
+
+void Serializer::serializeMethodStart(const std::string& name)
+{
+    tarvo_assert_dbg(_ptrWriter.get());
+    if (_soapMode)
+    {
+        createSoapEnvelope();
+        // The root's children vector is complete before Body is pushed, so the
+        // pointer to Body stays valid.
+        if (!_headers.empty())
+            _ptrRoot->children.push_back(DelayedElement(SOAPHEADER, SOAPNAMESPACE, EMPTYSTRING, false));
+        _ptrRoot->children.push_back(DelayedElement(SOAPBODY, SOAPNAMESPACE, EMPTYSTRING, false));
+        _ptrRoot->childIndex = static_cast<int>(_ptrRoot->children.size()) - 1;
+        _elemStack.push(&_ptrRoot->children.back());
+        if (_headers.empty())
+            writeRoot();
+    }
+    else
+    {
+        writeRoot();
+    }
+    serializeComplexTypeStart(name);
+}
+
+void Serializer::serializeMethodEnd(const std::string& name)
+{
+    if (!_rootWritten)
+        writeRoot();
+    serializeComplexTypeEnd(name);
+    closeXML();
+    if (_pOstr)
+        _pOstr->flush();
+    _pOstr = nullptr;
+    _ptrWriter.reset();
+}
+
+void Serializer::closeXML()
+{
+    tarvo_assert_dbg(_ptrWriter.get());
+    if (_soapMode)
+    {
+        _ptrWriter->endElement(SOAPNAMESPACE, SOAPBODY, SOAPBODY);
+        _ptrWriter->endElement(SOAPNAMESPACE, ENVELOPE, ENVELOPE);
+        _ptrWriter->endPrefixMapping(SOAPPREFIX);
+    }
+    _ptrWriter->endDocument();
+}
+
+// Delayed mode
+
+void Serializer::handleStartElementImpl(const std::string& name, const std::string& value)
+{
+    tarvo_assert_dbg(_ptrWriter.get());
+    tarvo_assert_dbg(!_elemStack.empty());
+    DelayedElement* pElem = _elemStack.top();
+    auto it = pElem->attributeNames.find(name);
+    if (it != pElem->attributeNames.end())
+    {
+        pElem->attributes.addAttribute(it->second, name, EMPTYSTRING, EMPTYSTRING, value);
+        pElem->attributeNames.erase(it);
+        return;
+    }
+    if (checkHeadersStart(name))
+    {
+        handleStartElementXml(name, value);
+        return;
+    }
+    pElem = _elemStack.top();
+    pElem->children.push_back(DelayedElement(name, elementNamespace(), value, true));
+    pElem->childIndex = static_cast<int>(pElem->children.size()) - 1;
+}
+
+void Serializer::handleStartElementComplexImpl(const std::string& name)
+{
+    if (checkHeadersStart(name))
+    {
+        handleStartElementComplexXml(name);
+        return;
+    }
+    tarvo_assert_dbg(!_elemStack.empty());
+    ++_depth;
+    DelayedElement* pElem = _elemStack.top();
+    pElem->children.push_back(DelayedElement(name, elementNamespace(), EMPTYSTRING, false, _attr));
+    _attr.clear();
+    pElem->childIndex = static_cast<int>(pElem->children.size()) - 1;
+    _elemStack.push(&pElem->children.back());
+}
+
+void Serializer::handleEndElementComplexImpl(const std::string& name)
+{
+    tarvo_assert_dbg(!_elemStack.empty());
+    DelayedElement* pElem = _elemStack.top();
+    tarvo_assert_dbg(name == pElem->name);
+    (void) pElem;
+    _elemStack.pop();
+    --_depth;
+    checkHeadersEnd(name);
+}
+
+bool Serializer::checkHeadersStart(const std::string& name)
+{
+    if (_depth != 1 || !_soapMode || _headers.empty())
+        return false;
+    if (_headers.find(name) == _headers.end())
+    {
+        // The first parameter of the body: the head is complete.
+        _elemStack.pop();
+        writeRoot();
+        return true;
+    }
+    if (_elemStack.size() == 3)
+        _elemStack.push(&_ptrRoot->children.front());
+    return false;
+}
+
+void Serializer::checkHeadersEnd(const std::string& name)
+{
+    if (_depth != 1 || !_soapMode)
+        return;
+    bool wasEmpty = _headers.empty();
+    _headers.erase(name);
+    if (!wasEmpty && _headers.empty())
+    {
+        _elemStack.pop();
+        writeRoot();
+    }
+}
+
+void Serializer::writeRoot()
+{
+    tarvo_assert_dbg(_ptrWriter.get());
+    _ptrWriter->startDocument();
+    if (_soapMode)
+        _ptrWriter->startPrefixMapping(SOAPPREFIX, SOAPNAMESPACE);
+    if (_ptrRoot)
+    {
+        const DelayedElement& root = *_ptrRoot;
+        _ptrWriter->startElement(root.namespaceURI, root.name, root.name, root.attributes);
+        for (std::size_t i = 0; i < root.children.size(); ++i)
+            write(root.children[i], i + 1 < root.children.size());
+    }
+    _pStartElement = &Serializer::handleStartElementXml;
+    _pStartComplex = &Serializer::handleStartElementComplexXml;
+    _pEndComplex = &Serializer::handleEndElementComplexXml;
+    _rootWritten = true;
+}
+
+void Serializer::write(const DelayedElement& element, bool close)
+{
+    _ptrWriter->startElement(element.namespaceURI, element.name, EMPTYSTRING, element.attributes);
+    if (!element.value.empty())
+        writeText(*_ptrWriter, element.value);
+    for (const DelayedElement& child : element.children)
+        write(child, close);
+    if (close)
+        _ptrWriter->endElement(element.namespaceURI, element.name, EMPTYSTRING);
+}
+
+// Direct mode
+
+void Serializer::releaseHeld()
+{
+    if (!_ptrDummy)
+        return;
+    const DelayedElement& held = *_ptrDummy;
+    if (!held.name.empty())
+        _ptrWriter->startElement(held.namespaceURI, held.name, EMPTYSTRING, held.attributes);
+    if (!held.value.empty())
+        writeText(*_ptrWriter, held.value);
+    if (held.simple && !held.name.empty())
+        _ptrWriter->endElement(held.namespaceURI, held.name, EMPTYSTRING);
+    _ptrDummy.reset();
+}
+
+void Serializer::handleStartElementXml(const std::string& name, const std::string& value)
+{
+    tarvo_assert_dbg(_ptrWriter.get());
+    if (_ptrDummy)
+    {
+        auto it = _ptrDummy->attributeNames.find(name);
+        if (it != _ptrDummy->attributeNames.end())
+        {
+            _ptrDummy->attributes.addAttribute(it->second, name, EMPTYSTRING, EMPTYSTRING, value);
+            _ptrDummy->attributeNames.erase(it);
+            if (_ptrDummy->attributeNames.empty())
+                releaseHeld();
+            return;
+        }
+        releaseHeld();
+    }
+    std::string ns = elementNamespace();
+    if (_attr.empty())
+    {
+        if (!name.empty())
+            _ptrWriter->startElement(ns, name, EMPTYSTRING, EMPTYATTRIBUTES);
+        if (!value.empty())
+            writeText(*_ptrWriter, value);
+        if (!name.empty())
+            _ptrWriter->endElement(ns, name, EMPTYSTRING);
+    }
+    else
+    {
+        _ptrDummy = new DelayedElement(name, ns, value, true, _attr);
+        _attr.clear();
+    }
+}
+
+void Serializer::handleStartElementComplexXml(const std::string& name)
+{
+    tarvo_assert_dbg(_ptrWriter.get());
+    releaseHeld();
+    std::string ns = elementNamespace();
+    if (_attr.empty())
+    {
+        _ptrWriter->startElement(ns, name, EMPTYSTRING, EMPTYATTRIBUTES);
+    }
+    else
+    {
+        _ptrDummy = new DelayedElement(name, ns, EMPTYSTRING, false, _attr);
+        _attr.clear();
+    }
+}
+
+void Serializer::handleEndElementComplexXml(const std::string& name)
+{
+    tarvo_assert_dbg(_attr.empty());
+    tarvo_assert_dbg(_ptrWriter.get());
+    releaseHeld();
+    _ptrWriter->endElement(elementNamespace(), name, EMPTYSTRING);
+}
+
+// Error documents
+
+void Serializer::serializeError(std::ostream& ostr, const std::string&, Tarvo::Exception& exc)
+{
+    setOutputStream(ostr);
+    Tarvo::XML::XMLWriter& writer = *_ptrWriter;
+    writer.startDocument();
+    if (_soapMode)
+    {
+        Tarvo::XML::AttributesImpl attributes;
+        attributes.addAttribute(SOAPNAMESPACE, EMPTYSTRING, ENCODINGSTYLE, EMPTYSTRING, SOAPENCODINGNAMESPACE);
+        writer.startPrefixMapping(SOAPPREFIX, SOAPNAMESPACE);
+        writer.startElement(SOAPNAMESPACE, ENVELOPE, ENVELOPE, attributes);
+        if (_faultInBody)
+            writer.startElement(SOAPNAMESPACE, SOAPBODY, EMPTYSTRING, EMPTYATTRIBUTES);
+        writer.startElement(SOAPNAMESPACE, FAULT, EMPTYSTRING, EMPTYATTRIBUTES);
+        writer.startElement(EMPTYSTRING, EMPTYSTRING, FAULTCODE, EMPTYATTRIBUTES);
+        writeText(writer, FAULTCODESERVER);
+        writer.endElement(EMPTYSTRING, EMPTYSTRING, FAULTCODE);
+        writer.startElement(EMPTYSTRING, EMPTYSTRING, FAULTSTRING, EMPTYATTRIBUTES);
+        writeText(writer, exc.displayText());
+        writer.endElement(EMPTYSTRING, EMPTYSTRING, FAULTSTRING);
+        writer.endElement(SOAPNAMESPACE, FAULT, EMPTYSTRING);
+        if (_faultInBody)
+            writer.endElement(SOAPNAMESPACE, SOAPBODY, EMPTYSTRING);
+        writer.endElement(SOAPNAMESPACE, ENVELOPE, ENVELOPE);
+        writer.endPrefixMapping(SOAPPREFIX);
+    }
+    else
+    {
+        writer.startElement(EMPTYSTRING, EMPTYSTRING, Transport::EXCEPTION_TAG, EMPTYATTRIBUTES);
+        writer.startElement(EMPTYSTRING, EMPTYSTRING, Transport::TYPE_TAG, EMPTYATTRIBUTES);
+        writeText(writer, exc.className());
+        writer.endElement(EMPTYSTRING, EMPTYSTRING, Transport::TYPE_TAG);
+        writer.startElement(EMPTYSTRING, EMPTYSTRING, Transport::MESSAGE_TAG, EMPTYATTRIBUTES);
+        writeText(writer, exc.displayText());
+        writer.endElement(EMPTYSTRING, EMPTYSTRING, Transport::MESSAGE_TAG);
+        writer.endElement(EMPTYSTRING, EMPTYSTRING, Transport::EXCEPTION_TAG);
+    }
+    writer.endDocument();
+    _ptrWriter.reset();
+    _pOstr = nullptr;
+}
+
+} } } // namespace Tarvo::Remoting::Wrenlet
