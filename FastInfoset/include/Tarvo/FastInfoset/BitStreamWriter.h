@@ -53,8 +53,9 @@ public:
 private:
     /// Appends the low numOfBits (1 to 64) bits of value.
     void append(std::uint64_t value, int numOfBits);
-    /// Hands the whole bytes at the start of _buffer to the stream and keeps
-    /// the partly filled one.
+    /// Writes a value that fills whole bytes at position 0, in one call.
+    void writeWhole(std::uint64_t value, unsigned int bytes);
+    /// Hands the first bytes of _buffer, completed by the bit loop, to the stream.
     void writeFullBytesImpl(unsigned int bytes);
     void emit(const char* data, std::streamsize length);
 
@@ -78,7 +79,29 @@ inline void BitStreamWriter::emit(const char* data, std::streamsize length)
 
 inline void BitStreamWriter::writeFullBytesImpl(unsigned int bytes)
 {
-    emit(reinterpret_cast<const char*>(_buffer), static_cast<std::streamsize>(bytes));
+    // At most nine bytes: put one by one through the stream buffer's inline path.
+    std::streambuf* pBuf = _ostr.rdbuf();
+    if (!pBuf)
+    {
+        _ostr.setstate(std::ios_base::badbit);
+        return;
+    }
+    for (unsigned int i = 0; i < bytes; ++i)
+    {
+        if (pBuf->sputc(static_cast<char>(_buffer[i])) == std::streambuf::traits_type::eof())
+        {
+            _ostr.setstate(std::ios_base::badbit);
+            return;
+        }
+    }
+}
+
+inline void BitStreamWriter::writeWhole(std::uint64_t value, unsigned int bytes)
+{
+    char out[8];
+    for (unsigned int i = 0; i < bytes; ++i)
+        out[i] = static_cast<char>(value >> (8 * (bytes - 1 - i)));
+    emit(out, static_cast<std::streamsize>(bytes));
 }
 
 inline void BitStreamWriter::append(std::uint64_t value, int numOfBits)
@@ -121,28 +144,40 @@ inline void BitStreamWriter::write(signed char value, int numOfBits)
 {
     if (!Utility::checkInputParams(Utility::SIZEOFCHARINBIT, numOfBits))
         Tarvo::Bugcheck::assertion("checkInputParams(Utility::SIZEOFCHARINBIT, numOfBits)", "src/BitStreamWriter", __LINE__);
-    append(static_cast<unsigned char>(value), numOfBits);
+    if (_bitCount == 0 && numOfBits == Utility::SIZEOFCHARINBIT)
+        writeWhole(static_cast<unsigned char>(value), 1);
+    else
+        append(static_cast<unsigned char>(value), numOfBits);
 }
 
 inline void BitStreamWriter::write(short value, int numOfBits)
 {
     if (!Utility::checkInputParams(Utility::SIZEOFINT16INBIT, numOfBits))
         Tarvo::Bugcheck::assertion("checkInputParams(Utility::SIZEOFINT16INBIT, numOfBits)", "src/BitStreamWriter", __LINE__);
-    append(static_cast<unsigned short>(value), numOfBits);
+    if (_bitCount == 0 && numOfBits == Utility::SIZEOFINT16INBIT)
+        writeWhole(static_cast<unsigned short>(value), 2);
+    else
+        append(static_cast<unsigned short>(value), numOfBits);
 }
 
 inline void BitStreamWriter::write(int value, int numOfBits)
 {
     if (!Utility::checkInputParams(Utility::SIZEOFINT32INBIT, numOfBits))
         Tarvo::Bugcheck::assertion("checkInputParams(Utility::SIZEOFINT32INBIT, numOfBits)", "src/BitStreamWriter", __LINE__);
-    append(static_cast<unsigned int>(value), numOfBits);
+    if (_bitCount == 0 && numOfBits == Utility::SIZEOFINT32INBIT)
+        writeWhole(static_cast<unsigned int>(value), 4);
+    else
+        append(static_cast<unsigned int>(value), numOfBits);
 }
 
 inline void BitStreamWriter::write(long long value, int numOfBits)
 {
     if (!Utility::checkInputParams(Utility::SIZEOFINT64INBIT, numOfBits))
         Tarvo::Bugcheck::assertion("checkInputParams(Utility::SIZEOFINT64INBIT, numOfBits)", "src/BitStreamWriter", __LINE__);
-    append(static_cast<unsigned long long>(value), numOfBits);
+    if (_bitCount == 0 && numOfBits == Utility::SIZEOFINT64INBIT)
+        writeWhole(static_cast<unsigned long long>(value), 8);
+    else
+        append(static_cast<unsigned long long>(value), numOfBits);
 }
 
 inline void BitStreamWriter::write(const char* data, unsigned long length)
