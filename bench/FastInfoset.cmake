@@ -1,0 +1,6 @@
+# TarvoFastInfoset benchmarks; each program is one line.
+tarvo_add_benchmark(BitStreamBench SOURCES BitStreamBench.cpp LINKS Tarvo::FastInfoset)
+find_package(EXPAT REQUIRED)
+find_package(ZLIB REQUIRED)
+tarvo_add_benchmark(FastInfosetWriterBench SOURCES FastInfosetWriterBench.cpp
+    LINKS Tarvo::FastInfoset Tarvo::XML EXPAT::EXPAT ZLIB::ZLIB)
