@@ -11,7 +11,7 @@ namespace Tarvo {
 /// The path, query, fragment and user info are kept in their encoded form, as
 /// they appear in the text, so toString() gives back the text that was parsed
 /// (but for a scheme written in upper case, which is stored in lower case, and
-/// an empty query or fragment, which is dropped). getPath(), getQuery(),
+/// an empty port, query or fragment, which is dropped). getPath(), getQuery(),
 /// getFragment() and getUserInfo() return the percent-decoded text; the
 /// getRaw... forms return the encoded one. Setters of the decoded forms encode
 /// what their part cannot hold literally.

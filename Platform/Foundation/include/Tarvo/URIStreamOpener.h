@@ -44,9 +44,10 @@ public:
     /// A new stream over the resource named by `uri`, owned by the caller.
     ///
     /// A text that parses as a URI with a scheme of two or more characters is
-    /// opened by scheme; anything else is a plain file path. A "file" URI names
-    /// the local file of its decoded path (its host must be empty or
-    /// "localhost"). Throws UnknownURISchemeException (argument: the scheme) for
+    /// opened by scheme; anything else is a plain file path, taken as it
+    /// stands (not percent-decoded). A "file" URI, and a URI object without a
+    /// scheme, name the local file of their decoded path (the host of a "file"
+    /// URI must be empty or "localhost"); "file" is always built in. Throws UnknownURISchemeException (argument: the scheme) for
     /// a scheme without factory, FileNotFoundException (argument: the path)
     /// for a missing file, OpenFileException for one that cannot be read (a
     /// directory, no permission).
