@@ -170,6 +170,50 @@ TEST_P(CalculatorEndToEndTest, RequestsWithoutTheHeaderFail)
         [&] { deserializer.deserializeReplyStart("whoAmIResponse"); }, "Missing parameter: auth");
 }
 
+TEST_P(CalculatorEndToEndTest, RequestsAsOtherStacksWriteThem)
+{
+    if (!GetParam().soapMode)
+        GTEST_SKIP() << "other stacks speak SOAP";
+    // As WSDL-driven clients write them: XML declaration, their own prefixes,
+    // an empty Header, indentation, declarations on inner elements.
+    const std::string add =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\">\n"
+        "  <soapenv:Header/>\n"
+        "  <soapenv:Body>\n"
+        "    <cal:add xmlns:cal=\"http://example.com/calculator\">\n"
+        "      <cal:a>40</cal:a>\n"
+        "      <b xmlns=\"http://example.com/calculator\">2</b>\n"
+        "    </cal:add>\n"
+        "  </soapenv:Body>\n"
+        "</soapenv:Envelope>\n";
+    const std::string whoAmI =
+        "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
+        " xmlns:tns=\"http://example.com/calculator\">"
+        "<SOAP-ENV:Header><tns:auth><tns:token>tok</tns:token></tns:auth></SOAP-ENV:Header>"
+        "<SOAP-ENV:Body><tns:whoAmI><tns:greeting>hey</tns:greeting></tns:whoAmI></SOAP-ENV:Body>"
+        "</SOAP-ENV:Envelope>";
+    const struct { std::string request; std::string reply; std::string value; } calls[] = {
+        {add, "addResponse", "42"},
+        {whoAmI, "whoAmIResponse", "hey, tok"},
+    };
+    for (const auto& call : calls)
+    {
+        SCOPED_TRACE(call.reply);
+        std::istringstream requestBody(call.request);
+        std::ostringstream replyBody;
+        LoopbackTransport server(true, GetParam().faultInBody);
+        ASSERT_TRUE(Tarvo::Remoting::ORB::instance().invoke(_uri, requestBody, replyBody, server));
+        Tarvo::Remoting::Wrenlet::Deserializer deserializer(true);
+        Tarvo::Remoting::Wrenlet::Test::readDocument(deserializer, replyBody.str());
+        deserializer.deserializeReplyStart(call.reply);
+        std::string value;
+        EXPECT_TRUE(deserializer.deserialize("return", true, value));
+        EXPECT_EQ(call.value, value);
+        deserializer.deserializeReplyEnd(call.reply);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, CalculatorEndToEndTest, testing::Values(
     Mode{"Soap", true, false}, Mode{"SoapFaultInBody", true, true}, Mode{"Plain", false, false}),
     [](const testing::TestParamInfo<Mode>& i) { return std::string(i.param.name); });

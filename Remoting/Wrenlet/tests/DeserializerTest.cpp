@@ -377,6 +377,10 @@ TEST(DeserializerTest, MalformedXmlPropagatesTheParserException)
     Deserializer deserializer(true);
     EXPECT_THROW(readDocument(deserializer, "<soap:Envelope"), Tarvo::XML::SAXParseException);
     EXPECT_THROW(readDocument(deserializer, ""), Tarvo::XML::SAXParseException);
+    // No tree of an earlier document is left to be read by mistake.
+    EXPECT_THROW(deserializer.detectRequestName(), Tarvo::LogicException);
+    readDocument(deserializer, body("<m/>"));  // the parser is usable again
+    EXPECT_EQ("m", deserializer.detectRequestName());
 }
 
 TEST(DeserializerTest, SimpleElementAttributesAreDroppedWhenNotRead)

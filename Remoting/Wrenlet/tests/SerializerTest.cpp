@@ -216,6 +216,26 @@ const DocumentCase DOCUMENTS[] = {
          d.deserializeComplexTypeEnd("auth");
          d.deserializeRequestEnd("call");
      }},
+    {"NamespacedAttribute", true,
+     [](Serializer& s) {
+         s.setProperty(PROP_NAMESPACE, NS);
+         s.serializeRequestStart("call");
+         s.pushAttribute("urn:attr", "id");
+         s.serializeComplexTypeStart("item");
+         s.serialize("id", 7);
+         s.serializeComplexTypeEnd("item");
+         s.serializeRequestEnd("call");
+     },
+     body("<ns1:call xmlns:ns1=\"http://example.com/calculator\"><ns1:item xmlns:ns2=\"urn:attr\" ns2:id=\"7\"/>"
+          "</ns1:call>"),
+     [](Deserializer& d) {
+         d.deserializeRequestStart("call");
+         d.pushAttribute("urn:attr", "id", true);
+         EXPECT_TRUE(d.deserializeComplexTypeStart("item", true));
+         expectInt(d, "id", 7);
+         d.deserializeComplexTypeEnd("item");
+         d.deserializeRequestEnd("call");
+     }},
     {"MissingAttributeValueAtNextElement", true,
      [](Serializer& s) {
          s.serializeRequestStart("call");
