@@ -1,5 +1,7 @@
 #include "Tarvo/UTF16Encoding.h"
 
+#include "Tarvo/Bugcheck.h"
+
 namespace Tarvo {
 
 namespace {
@@ -33,6 +35,7 @@ const char* UTF16Encoding::canonicalName() const
 
 int UTF16Encoding::decode(const unsigned char* bytes, std::size_t length, int& ch) const
 {
+    tarvo_assert_dbg(length > 0);
     if (length < 2)
     {
         ch = -1; // an odd octet at the end

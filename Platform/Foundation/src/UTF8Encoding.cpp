@@ -1,5 +1,7 @@
 #include "Tarvo/UTF8Encoding.h"
 
+#include "Tarvo/Bugcheck.h"
+
 namespace Tarvo {
 
 UTF8Encoding::UTF8Encoding()
@@ -17,6 +19,7 @@ const char* UTF8Encoding::canonicalName() const
 
 int UTF8Encoding::decode(const unsigned char* bytes, std::size_t length, int& ch) const
 {
+    tarvo_assert_dbg(length > 0);
     const unsigned char b0 = bytes[0];
     if (b0 < 0x80)
     {
