@@ -50,7 +50,8 @@ class Skeleton: public Tarvo::RefCountedObject
 public:
     using Ptr = Tarvo::AutoPtr<Skeleton>;
 
-    /// One request in progress: holds its parameters and its result.
+    /// One request in progress: holds its parameters and its result. It
+    /// refers to the skeleton's table, so the skeleton must outlive it.
     class Call
     {
     public:
@@ -83,6 +84,8 @@ protected:
 
     /// Makes signature.name call method on objects of type Object (a
     /// subclass of RemoteObject). signature names every parameter.
+    /// Parameters are taken by value or const reference: nothing travels
+    /// back through a parameter.
     template <class Object, class R, class... Args>
     void addMethod(const MethodSignature& signature, R (Object::*method)(Args...));
 
@@ -122,6 +125,12 @@ public:
         MethodEntry(signature), _method(method)
     {
     }
+
+    template <class A>
+    using IsOutParameter = std::conjunction<std::is_reference<A>,
+                                            std::negation<std::is_const<typename std::remove_reference<A>::type>>>;
+    static_assert(!std::disjunction<IsOutParameter<Args>...>::value,
+                  "remote method parameters are taken by value or const reference");
 
     std::unique_ptr<Call> createCall() const override
     {
