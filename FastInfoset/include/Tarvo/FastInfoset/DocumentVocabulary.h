@@ -1,0 +1,154 @@
+#ifndef Tarvo_FastInfoset_DocumentVocabulary_INCLUDED
+#define Tarvo_FastInfoset_DocumentVocabulary_INCLUDED
+
+#include "Tarvo/FastInfoset/DecodingAlgorithm.h"
+#include "Tarvo/FastInfoset/DocumentRestrictedAlphabet.h"
+#include "Tarvo/FastInfoset/EncodingAlgorithm.h"
+#include "Tarvo/FastInfoset/QualifiedNameEntry.h"
+#include "Tarvo/FastInfoset/Vocabulary.h"
+
+#include <string>
+#include <vector>
+
+namespace Tarvo {
+namespace FastInfoset {
+
+/// The complete set of vocabulary tables one document is written or read
+/// with: eight string tables, the element-name and attribute-name tables,
+/// the restricted alphabets and the encoding-algorithm tables, and the URI
+/// under which the set serves as an external vocabulary.
+///
+/// An initialised vocabulary holds every table with its predefined entries
+/// (the prefix "xml" and its namespace name at index 1, the placeholder at
+/// index 0 of every table); a bare one (DontInitialize, or after clear())
+/// holds none. The vocabulary owns its tables; copies never share one. One
+/// thread at a time.
+class DocumentVocabulary
+{
+public:
+    /// A string table: its position in the table list.
+    enum ID
+    {
+        RESTRICTED_ALPHABET     = 0, // no table: the alphabets are a member of their own
+        ENCODING_ALGORITHM      = 1, // no table: the algorithm tables are members
+        PREFIX                  = 2,
+        NAMESPACE_NAME          = 3,
+        LOCAL_NAME              = 4,
+        OTHER_NCNAME            = 5,
+        OTHER_URI               = 6,
+        ATTRIBUTE_VALUE         = 7,
+        OTHER_STRING            = 8,
+        CONTENT_CHARACTER_CHUNK = 9
+    };
+
+    /// Which table class the vocabulary builds.
+    enum VocabularyImpl
+    {
+        VOC_HASH   = 0, // fixed-capacity hash tables; the writer's default
+        VOC_MAP    = 1, // ordered maps without a capacity limit
+        VOC_VECTOR = 2  // append-only lists that never look up: the parser's
+    };
+
+    /// The form of an encoded character string, the value of its two-bit discriminator.
+    enum CharacterStringEncoding
+    {
+        ENC_UTF8      = 0,
+        ENC_UTF16     = 1, // big-endian, no byte-order mark
+        ENC_ALPHABET  = 2, // codes of a restricted alphabet, packed
+        ENC_ALGORITHM = 3  // the octets of an encoding algorithm
+    };
+
+    /// Selects the constructor that builds no tables at all.
+    enum DontInitialize
+    {
+        DONT_INITIALIZE
+    };
+
+    typedef Vocabulary<std::string>        StringVocabulary;
+    typedef Vocabulary<QualifiedNameEntry> NameVocabulary;
+
+    /// An initialised vocabulary of the given implementation.
+    explicit DocumentVocabulary(VocabularyImpl impl = VOC_HASH);
+    /// The same, known under uri as an external vocabulary.
+    DocumentVocabulary(const std::string& uri, VocabularyImpl impl);
+    /// A bare vocabulary: no tables, VOC_HASH, empty URI, default alphabets and algorithms.
+    explicit DocumentVocabulary(DontInitialize);
+    /// A deep copy: every table is cloned.
+    DocumentVocabulary(const DocumentVocabulary& other);
+    /// Takes over other's tables; other is left bare.
+    DocumentVocabulary(DocumentVocabulary&& other) noexcept;
+    ~DocumentVocabulary();
+
+    DocumentVocabulary& operator=(const DocumentVocabulary& other);
+    DocumentVocabulary& operator=(DocumentVocabulary&& other) noexcept;
+
+    /// What this vocabulary adds to doc, which must have at least as many
+    /// tables: every table minus doc's, renumbered from 0 and without
+    /// placeholders, and the alphabets beyond doc's. Algorithm tables stay at
+    /// their defaults and the URI empty.
+    DocumentVocabulary operator-(const DocumentVocabulary& doc) const;
+
+    /// Discards all tables and the document's own restricted alphabets and
+    /// builds fresh tables with the predefined entries, of the same implementation.
+    void reset();
+    /// Deletes all tables; alphabets, algorithm tables, implementation and URI stay.
+    void clear();
+
+    /// Replaces the table at id by voc, deleting the old one; takes ownership of voc.
+    void initialize(ID id, StringVocabulary* voc);
+
+    /// The string table at id; null for the positions without a table and in
+    /// a bare vocabulary.
+    StringVocabulary* vocabulary(ID id);
+    const StringVocabulary* vocabulary(ID id) const;
+    /// The name tables; null in a bare vocabulary.
+    NameVocabulary* elementNames() { return _pElementNames; }
+    const NameVocabulary* elementNames() const { return _pElementNames; }
+    NameVocabulary* attributeNames() { return _pAttributeNames; }
+    const NameVocabulary* attributeNames() const { return _pAttributeNames; }
+
+    DocumentRestrictedAlphabet& restrictedAlphabets() { return _restrictedAlphabets; }
+    const DocumentRestrictedAlphabet& restrictedAlphabets() const { return _restrictedAlphabets; }
+    const EncodingAlgorithm& encodingAlgorithms() const { return _encodingAlgorithms; }
+    const DecodingAlgorithm& decodingAlgorithms() const { return _decodingAlgorithms; }
+
+    const std::string& uri() const { return _uri; }
+    void setURI(const std::string& uri) { _uri = uri; }
+    VocabularyImpl implementation() const { return _implementation; }
+
+private:
+    template <class StringTable, class NameTable>
+    void create();
+    void init();
+    void build();
+    void copy(const DocumentVocabulary& other);
+    void take(DocumentVocabulary& other) noexcept;
+
+    VocabularyImpl                 _implementation;
+    std::vector<StringVocabulary*> _vocabularies;     // owned; indexed by ID, null at 0 and 1
+    DocumentRestrictedAlphabet     _restrictedAlphabets;
+    EncodingAlgorithm              _encodingAlgorithms;
+    DecodingAlgorithm              _decodingAlgorithms;
+    NameVocabulary*                _pElementNames;    // owned, may be null
+    NameVocabulary*                _pAttributeNames;  // owned, may be null
+    std::string                    _uri;
+};
+
+
+//
+// inlines
+//
+
+inline DocumentVocabulary::StringVocabulary* DocumentVocabulary::vocabulary(ID id)
+{
+    return static_cast<std::size_t>(id) < _vocabularies.size() ? _vocabularies[id] : nullptr;
+}
+
+inline const DocumentVocabulary::StringVocabulary* DocumentVocabulary::vocabulary(ID id) const
+{
+    return static_cast<std::size_t>(id) < _vocabularies.size() ? _vocabularies[id] : nullptr;
+}
+
+} } // namespace Tarvo::FastInfoset
+
+#endif
