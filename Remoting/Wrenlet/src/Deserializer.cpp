@@ -258,7 +258,7 @@ void Deserializer::deserializeMethodEnd(const std::string& mi)
         _pHeaderLevel = nullptr;
         _headers.clear();
     }
-    tarvo_assert_dbg(!_entries.empty());
+    tarvo_assert(_entries.size() == (_soapMode ? 4u : 2u));
     tarvo_assert_dbg(_entries.top().first->_name == mi);
     (void) mi;
     _entries.pop();
@@ -302,7 +302,7 @@ const std::string& Deserializer::getData(const std::string& name, bool mandatory
 {
     static const std::string EMPTY;
     found = false;
-    tarvo_assert_dbg(!_entries.empty());
+    tarvo_assert(!_entries.empty());
     Cursor& top = _entries.top();
     Entry* pElem = top.first;
     if (name.empty())
@@ -383,6 +383,7 @@ void Deserializer::checkHeaderEnd(const std::string& name)
 
 bool Deserializer::deserializeComplexTypeStart(const std::string& name, bool mandatory)
 {
+    tarvo_assert(!_entries.empty());
     bool headerLevel = checkHeaderStart(name);
     Cursor& top = _entries.top();
     Entry* pElem = top.first;
@@ -411,7 +412,7 @@ bool Deserializer::deserializeComplexTypeStart(const std::string& name, bool man
 
 void Deserializer::deserializeComplexTypeEnd(const std::string& name)
 {
-    tarvo_assert_dbg(!_entries.empty());
+    tarvo_assert(!_entries.empty());
     if (_entries.top().first->_name == name)
         _entries.pop();
     checkHeaderEnd(name);
@@ -610,7 +611,7 @@ bool Deserializer::deserialize(const std::string& name, bool mandatory, std::vec
 bool Deserializer::deserializeVectorBegin(const std::string& name, bool mandatory, unsigned& size)
 {
     size = 0;
-    tarvo_assert_dbg(!_entries.empty());
+    tarvo_assert(!_entries.empty());
     const Cursor& top = _entries.top();
     const Entry* pElem = top.first;
     if (top.second < static_cast<int>(pElem->_children.size()) && pElem->_children[top.second]._name == name)

@@ -332,7 +332,7 @@ void Serializer::closeXML()
 void Serializer::handleStartElementImpl(const std::string& name, const std::string& value)
 {
     tarvo_assert_dbg(_ptrWriter.get());
-    tarvo_assert_dbg(!_elemStack.empty());
+    tarvo_assert(!_elemStack.empty());
     DelayedElement* pElem = _elemStack.top();
     auto it = pElem->attributeNames.find(name);
     if (it != pElem->attributeNames.end())
@@ -358,7 +358,7 @@ void Serializer::handleStartElementComplexImpl(const std::string& name)
         handleStartElementComplexXml(name);
         return;
     }
-    tarvo_assert_dbg(!_elemStack.empty());
+    tarvo_assert(!_elemStack.empty());
     ++_depth;
     DelayedElement* pElem = _elemStack.top();
     pElem->children.push_back(DelayedElement(name, elementNamespace(), EMPTYSTRING, false, _attr));
@@ -369,7 +369,7 @@ void Serializer::handleStartElementComplexImpl(const std::string& name)
 
 void Serializer::handleEndElementComplexImpl(const std::string& name)
 {
-    tarvo_assert_dbg(!_elemStack.empty());
+    tarvo_assert(!_elemStack.empty());
     DelayedElement* pElem = _elemStack.top();
     tarvo_assert_dbg(name == pElem->name);
     (void) pElem;

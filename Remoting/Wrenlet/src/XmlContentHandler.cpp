@@ -71,7 +71,7 @@ void XmlContentHandler::endDocument()
 void XmlContentHandler::startElement(const Tarvo::XML::XMLString& uri, const Tarvo::XML::XMLString& localName,
                                      const Tarvo::XML::XMLString& qname, const Tarvo::XML::Attributes& attributes)
 {
-    tarvo_assert_dbg(!_stack.empty());
+    tarvo_assert(!_stack.empty());
     // The stack holds the document entry besides the open elements.
     if (static_cast<int>(_stack.size()) > MAX_DEPTH)
         throw Tarvo::Remoting::DeserializerException("Document too deeply nested: more than "
@@ -97,7 +97,7 @@ void XmlContentHandler::startElement(const Tarvo::XML::XMLString& uri, const Tar
 void XmlContentHandler::endElement(const Tarvo::XML::XMLString&, const Tarvo::XML::XMLString&,
                                    const Tarvo::XML::XMLString&)
 {
-    tarvo_assert_dbg(_stack.size() > 1);
+    tarvo_assert(_stack.size() > 1);
     Entry* pEntry = _stack.top();
     // White space beside child elements is indentation, not a value.
     if (!pEntry->_children.empty() && isWhitespace(pEntry->_value))
@@ -107,7 +107,7 @@ void XmlContentHandler::endElement(const Tarvo::XML::XMLString&, const Tarvo::XM
 
 void XmlContentHandler::characters(const Tarvo::XML::XMLChar ch[], int start, int length)
 {
-    tarvo_assert_dbg(!_stack.empty());
+    tarvo_assert(!_stack.empty());
     if (length <= 0)
         return;
     account(static_cast<std::size_t>(length));
