@@ -401,3 +401,85 @@ TEST(DeserializerTest, SimpleElementAttributesAreDroppedWhenNotRead)
 }
 
 } // namespace
+
+namespace {
+
+// Reads a document the way the calculator's proxy and skeleton do, for every
+// call name the document may carry; refusals are Tarvo exceptions.
+void readLikeTheFramework(Deserializer& deserializer, const std::string& document)
+{
+    try
+    {
+        readDocument(deserializer, document);
+        const std::string name = deserializer.detectRequestName();
+        deserializer.pushProperty(PROP_HEADER, "auth");
+        deserializer.deserializeRequestStart(name);
+        if (deserializer.deserializeComplexTypeStart("auth", false))
+        {
+            std::string token;
+            deserializer.deserialize("token", true, token);
+            deserializer.deserializeComplexTypeEnd("auth");
+        }
+        deserializer.pushAttribute("", "id", false);
+        int a = 0;
+        deserializer.deserialize("a", false, a);
+        std::string id;
+        deserializer.deserialize("id", false, id);
+        std::vector<char> data;
+        deserializer.deserialize("data", false, data);
+        unsigned size;
+        if (deserializer.deserializeVectorBegin("v", false, size))
+        {
+            while (deserializer.deserialize("v", false, a))
+                ;
+            deserializer.deserializeVectorEnd("v");
+        }
+        deserializer.deserializeRequestEnd(name);
+    }
+    catch (const Tarvo::Exception&)
+    {
+    }
+}
+
+} // namespace
+
+TEST(DeserializerTest, MutatedDocumentsAreReadOrRefused)
+{
+    // Every mutation either reads or is refused with a Tarvo exception; the
+    // sanitizer build shows any read outside the tree.
+    const std::string seeds[] = {
+        envelope("<soap:Header><auth><token>t</token></auth></soap:Header><soap:Body><m id=\"1\"><a>1</a>"
+                 "<data>AQID</data><v>1</v><v>2</v></m></soap:Body>"),
+        body("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>x</faultstring></soap:Fault>"),
+        "<exception><type>T</type><message>M</message></exception>",
+    };
+    const std::string pieces[] = {"<", ">", "/", "\"", "&", "<a>", "</a>", "<Fault>", "<Body>", "<Header>",
+                                  "<faultcode/>", "<faultstring/>", "<v/>", "xmlns:x=\"u\"", "\xC3", ""};
+    unsigned state = 12345;
+    const auto next = [&state](unsigned bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % bound;
+    };
+    for (bool soapMode : {true, false})
+    {
+        Deserializer deserializer(soapMode);
+        for (const std::string& seed : seeds)
+        {
+            for (int i = 0; i < 400; ++i)
+            {
+                std::string document = seed;
+                for (unsigned n = 1 + next(3); n > 0; --n)
+                {
+                    std::size_t at = next(static_cast<unsigned>(document.size()) + 1);
+                    switch (next(3))
+                    {
+                    case 0: document.insert(at, pieces[next(sizeof(pieces) / sizeof(pieces[0]))]); break;
+                    case 1: document.erase(at, 1 + next(8)); break;
+                    default: document.resize(at); break;
+                    }
+                }
+                readLikeTheFramework(deserializer, document);
+            }
+        }
+    }
+}
