@@ -5,9 +5,6 @@
 namespace Tarvo {
 namespace FastInfoset {
 
-const std::uint16_t Encoder::DOCUMENTSTART;
-const std::uint16_t Encoder::XMLDECLARATION;
-
 void Encoder::documentPreHeader(BitStreamWriter& writer, bool xmlDeclaration)
 {
     if (xmlDeclaration) writer.write("<?xml encoding='finf'?>");

@@ -24,7 +24,7 @@ namespace FastInfoset {
 class BitStreamReader
 {
 public:
-    static const unsigned int BUFFER_SIZE = 1024;
+    static constexpr unsigned int BUFFER_SIZE = 1024;
 
     /// Stream mode; nothing is read before the first read.
     explicit BitStreamReader(std::istream& istr);

@@ -16,8 +16,8 @@ namespace FastInfoset {
 class Encoder
 {
 public:
-    static const std::uint16_t DOCUMENTSTART  = 0xE000; // identification, bytes E0 00
-    static const std::uint16_t XMLDECLARATION = 0x3C3F; // "<?" of a leading XML declaration
+    static constexpr std::uint16_t DOCUMENTSTART  = 0xE000; // identification, bytes E0 00
+    static constexpr std::uint16_t XMLDECLARATION = 0x3C3F; // "<?" of a leading XML declaration
 
     /// Identification and version 1, optionally after "<?xml encoding='finf'?>",
     /// then one 0 bit: the writer is left at position 1.

@@ -90,7 +90,7 @@ public:
     Vocabulary<T>* clone() const override { return new HashVocabulary(*this); }
 
 private:
-    static const std::uint32_t FREE = 0xFFFFFFFFu;
+    static constexpr std::uint32_t FREE = 0xFFFFFFFFu;
     struct NoPlaceholder {};
 
     HashVocabulary(unsigned long capacity, NoPlaceholder):

@@ -18,7 +18,7 @@ template <class T>
 class VerbTable
 {
 public:
-    static const std::size_t FIRST_CHUNK = 256;
+    static constexpr std::size_t FIRST_CHUNK = 256;
 
     VerbTable(): _size(0) {}
 

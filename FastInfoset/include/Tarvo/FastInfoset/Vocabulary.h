@@ -17,7 +17,7 @@ class Vocabulary
 {
 public:
     /// What exists() returns for an absent value.
-    static const unsigned int NOT_FOUND = 0xFFFFFFFFu;
+    static constexpr unsigned int NOT_FOUND = 0xFFFFFFFFu;
 
     virtual ~Vocabulary() {}
 
@@ -46,7 +46,6 @@ protected:
     VerbTable<T> _index; // the values in index order
 };
 
-template <class T> const unsigned int Vocabulary<T>::NOT_FOUND;
 
 } } // namespace Tarvo::FastInfoset
 
