@@ -276,7 +276,7 @@ TEST(DecoderTest, SkipAdditionalDataLeavesTheReaderBehindIt)
     {
         BitStreamWriter writer(out, false);
         Encoder::lengthOfSequence(writer, 2);
-        for (const char* s : {"urn:a", "data", "urn:b", std::string(300, 'x').c_str()})
+        for (const std::string& s : {std::string("urn:a"), std::string("data"), std::string("urn:b"), std::string(300, 'x')})
         {
             writer.write(false);
             Encoder::nonEmptyOctetString(writer, s);
