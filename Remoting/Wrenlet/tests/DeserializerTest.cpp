@@ -295,6 +295,30 @@ TEST(DeserializerTest, HeaderNamedButNoHeaderElement)
     deserializer.deserializeRequestEnd("m");
 }
 
+TEST(DeserializerTest, DocumentsInOtherEncodingsArriveAsUtf8)
+{
+    Deserializer deserializer(false);
+    readDocument(deserializer, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><m><s>caf\xE9</s></m>");
+    deserializer.deserializeRequestStart("m");
+    std::string s;
+    EXPECT_TRUE(deserializer.deserialize("s", true, s));
+    EXPECT_EQ("caf\xC3\xA9", s);
+    deserializer.deserializeRequestEnd("m");
+
+    // UTF-16 with a byte order mark, as some stacks send it.
+    std::string utf16("\xFF\xFE", 2);
+    for (unsigned char c : std::string("<m><s>"))
+        utf16 += std::string(1, static_cast<char>(c)) + '\0';
+    utf16 += std::string("\xAC\x20", 2);
+    for (unsigned char c : std::string("</s></m>"))
+        utf16 += std::string(1, static_cast<char>(c)) + '\0';
+    readDocument(deserializer, utf16);
+    deserializer.deserializeRequestStart("m");
+    EXPECT_TRUE(deserializer.deserialize("s", true, s));
+    EXPECT_EQ("\xE2\x82\xAC", s);
+    deserializer.deserializeRequestEnd("m");
+}
+
 TEST(DeserializerTest, DataAfterTheDocumentElementIsReadAndDiscarded)
 {
     std::istringstream in(body("<m/>") + "\n<!-- trailing -->\n<?pi data?>\n   ");
