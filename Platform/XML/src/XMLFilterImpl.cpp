@@ -77,14 +77,14 @@ ErrorHandler* XMLFilterImpl::getErrorHandler() const
 void XMLFilterImpl::setFeature(const XMLString& featureId, bool state)
 {
     if (!_pParent)
-        throw SAXNotRecognizedException("Feature not recognized", featureId);
+        throw SAXNotRecognizedException(featureId);
     _pParent->setFeature(featureId, state);
 }
 
 bool XMLFilterImpl::getFeature(const XMLString& featureId) const
 {
     if (!_pParent)
-        throw SAXNotRecognizedException("Feature not recognized", featureId);
+        throw SAXNotRecognizedException(featureId);
     return _pParent->getFeature(featureId);
 }
 
@@ -93,7 +93,7 @@ void XMLFilterImpl::setProperty(const XMLString& propertyId, const XMLString& va
     if (propertyId == XMLReader::PROPERTY_LEXICAL_HANDLER || propertyId == XMLReader::PROPERTY_DECLARATION_HANDLER)
         throw SAXNotSupportedException("property does not take a string value: " + propertyId);
     if (!_pParent)
-        throw SAXNotRecognizedException("Property not recognized", propertyId);
+        throw SAXNotRecognizedException(propertyId);
     _pParent->setProperty(propertyId, value);
 }
 
@@ -104,7 +104,7 @@ void XMLFilterImpl::setProperty(const XMLString& propertyId, void* value)
     else if (propertyId == XMLReader::PROPERTY_DECLARATION_HANDLER)
         _pDeclHandler = static_cast<DeclHandler*>(value);
     else if (!_pParent)
-        throw SAXNotRecognizedException("Property not recognized", propertyId);
+        throw SAXNotRecognizedException(propertyId);
     else
         _pParent->setProperty(propertyId, value);
 }
@@ -116,7 +116,7 @@ void* XMLFilterImpl::getProperty(const XMLString& propertyId) const
     if (propertyId == XMLReader::PROPERTY_DECLARATION_HANDLER)
         return _pDeclHandler;
     if (!_pParent)
-        throw SAXNotRecognizedException("Property not recognized", propertyId);
+        throw SAXNotRecognizedException(propertyId);
     return _pParent->getProperty(propertyId);
 }
 

@@ -90,9 +90,9 @@ private:
         XMLString uri;
         XMLString localName;
         XMLString qname;
-        XMLString written;      // the name as written in the start tag
-        bool      hasChildren;  // an element was started inside: the end tag goes on its own line
-        bool      hasText;      // text was written inside: no indentation within
+        XMLString written;     // the name as written in the start tag
+        bool      hasChildren; // markup was written inside: with PRETTY_PRINT the end tag gets its own line
+        bool      hasText;     // text was written inside: no indentation within
     };
 
     struct Declaration
@@ -101,42 +101,45 @@ private:
         XMLString uri;
     };
 
+    void beginContent(bool isMarkup);
     void closeStartTag();
-    void writeDoctype(const XMLString& rootName);
-    void indent(std::size_t depth);
-    const XMLString& elementName(const XMLString& uri, const XMLString& localName, const XMLString& qname);
-    const XMLString& attributeName(const XMLString& uri, const XMLString& localName, const XMLString& qname);
-    const XMLString& declareFor(const XMLString& uri, const XMLString& suggested, bool forAttribute);
-    void declare(const XMLString& prefix, const XMLString& uri);
-    XMLString newPrefix();
-    void writeText(const char* text, std::size_t length);
-    void writeCDATAText(const char* text, std::size_t length);
-    void writeAttributeValue(const XMLString& value);
-    void write(const char* text, std::size_t length);
-    void write(const XMLString& text);
+    void newLine(std::size_t depth);
+    void appendDoctype(std::string& out, const XMLString& rootName);
+    void doctypeWritten();
+    void elementName(const XMLString& uri, const XMLString& localName, const XMLString& qname, XMLString& name);
+    void attributeName(const XMLString& uri, const XMLString& localName, const XMLString& qname, XMLString& name);
+    bool declare(const XMLString& prefix, const XMLString& uri, bool inPlace);
+    void declareFresh(const XMLString& uri, XMLString& prefix);
+    void appendExternalId(std::string& out, const XMLString* publicId, const XMLString* systemId);
+    void addToInternalSubset(const std::string& declaration);
+    void write(const std::string& text);
 
     std::ostream&            _ostr;
     int                      _options;
     std::string              _indent;
     NamespaceSupport         _namespaces;
     std::vector<Declaration> _pendingMappings; // from startPrefixMapping, for the next start tag
-    std::vector<Declaration> _declarations;    // written on the start tag being built
-    std::vector<Element>     _elements;        // open elements, outermost first
-    std::vector<XMLString>   _attributeNames;  // of the start tag being built, to refuse duplicates
-    XMLString                _name;            // scratch for names being built
+    std::vector<Declaration> _declarations;    // made on the start tag being built
+    std::vector<Element>     _elements;        // [0, _depth) are the open elements; the rest are kept for reuse
+    std::size_t              _depth;
+    std::vector<XMLString>   _attributeNames;  // of the start tag being built
+    std::string              _buffer;          // the text of the event being written
+    XMLString                _name;
+    XMLString                _prefix;
     unsigned                 _prefixCounter;
     bool                     _inDocument;
     bool                     _rootWritten;
+    bool                     _anyOutput;
     bool                     _startTagOpen;
     bool                     _inCDATA;
-    int                      _cdataBrackets;   // "]" just written in the CDATA section (0 to 2)
+    int                      _cdataBrackets;  // "]" ending the CDATA text written so far (0 to 2)
     bool                     _inDTD;
-    bool                     _dtdPending;      // a DTD without name waits for the document element
+    bool                     _dtdPending;     // a DTD without name waits for the document element
     bool                     _dtdWritten;
     XMLString                _dtdName;
     XMLString                _dtdPublicId;
     XMLString                _dtdSystemId;
-    std::vector<XMLString>   _internalSubset;  // declarations, comments and PIs of the DTD, as text
+    std::vector<std::string> _internalSubset; // declarations, comments and PIs of the DTD, as text
 };
 
 } } // namespace Tarvo::XML

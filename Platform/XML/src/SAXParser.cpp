@@ -1,0 +1,787 @@
+#include "Tarvo/XML/SAXParser.h"
+#include "Tarvo/Bugcheck.h"
+#include "Tarvo/Exception.h"
+#include "Tarvo/XML/AttributesImpl.h"
+#include "Tarvo/XML/ContentHandler.h"
+#include "Tarvo/XML/DTDHandler.h"
+#include "Tarvo/XML/DeclHandler.h"
+#include "Tarvo/XML/EntityResolverImpl.h"
+#include "Tarvo/XML/ErrorHandler.h"
+#include "Tarvo/XML/InputSource.h"
+#include "Tarvo/XML/LexicalHandler.h"
+#include "Tarvo/XML/Locator.h"
+#include "Tarvo/XML/SAXException.h"
+#include <expat.h>
+#include <climits>
+#include <cstring>
+#include <exception>
+#include <unordered_set>
+
+namespace Tarvo {
+namespace XML {
+
+namespace {
+
+// Separates namespace URI, local name and prefix in the names expat reports.
+// XML 1.0 admits U+0001 nowhere, not even as a character reference, so no URI
+// or name can contain it.
+const XML_Char NAMESPACE_SEPARATOR = '\x01';
+
+const XMLString CDATA_TYPE("CDATA");
+const XMLString EMPTY;
+
+// expat takes a block length as int.
+const std::size_t MAX_BLOCK = std::size_t(1) << 30;
+
+std::size_t length(const XML_Char* s)
+{
+    return std::strlen(s);
+}
+
+} // namespace
+
+/// The expat parser behind a SAXParser, with the handlers and the scratch
+/// strings its callbacks fill. expat is C: no exception may cross it, so each
+/// callback catches what a handler throws, stops the parser and leaves the
+/// exception to be rethrown once expat has returned.
+class SAXParser::Engine: public Locator
+{
+public:
+    Engine();
+    ~Engine() override;
+
+    XMLString getPublicId() const override { return _publicId; }
+    XMLString getSystemId() const override { return _systemId; }
+    int getLineNumber() const override;
+    int getColumnNumber() const override;
+
+    void parseStream(std::istream& istr, const InputSource* pSource, const XMLString& encoding);
+    void parseMemory(const char* xml, std::size_t size);
+
+    XMLString       _encoding;
+    EntityResolver* _pEntityResolver;
+    DTDHandler*     _pDTDHandler;
+    ContentHandler* _pContentHandler;
+    ErrorHandler*   _pErrorHandler;
+    LexicalHandler* _pLexicalHandler;
+    DeclHandler*    _pDeclHandler;
+    bool            _namespaces;
+    bool            _namespacePrefixes;
+
+private:
+    void begin(const InputSource* pSource, const XMLString& encoding);
+    void end();
+    void check(enum XML_Status status);
+    void fail(std::exception_ptr exception);
+
+    void splitName(const XML_Char* name, XMLString& uri, XMLString& localName, XMLString& qname) const;
+
+    static void XMLCALL onStartElement(void* pUserData, const XML_Char* name, const XML_Char** atts);
+    static void XMLCALL onEndElement(void* pUserData, const XML_Char* name);
+    static void XMLCALL onCharacters(void* pUserData, const XML_Char* s, int len);
+    static void XMLCALL onProcessingInstruction(void* pUserData, const XML_Char* target, const XML_Char* data);
+    static void XMLCALL onComment(void* pUserData, const XML_Char* data);
+    static void XMLCALL onStartCDATA(void* pUserData);
+    static void XMLCALL onEndCDATA(void* pUserData);
+    static void XMLCALL onStartNamespace(void* pUserData, const XML_Char* prefix, const XML_Char* uri);
+    static void XMLCALL onEndNamespace(void* pUserData, const XML_Char* prefix);
+    static void XMLCALL onStartDoctype(void* pUserData, const XML_Char* name, const XML_Char* systemId,
+                                       const XML_Char* publicId, int hasInternalSubset);
+    static void XMLCALL onEndDoctype(void* pUserData);
+    static void XMLCALL onNotationDecl(void* pUserData, const XML_Char* name, const XML_Char* base,
+                                       const XML_Char* systemId, const XML_Char* publicId);
+    static void XMLCALL onEntityDecl(void* pUserData, const XML_Char* name, int isParameterEntity,
+                                     const XML_Char* value, int valueLength, const XML_Char* base,
+                                     const XML_Char* systemId, const XML_Char* publicId,
+                                     const XML_Char* notationName);
+    static void XMLCALL onSkippedEntity(void* pUserData, const XML_Char* name, int isParameterEntity);
+    static int XMLCALL onExternalEntityRef(XML_Parser parser, const XML_Char* context, const XML_Char* base,
+                                           const XML_Char* systemId, const XML_Char* publicId);
+
+    XML_Parser         _parser;           // owned; kept between parses and reset, as long as the mode fits
+    bool               _parserNamespaces; // the mode _parser was created for
+    std::exception_ptr _exception;        // thrown by a handler during the current parse
+    XMLString          _systemId;
+    XMLString          _publicId;
+
+    // Scratch, reused for every event so that a parse stops allocating early.
+    XMLString      _uri;
+    XMLString      _localName;
+    XMLString      _qname;
+    XMLString      _text1;
+    XMLString      _text2;
+    XMLString      _text3;
+    XMLString      _text4;
+    AttributesImpl _attributes;
+
+    // External general entities declared by the document: a reference to one
+    // is reported as skipped, and this tells its name from the context expat gives.
+    std::unordered_set<XMLString> _externalEntities;
+};
+
+SAXParser::Engine::Engine():
+    _pEntityResolver(nullptr),
+    _pDTDHandler(nullptr),
+    _pContentHandler(nullptr),
+    _pErrorHandler(nullptr),
+    _pLexicalHandler(nullptr),
+    _pDeclHandler(nullptr),
+    _namespaces(true),
+    _namespacePrefixes(false),
+    _parser(nullptr),
+    _parserNamespaces(false)
+{
+    _attributes.reserve(16);
+}
+
+SAXParser::Engine::~Engine()
+{
+    if (_parser)
+        XML_ParserFree(_parser);
+}
+
+int SAXParser::Engine::getLineNumber() const
+{
+    return _parser ? static_cast<int>(XML_GetCurrentLineNumber(_parser)) : 0;
+}
+
+int SAXParser::Engine::getColumnNumber() const
+{
+    // expat counts columns from 0.
+    return _parser ? static_cast<int>(XML_GetCurrentColumnNumber(_parser)) + 1 : 0;
+}
+
+void SAXParser::Engine::begin(const InputSource* pSource, const XMLString& encoding)
+{
+    const XML_Char* pEncoding = encoding.empty() ? nullptr : encoding.c_str();
+    if (_parser && _parserNamespaces == _namespaces)
+    {
+        if (!XML_ParserReset(_parser, pEncoding))
+            throw Tarvo::RuntimeException("Cannot reset the XML parser");
+    }
+    else
+    {
+        if (_parser)
+            XML_ParserFree(_parser);
+        _parser = nullptr;
+        _parser = _namespaces ? XML_ParserCreateNS(pEncoding, NAMESPACE_SEPARATOR) : XML_ParserCreate(pEncoding);
+        if (!_parser)
+            throw std::bad_alloc();
+        _parserNamespaces = _namespaces;
+    }
+
+    _exception = nullptr;
+    _externalEntities.clear();
+    _systemId = pSource ? pSource->getSystemId() : EMPTY;
+    _publicId = pSource ? pSource->getPublicId() : EMPTY;
+
+    // Handlers are registered only for the events someone receives: expat
+    // then skips the work of reporting the others.
+    XML_SetUserData(_parser, this);
+    if (_namespaces)
+    {
+        XML_SetReturnNSTriplet(_parser, 1);
+        if (_pContentHandler)
+            XML_SetNamespaceDeclHandler(_parser, onStartNamespace, onEndNamespace);
+    }
+    if (_pContentHandler)
+    {
+        XML_SetElementHandler(_parser, onStartElement, onEndElement);
+        XML_SetCharacterDataHandler(_parser, onCharacters);
+        XML_SetProcessingInstructionHandler(_parser, onProcessingInstruction);
+    }
+    if (_pLexicalHandler)
+    {
+        XML_SetCommentHandler(_parser, onComment);
+        XML_SetCdataSectionHandler(_parser, onStartCDATA, onEndCDATA);
+        XML_SetDoctypeDeclHandler(_parser, onStartDoctype, onEndDoctype);
+    }
+    if (_pDTDHandler)
+        XML_SetNotationDeclHandler(_parser, onNotationDecl);
+    XML_SetEntityDeclHandler(_parser, onEntityDecl);
+    XML_SetSkippedEntityHandler(_parser, onSkippedEntity);
+
+    // Nothing a document refers to is ever read: no external DTD, no
+    // parameter entities, and external general entities are only reported.
+    XML_SetParamEntityParsing(_parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetExternalEntityRefHandler(_parser, onExternalEntityRef);
+
+    if (_pContentHandler)
+    {
+        _pContentHandler->setDocumentLocator(this);
+        _pContentHandler->startDocument();
+    }
+}
+
+void SAXParser::Engine::end()
+{
+    if (_pContentHandler)
+        _pContentHandler->endDocument();
+}
+
+void SAXParser::Engine::fail(std::exception_ptr exception)
+{
+    if (!_exception)
+        _exception = exception;
+    XML_StopParser(_parser, XML_FALSE);
+}
+
+void SAXParser::Engine::check(enum XML_Status status)
+{
+    if (_exception)
+        std::rethrow_exception(_exception);
+    if (status != XML_STATUS_ERROR)
+        return;
+
+    SAXParseException exc(XML_ErrorString(XML_GetErrorCode(_parser)), _publicId, _systemId,
+                          static_cast<int>(XML_GetCurrentLineNumber(_parser)),
+                          static_cast<int>(XML_GetCurrentColumnNumber(_parser)) + 1);
+    if (_pErrorHandler)
+        _pErrorHandler->fatalError(exc);
+    throw exc;
+}
+
+void SAXParser::Engine::parseStream(std::istream& istr, const InputSource* pSource, const XMLString& encoding)
+{
+    begin(pSource, encoding);
+    for (;;)
+    {
+        // expat hands out its own buffer, so a block is read straight into it.
+        void* pBuffer = XML_GetBuffer(_parser, static_cast<int>(BLOCK_SIZE));
+        if (!pBuffer)
+            check(XML_STATUS_ERROR);
+        istr.read(static_cast<char*>(pBuffer), static_cast<std::streamsize>(BLOCK_SIZE));
+        const std::streamsize n = istr.gcount();
+        if (istr.bad())
+            throw Tarvo::IOException("Cannot read the XML input stream");
+        const bool isFinal = !istr;
+        check(XML_ParseBuffer(_parser, static_cast<int>(n), isFinal));
+        if (isFinal)
+            break;
+    }
+    end();
+}
+
+void SAXParser::Engine::parseMemory(const char* xml, std::size_t size)
+{
+    begin(nullptr, _encoding);
+    do
+    {
+        const std::size_t n = size < MAX_BLOCK ? size : MAX_BLOCK;
+        size -= n;
+        check(XML_Parse(_parser, xml, static_cast<int>(n), size == 0));
+        xml += n;
+    }
+    while (size > 0);
+    end();
+}
+
+void SAXParser::Engine::splitName(const XML_Char* name, XMLString& uri, XMLString& localName, XMLString& qname) const
+{
+    if (!_parserNamespaces)
+    {
+        uri.clear();
+        localName.clear();
+        qname.assign(name);
+        return;
+    }
+    // "uri SEP local SEP prefix", "uri SEP local" (default namespace) or "local".
+    const XML_Char* pSep = std::strchr(name, NAMESPACE_SEPARATOR);
+    if (!pSep)
+    {
+        uri.clear();
+        localName.assign(name);
+        if (_namespacePrefixes)
+            qname.assign(name);
+        else
+            qname.clear();
+        return;
+    }
+    uri.assign(name, static_cast<std::size_t>(pSep - name));
+    const XML_Char* pLocal  = pSep + 1;
+    const XML_Char* pSep2   = std::strchr(pLocal, NAMESPACE_SEPARATOR);
+    if (!pSep2)
+    {
+        localName.assign(pLocal);
+        if (_namespacePrefixes)
+            qname = localName;
+        else
+            qname.clear();
+        return;
+    }
+    localName.assign(pLocal, static_cast<std::size_t>(pSep2 - pLocal));
+    if (_namespacePrefixes)
+    {
+        qname.assign(pSep2 + 1);
+        qname += ':';
+        qname += localName;
+    }
+    else
+        qname.clear();
+}
+
+void XMLCALL SAXParser::Engine::onStartElement(void* pUserData, const XML_Char* name, const XML_Char** atts)
+{
+    Engine* pThis = static_cast<Engine*>(pUserData);
+    if (pThis->_exception)
+        return;
+    try
+    {
+        pThis->splitName(name, pThis->_uri, pThis->_localName, pThis->_qname);
+        AttributesImpl& attributes = pThis->_attributes;
+        attributes.clear();
+        for (; *atts; atts += 2)
+        {
+            AttributesImpl::Attribute& attr = attributes.addAttribute();
+            pThis->splitName(atts[0], attr.namespaceURI, attr.localName, attr.qname);
+            attr.value.assign(atts[1]);
+            attr.type = CDATA_TYPE;
+        }
+        pThis->_pContentHandler->startElement(pThis->_uri, pThis->_localName, pThis->_qname, attributes);
+    }
+    catch (...)
+    {
+        pThis->fail(std::current_exception());
+    }
+}
+
+void XMLCALL SAXParser::Engine::onEndElement(void* pUserData, const XML_Char* name)
+{
+    Engine* pThis = static_cast<Engine*>(pUserData);
+    if (pThis->_exception)
+        return;
+    try
+    {
+        pThis->splitName(name, pThis->_uri, pThis->_localName, pThis->_qname);
+        pThis->_pContentHandler->endElement(pThis->_uri, pThis->_localName, pThis->_qname);
+    }
+    catch (...)
+    {
+        pThis->fail(std::current_exception());
+    }
+}
+
+void XMLCALL SAXParser::Engine::onCharacters(void* pUserData, const XML_Char* s, int len)
+{
+    Engine* pThis = static_cast<Engine*>(pUserData);
+    if (pThis->_exception)
+        return;
+    try
+    {
+        pThis->_pContentHandler->characters(s, 0, len);
+    }
+    catch (...)
+    {
+        pThis->fail(std::current_exception());
+    }
+}
+
+void XMLCALL SAXParser::Engine::onProcessingInstruction(void* pUserData, const XML_Char* target,
+                                                        const XML_Char* data)
+{
+    Engine* pThis = static_cast<Engine*>(pUserData);
+    if (pThis->_exception)
+        return;
+    try
+    {
+        pThis->_text1.assign(target);
+        pThis->_text2.assign(data);
+        pThis->_pContentHandler->processingInstruction(pThis->_text1, pThis->_text2);
+    }
+    catch (...)
+    {
+        pThis->fail(std::current_exception());
+    }
+}
+
+void XMLCALL SAXParser::Engine::onComment(void* pUserData, const XML_Char* data)
+{
+    Engine* pThis = static_cast<Engine*>(pUserData);
+    if (pThis->_exception)
+        return;
+    try
+    {
+        const std::size_t n = length(data);
+        pThis->_pLexicalHandler->comment(data, 0, static_cast<int>(n));
+    }
+    catch (...)
+    {
+        pThis->fail(std::current_exception());
+    }
+}
+
+void XMLCALL SAXParser::Engine::onStartCDATA(void* pUserData)
+{
+    Engine* pThis = static_cast<Engine*>(pUserData);
+    if (pThis->_exception)
+        return;
+    try
+    {
+        pThis->_pLexicalHandler->startCDATA();
+    }
+    catch (...)
+    {
+        pThis->fail(std::current_exception());
+    }
+}
+
+void XMLCALL SAXParser::Engine::onEndCDATA(void* pUserData)
+{
+    Engine* pThis = static_cast<Engine*>(pUserData);
+    if (pThis->_exception)
+        return;
+    try
+    {
+        pThis->_pLexicalHandler->endCDATA();
+    }
+    catch (...)
+    {
+        pThis->fail(std::current_exception());
+    }
+}
+
+void XMLCALL SAXParser::Engine::onStartNamespace(void* pUserData, const XML_Char* prefix, const XML_Char* uri)
+{
+    Engine* pThis = static_cast<Engine*>(pUserData);
+    if (pThis->_exception)
+        return;
+    try
+    {
+        // A null prefix is the default namespace, a null URI undeclares it.
+        pThis->_text1.assign(prefix ? prefix : "");
+        pThis->_text2.assign(uri ? uri : "");
+        pThis->_pContentHandler->startPrefixMapping(pThis->_text1, pThis->_text2);
+    }
+    catch (...)
+    {
+        pThis->fail(std::current_exception());
+    }
+}
+
+void XMLCALL SAXParser::Engine::onEndNamespace(void* pUserData, const XML_Char* prefix)
+{
+    Engine* pThis = static_cast<Engine*>(pUserData);
+    if (pThis->_exception)
+        return;
+    try
+    {
+        pThis->_text1.assign(prefix ? prefix : "");
+        pThis->_pContentHandler->endPrefixMapping(pThis->_text1);
+    }
+    catch (...)
+    {
+        pThis->fail(std::current_exception());
+    }
+}
+
+void XMLCALL SAXParser::Engine::onStartDoctype(void* pUserData, const XML_Char* name, const XML_Char* systemId,
+                                               const XML_Char* publicId, int)
+{
+    Engine* pThis = static_cast<Engine*>(pUserData);
+    if (pThis->_exception)
+        return;
+    try
+    {
+        pThis->_text1.assign(name);
+        pThis->_text2.assign(publicId ? publicId : "");
+        pThis->_text3.assign(systemId ? systemId : "");
+        pThis->_pLexicalHandler->startDTD(pThis->_text1, pThis->_text2, pThis->_text3);
+    }
+    catch (...)
+    {
+        pThis->fail(std::current_exception());
+    }
+}
+
+void XMLCALL SAXParser::Engine::onEndDoctype(void* pUserData)
+{
+    Engine* pThis = static_cast<Engine*>(pUserData);
+    if (pThis->_exception)
+        return;
+    try
+    {
+        pThis->_pLexicalHandler->endDTD();
+    }
+    catch (...)
+    {
+        pThis->fail(std::current_exception());
+    }
+}
+
+void XMLCALL SAXParser::Engine::onNotationDecl(void* pUserData, const XML_Char* name, const XML_Char*,
+                                               const XML_Char* systemId, const XML_Char* publicId)
+{
+    Engine* pThis = static_cast<Engine*>(pUserData);
+    if (pThis->_exception)
+        return;
+    try
+    {
+        pThis->_text1.assign(name);
+        pThis->_text2.assign(publicId ? publicId : "");
+        pThis->_text3.assign(systemId ? systemId : "");
+        pThis->_pDTDHandler->notationDecl(pThis->_text1, publicId ? &pThis->_text2 : nullptr,
+                                          systemId ? &pThis->_text3 : nullptr);
+    }
+    catch (...)
+    {
+        pThis->fail(std::current_exception());
+    }
+}
+
+void XMLCALL SAXParser::Engine::onEntityDecl(void* pUserData, const XML_Char* name, int isParameterEntity,
+                                             const XML_Char* value, int valueLength, const XML_Char*,
+                                             const XML_Char* systemId, const XML_Char* publicId,
+                                             const XML_Char* notationName)
+{
+    Engine* pThis = static_cast<Engine*>(pUserData);
+    if (pThis->_exception)
+        return;
+    try
+    {
+        XMLString& entityName = pThis->_text1;
+        if (isParameterEntity)
+        {
+            entityName.assign("%");
+            entityName.append(name);
+        }
+        else
+            entityName.assign(name);
+        pThis->_text2.assign(publicId ? publicId : "");
+        const XMLString* pPublicId = publicId ? &pThis->_text2 : nullptr;
+
+        if (notationName)
+        {
+            if (pThis->_pDTDHandler)
+            {
+                pThis->_text3.assign(systemId ? systemId : "");
+                pThis->_text4.assign(notationName);
+                pThis->_pDTDHandler->unparsedEntityDecl(entityName, pPublicId, pThis->_text3, pThis->_text4);
+            }
+        }
+        else if (value)
+        {
+            if (pThis->_pDeclHandler)
+            {
+                pThis->_text3.assign(value, static_cast<std::size_t>(valueLength));
+                pThis->_pDeclHandler->internalEntityDecl(entityName, pThis->_text3);
+            }
+        }
+        else
+        {
+            if (!isParameterEntity)
+                pThis->_externalEntities.insert(entityName);
+            if (pThis->_pDeclHandler)
+            {
+                pThis->_text3.assign(systemId ? systemId : "");
+                pThis->_pDeclHandler->externalEntityDecl(entityName, pPublicId, pThis->_text3);
+            }
+        }
+    }
+    catch (...)
+    {
+        pThis->fail(std::current_exception());
+    }
+}
+
+void XMLCALL SAXParser::Engine::onSkippedEntity(void* pUserData, const XML_Char* name, int isParameterEntity)
+{
+    Engine* pThis = static_cast<Engine*>(pUserData);
+    if (pThis->_exception || !pThis->_pContentHandler)
+        return;
+    try
+    {
+        if (isParameterEntity)
+        {
+            pThis->_text1.assign("%");
+            pThis->_text1.append(name);
+        }
+        else
+            pThis->_text1.assign(name);
+        pThis->_pContentHandler->skippedEntity(pThis->_text1);
+    }
+    catch (...)
+    {
+        pThis->fail(std::current_exception());
+    }
+}
+
+int XMLCALL SAXParser::Engine::onExternalEntityRef(XML_Parser parser, const XML_Char* context, const XML_Char*,
+                                                   const XML_Char*, const XML_Char*)
+{
+    // The entity is never loaded. expat names it only inside its context
+    // string: items separated by form feeds, namespace bindings "prefix=uri"
+    // and the names of the entities being expanded, this one among them.
+    Engine* pThis = static_cast<Engine*>(XML_GetUserData(parser));
+    if (pThis->_exception || !pThis->_pContentHandler || !context)
+        return XML_STATUS_OK;
+    try
+    {
+        const XML_Char* p = context;
+        while (*p)
+        {
+            const XML_Char* pEnd = std::strchr(p, '\f');
+            if (!pEnd)
+                pEnd = p + length(p);
+            pThis->_text1.assign(p, static_cast<std::size_t>(pEnd - p));
+            if (pThis->_text1.find('=') == XMLString::npos && pThis->_externalEntities.count(pThis->_text1))
+            {
+                pThis->_pContentHandler->skippedEntity(pThis->_text1);
+                break;
+            }
+            p = *pEnd ? pEnd + 1 : pEnd;
+        }
+    }
+    catch (...)
+    {
+        pThis->fail(std::current_exception());
+    }
+    return XML_STATUS_OK;
+}
+
+SAXParser::SAXParser(): _ptrEngine(new Engine)
+{
+}
+
+SAXParser::SAXParser(const XMLString& encoding): _ptrEngine(new Engine)
+{
+    _ptrEngine->_encoding = encoding;
+}
+
+SAXParser::~SAXParser()
+{
+}
+
+void SAXParser::setEncoding(const XMLString& encoding)
+{
+    _ptrEngine->_encoding = encoding;
+}
+
+const XMLString& SAXParser::getEncoding() const
+{
+    return _ptrEngine->_encoding;
+}
+
+void SAXParser::setEntityResolver(EntityResolver* pResolver)
+{
+    _ptrEngine->_pEntityResolver = pResolver;
+}
+
+EntityResolver* SAXParser::getEntityResolver() const
+{
+    return _ptrEngine->_pEntityResolver;
+}
+
+void SAXParser::setDTDHandler(DTDHandler* pDTDHandler)
+{
+    _ptrEngine->_pDTDHandler = pDTDHandler;
+}
+
+DTDHandler* SAXParser::getDTDHandler() const
+{
+    return _ptrEngine->_pDTDHandler;
+}
+
+void SAXParser::setContentHandler(ContentHandler* pContentHandler)
+{
+    _ptrEngine->_pContentHandler = pContentHandler;
+}
+
+ContentHandler* SAXParser::getContentHandler() const
+{
+    return _ptrEngine->_pContentHandler;
+}
+
+void SAXParser::setErrorHandler(ErrorHandler* pErrorHandler)
+{
+    _ptrEngine->_pErrorHandler = pErrorHandler;
+}
+
+ErrorHandler* SAXParser::getErrorHandler() const
+{
+    return _ptrEngine->_pErrorHandler;
+}
+
+void SAXParser::setFeature(const XMLString& featureId, bool state)
+{
+    if (featureId == FEATURE_NAMESPACES)
+        _ptrEngine->_namespaces = state;
+    else if (featureId == FEATURE_NAMESPACE_PREFIXES)
+        _ptrEngine->_namespacePrefixes = state;
+    else
+        throw SAXNotRecognizedException(featureId);
+}
+
+bool SAXParser::getFeature(const XMLString& featureId) const
+{
+    if (featureId == FEATURE_NAMESPACES)
+        return _ptrEngine->_namespaces;
+    if (featureId == FEATURE_NAMESPACE_PREFIXES)
+        return _ptrEngine->_namespacePrefixes;
+    throw SAXNotRecognizedException(featureId);
+}
+
+void SAXParser::setProperty(const XMLString& propertyId, const XMLString&)
+{
+    if (propertyId == PROPERTY_LEXICAL_HANDLER || propertyId == PROPERTY_DECLARATION_HANDLER)
+        throw SAXNotSupportedException("property does not take a string value: " + propertyId);
+    throw SAXNotRecognizedException(propertyId);
+}
+
+void SAXParser::setProperty(const XMLString& propertyId, void* value)
+{
+    if (propertyId == PROPERTY_LEXICAL_HANDLER)
+        _ptrEngine->_pLexicalHandler = static_cast<LexicalHandler*>(value);
+    else if (propertyId == PROPERTY_DECLARATION_HANDLER)
+        _ptrEngine->_pDeclHandler = static_cast<DeclHandler*>(value);
+    else
+        throw SAXNotRecognizedException(propertyId);
+}
+
+void* SAXParser::getProperty(const XMLString& propertyId) const
+{
+    if (propertyId == PROPERTY_LEXICAL_HANDLER)
+        return _ptrEngine->_pLexicalHandler;
+    if (propertyId == PROPERTY_DECLARATION_HANDLER)
+        return _ptrEngine->_pDeclHandler;
+    throw SAXNotRecognizedException(propertyId);
+}
+
+void SAXParser::parse(InputSource* pSource)
+{
+    tarvo_check_ptr(pSource);
+    const XMLString& encoding = pSource->getEncoding().empty() ? _ptrEngine->_encoding : pSource->getEncoding();
+    if (pSource->getByteStream())
+        _ptrEngine->parseStream(*pSource->getByteStream(), pSource, encoding);
+    else if (pSource->getCharacterStream())
+        _ptrEngine->parseStream(*pSource->getCharacterStream(), pSource, "UTF-8");
+    else
+        parse(pSource->getSystemId());
+}
+
+void SAXParser::parse(const XMLString& systemId)
+{
+    EntityResolverImpl resolver;
+    InputSource* pSource = resolver.resolveEntity(nullptr, systemId);
+    try
+    {
+        parse(pSource);
+    }
+    catch (...)
+    {
+        resolver.releaseInputSource(pSource);
+        throw;
+    }
+    resolver.releaseInputSource(pSource);
+}
+
+void SAXParser::parseMemoryNP(const char* xml, std::size_t size)
+{
+    _ptrEngine->parseMemory(xml, size);
+}
+
+void SAXParser::parseString(const std::string& xml)
+{
+    _ptrEngine->parseMemory(xml.data(), xml.size());
+}
+
+} } // namespace Tarvo::XML

@@ -1,0 +1,910 @@
+#include "Tarvo/XML/XMLWriter.h"
+#include "Tarvo/XML/Attributes.h"
+#include "Tarvo/XML/XMLException.h"
+#include <cstdio>
+
+namespace Tarvo {
+namespace XML {
+
+namespace {
+
+const XMLString EMPTY;
+const AttributesImpl NO_ATTRIBUTES;
+
+std::string codePoint(unsigned long c)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "U+%04lX", c);
+    return text;
+}
+
+/// Length of the UTF-8 sequence of an XML character at p, or an exception:
+/// the bytes are not UTF-8 (overlong forms and surrogates included) or encode
+/// a character XML does not admit (C0 controls but tab, LF and CR; U+FFFE, U+FFFF).
+std::size_t checkedCharLength(const unsigned char* p, const unsigned char* end)
+{
+    const unsigned char b = *p;
+    if (b < 0x80)
+    {
+        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r')
+            throw XMLException("Character not allowed in XML", codePoint(b));
+        return 1;
+    }
+    std::size_t   n;
+    unsigned long c;
+    unsigned char low  = 0x80;
+    unsigned char high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF)
+    {
+        n = 2;
+        c = b & 0x1F;
+    }
+    else if (b >= 0xE0 && b <= 0xEF)
+    {
+        n = 3;
+        c = b & 0x0F;
+        if (b == 0xE0)
+            low = 0xA0;
+        else if (b == 0xED)
+            high = 0x9F;
+    }
+    else if (b >= 0xF0 && b <= 0xF4)
+    {
+        n = 4;
+        c = b & 0x07;
+        if (b == 0xF0)
+            low = 0x90;
+        else if (b == 0xF4)
+            high = 0x8F;
+    }
+    else
+        throw XMLException("Text is not valid UTF-8");
+    if (static_cast<std::size_t>(end - p) < n || p[1] < low || p[1] > high)
+        throw XMLException("Text is not valid UTF-8");
+    c = (c << 6) | (p[1] & 0x3F);
+    for (std::size_t i = 2; i < n; ++i)
+    {
+        if ((p[i] & 0xC0) != 0x80)
+            throw XMLException("Text is not valid UTF-8");
+        c = (c << 6) | (p[i] & 0x3F);
+    }
+    if (c == 0xFFFE || c == 0xFFFF)
+        throw XMLException("Character not allowed in XML", codePoint(c));
+    return n;
+}
+
+void checkText(const char* text, std::size_t length)
+{
+    const unsigned char* p   = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* end = p + length;
+    while (p != end)
+    {
+        if (*p >= 0x20 && *p < 0x80)
+            ++p;
+        else
+            p += checkedCharLength(p, end);
+    }
+}
+
+void checkText(const XMLString& text)
+{
+    checkText(text.data(), text.size());
+}
+
+/// Appends text as element content: checked, with &, <, > and CR escaped
+/// (a literal CR would reach the reader as LF).
+void appendText(std::string& out, const char* text, std::size_t length)
+{
+    const unsigned char* p   = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* end = p + length;
+    const unsigned char* run = p;
+    while (p != end)
+    {
+        const unsigned char b = *p;
+        if (b >= 0x20 && b < 0x80 && b != '&' && b != '<' && b != '>')
+        {
+            ++p;
+            continue;
+        }
+        out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+        switch (b)
+        {
+        case '&': out += "&amp;"; ++p; break;
+        case '<': out += "&lt;"; ++p; break;
+        case '>': out += "&gt;"; ++p; break;
+        case '\r': out += "&#xD;"; ++p; break;
+        default:
+        {
+            const std::size_t n = checkedCharLength(p, end);
+            out.append(reinterpret_cast<const char*>(p), n);
+            p += n;
+        }
+        }
+        run = p;
+    }
+    out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+}
+
+/// Appends an attribute value for double quotes: checked, with &, <, " and
+/// the white space a reader would normalize (tab, CR, LF) escaped.
+void appendAttributeValue(std::string& out, const XMLString& value)
+{
+    const unsigned char* p   = reinterpret_cast<const unsigned char*>(value.data());
+    const unsigned char* end = p + value.size();
+    const unsigned char* run = p;
+    while (p != end)
+    {
+        const unsigned char b = *p;
+        if (b >= 0x20 && b < 0x80 && b != '&' && b != '<' && b != '"')
+        {
+            ++p;
+            continue;
+        }
+        out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+        switch (b)
+        {
+        case '&': out += "&amp;"; ++p; break;
+        case '<': out += "&lt;"; ++p; break;
+        case '"': out += "&quot;"; ++p; break;
+        case '\t': out += "&#9;"; ++p; break;
+        case '\r': out += "&#xD;"; ++p; break;
+        case '\n': out += "&#xA;"; ++p; break;
+        default:
+        {
+            const std::size_t n = checkedCharLength(p, end);
+            out.append(reinterpret_cast<const char*>(p), n);
+            p += n;
+        }
+        }
+        run = p;
+    }
+    out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+}
+
+/// Appends text inside a CDATA section. A "]]>" is split over two sections,
+/// also when its parts come in different calls (brackets counts the "]"
+/// written last); a CR leaves the section for a character reference.
+void appendCDATA(std::string& out, const char* text, std::size_t length, int& brackets)
+{
+    const unsigned char* p   = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* end = p + length;
+    while (p != end)
+    {
+        const unsigned char b = *p;
+        if (b == ']')
+        {
+            if (brackets < 2)
+                ++brackets;
+            out += ']';
+            ++p;
+        }
+        else if (b == '>' && brackets == 2)
+        {
+            out += "]]><![CDATA[>";
+            brackets = 0;
+            ++p;
+        }
+        else if (b == '\r')
+        {
+            out += "]]>&#xD;<![CDATA[";
+            brackets = 0;
+            ++p;
+        }
+        else
+        {
+            const std::size_t n = (b >= 0x20 && b < 0x80) ? 1 : checkedCharLength(p, end);
+            out.append(reinterpret_cast<const char*>(p), n);
+            brackets = 0;
+            p += n;
+        }
+    }
+}
+
+bool isNameStart(unsigned char b)
+{
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_' || b == ':' || b >= 0x80;
+}
+
+bool isNameChar(unsigned char b)
+{
+    return isNameStart(b) || (b >= '0' && b <= '9') || b == '-' || b == '.';
+}
+
+/// Refuses what cannot stand as a name in markup. Non-ASCII characters are
+/// taken as name characters once they are valid UTF-8.
+void checkName(const XMLString& name, const char* what)
+{
+    if (name.empty())
+        throw XMLException(std::string(what) + " without a name");
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(name.data());
+    if (!isNameStart(p[0]))
+        throw XMLException(std::string("Invalid name of ") + what, name);
+    for (std::size_t i = 0; i < name.size(); ++i)
+    {
+        if (!isNameChar(p[i]))
+            throw XMLException(std::string("Invalid name of ") + what, name);
+    }
+    checkText(name);
+}
+
+bool isWhitespace(const char* p, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        if (p[i] != ' ' && p[i] != '\t' && p[i] != '\n' && p[i] != '\r')
+            return false;
+    }
+    return true;
+}
+
+bool isXmlnsAttribute(const XMLString& uri, const XMLString& localName, const XMLString& qname, XMLString& prefix)
+{
+    if (uri == NamespaceSupport::XMLNS_NAMESPACE)
+    {
+        prefix = localName == NamespaceSupport::XMLNS_NAMESPACE_PREFIX ? EMPTY : localName;
+        return true;
+    }
+    if (!localName.empty())
+        return false;
+    if (qname == NamespaceSupport::XMLNS_NAMESPACE_PREFIX)
+    {
+        prefix.clear();
+        return true;
+    }
+    if (qname.compare(0, 6, "xmlns:") == 0)
+    {
+        prefix.assign(qname, 6, XMLString::npos);
+        return true;
+    }
+    return false;
+}
+
+void appendQuoted(std::string& out, const XMLString& literal)
+{
+    // A literal may hold either quote, not both.
+    const char quote = literal.find('"') == XMLString::npos ? '"' : '\'';
+    if (quote == '\'' && literal.find('\'') != XMLString::npos)
+        throw XMLException("A literal cannot hold both quotes", literal);
+    checkText(literal);
+    out += quote;
+    out += literal;
+    out += quote;
+}
+
+} // namespace
+
+XMLWriter::XMLWriter(std::ostream& ostr, int options):
+    _ostr(ostr),
+    _options(options),
+    _indent("  "),
+    _depth(0),
+    _prefixCounter(0),
+    _inDocument(false),
+    _rootWritten(false),
+    _anyOutput(false),
+    _startTagOpen(false),
+    _inCDATA(false),
+    _cdataBrackets(0),
+    _inDTD(false),
+    _dtdPending(false),
+    _dtdWritten(false)
+{
+}
+
+XMLWriter::~XMLWriter()
+{
+}
+
+void XMLWriter::setIndent(const std::string& indent)
+{
+    _indent = indent;
+}
+
+void XMLWriter::write(const std::string& text)
+{
+    _ostr.write(text.data(), static_cast<std::streamsize>(text.size()));
+    _anyOutput = true;
+}
+
+void XMLWriter::closeStartTag()
+{
+    if (_startTagOpen)
+    {
+        _ostr.put('>');
+        _startTagOpen = false;
+    }
+}
+
+void XMLWriter::newLine(std::size_t depth)
+{
+    _buffer += '\n';
+    for (std::size_t i = 0; i < depth; ++i)
+        _buffer += _indent;
+}
+
+void XMLWriter::beginContent(bool isMarkup)
+{
+    // Prepares _buffer for content of the current element (or of the document).
+    _buffer.clear();
+    if (_depth == 0)
+    {
+        if ((_options & PRETTY_PRINT) && isMarkup && _anyOutput)
+            _buffer += '\n';
+        return;
+    }
+    Element& parent = _elements[_depth - 1];
+    if (isMarkup)
+    {
+        parent.hasChildren = true;
+        if ((_options & PRETTY_PRINT) && !parent.hasText)
+            newLine(_depth);
+    }
+    else
+        parent.hasText = true;
+}
+
+void XMLWriter::setDocumentLocator(const Locator*)
+{
+}
+
+void XMLWriter::startDocument()
+{
+    _inDocument  = true;
+    _rootWritten = false;
+    _namespaces.reset();
+    _depth = 0;
+    if (_options & WRITE_XML_DECLARATION)
+        write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+}
+
+void XMLWriter::endDocument()
+{
+    if (_depth > 0)
+        throw XMLException("Document ends inside an element", _elements[_depth - 1].written);
+    if (_inDTD)
+        throw XMLException("Document ends inside the document type declaration");
+    if ((_options & PRETTY_PRINT) && _anyOutput)
+        _ostr.put('\n');
+    _ostr.flush();
+    _inDocument  = false;
+    _rootWritten = false;
+    _anyOutput   = false;
+    _dtdPending  = false;
+    _dtdWritten  = false;
+    _internalSubset.clear();
+    _pendingMappings.clear();
+}
+
+bool XMLWriter::declare(const XMLString& prefix, const XMLString& uri, bool inPlace)
+{
+    if (prefix == NamespaceSupport::XML_NAMESPACE_PREFIX)
+    {
+        if (uri != NamespaceSupport::XML_NAMESPACE)
+            throw XMLException("The prefix xml cannot be bound to another namespace", uri);
+        return false;
+    }
+    if (prefix == NamespaceSupport::XMLNS_NAMESPACE_PREFIX)
+        throw XMLException("The prefix xmlns cannot be declared");
+    if (uri == NamespaceSupport::XML_NAMESPACE || uri == NamespaceSupport::XMLNS_NAMESPACE)
+        throw XMLException("A reserved namespace cannot be bound to another prefix", uri);
+    if (!prefix.empty() && uri.empty())
+        throw XMLException("A prefix cannot be bound to an empty namespace", prefix);
+    if (_namespaces.isDeclaredHere(prefix))
+    {
+        if (_namespaces.getURI(prefix) == uri)
+            return false;
+        throw XMLException("Conflicting declarations of a prefix on one element", prefix);
+    }
+    if (!prefix.empty())
+        checkName(prefix, "namespace prefix");
+    checkText(uri);
+    _namespaces.declarePrefix(prefix, uri);
+    if (!inPlace)
+        _declarations.push_back(Declaration{prefix, uri});
+    return true;
+}
+
+void XMLWriter::declareFresh(const XMLString& uri, XMLString& prefix)
+{
+    do
+    {
+        prefix = "ns" + std::to_string(++_prefixCounter);
+    }
+    while (_namespaces.isPrefixBound(prefix));
+    declare(prefix, uri, false);
+}
+
+void XMLWriter::elementName(const XMLString& uri, const XMLString& localName, const XMLString& qname,
+                            XMLString& name)
+{
+    if (localName.empty())
+    {
+        checkName(qname, "element");
+        name = qname;
+        return;
+    }
+    checkName(localName, "element");
+    if (uri.empty())
+    {
+        // An element in no namespace must not fall under a default namespace.
+        if (!_namespaces.getURI(EMPTY).empty())
+            declare(EMPTY, EMPTY, false);
+        name = localName;
+        return;
+    }
+
+    // The prefix the qualified name suggests, when it still means uri; else
+    // any prefix bound to uri; else the suggested one, declared; else a new one.
+    const XMLString::size_type colon = qname.find(':');
+    const bool hasSuggestion         = !qname.empty();
+    _prefix.assign(qname, 0, colon == XMLString::npos ? 0 : colon);
+    if (!(hasSuggestion && _namespaces.getURI(_prefix) == uri))
+    {
+        if (_namespaces.getURI(EMPTY) == uri)
+            _prefix.clear();
+        else if (_namespaces.isMapped(uri))
+            _prefix = _namespaces.getPrefix(uri);
+        else if (hasSuggestion && !_namespaces.isDeclaredHere(_prefix))
+            declare(_prefix, uri, false);
+        else
+            declareFresh(uri, _prefix);
+    }
+    if (_prefix.empty())
+        name = localName;
+    else
+    {
+        name = _prefix;
+        name += ':';
+        name += localName;
+    }
+}
+
+void XMLWriter::attributeName(const XMLString& uri, const XMLString& localName, const XMLString& qname,
+                              XMLString& name)
+{
+    if (localName.empty())
+    {
+        checkName(qname, "attribute");
+        name = qname;
+        return;
+    }
+    checkName(localName, "attribute");
+    if (uri.empty())
+    {
+        name = localName;
+        return;
+    }
+
+    // An attribute in a namespace needs a prefix: the default namespace does
+    // not apply to attributes.
+    const XMLString::size_type colon = qname.find(':');
+    _prefix.assign(qname, 0, colon == XMLString::npos ? 0 : colon);
+    if (_prefix.empty() || _namespaces.getURI(_prefix) != uri)
+    {
+        const XMLString& bound = _namespaces.getPrefix(uri);
+        if (!bound.empty())
+            _prefix = bound;
+        else
+        {
+            NamespaceSupport::PrefixSet prefixes;
+            _namespaces.getPrefixes(uri, prefixes);
+            prefixes.erase(EMPTY);
+            if (!prefixes.empty())
+                _prefix = *prefixes.begin();
+            else if (!_prefix.empty() && !_namespaces.isDeclaredHere(_prefix))
+                declare(_prefix, uri, false);
+            else
+                declareFresh(uri, _prefix);
+        }
+    }
+    name = _prefix;
+    name += ':';
+    name += localName;
+}
+
+void XMLWriter::startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname)
+{
+    startElement(uri, localName, qname, NO_ATTRIBUTES);
+}
+
+void XMLWriter::startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname,
+                             const Attributes& attributes)
+{
+    if (_inCDATA)
+        throw XMLException("Element start inside a CDATA section");
+    if (_inDTD)
+        throw XMLException("Element start inside the document type declaration");
+    if (_depth == 0 && _rootWritten)
+        throw XMLException("A document has only one document element");
+
+    // Everything is worked out before anything is written, so that a refused
+    // element leaves the output as it was.
+    const bool writesDoctype = _depth == 0 && (_dtdPending || (!_dtdWritten && !_internalSubset.empty()));
+    _namespaces.pushContext();
+    try
+    {
+        _declarations.clear();
+        for (const Declaration& mapping : _pendingMappings)
+            declare(mapping.prefix, mapping.uri, false);
+        // Namespace declarations given as attributes (by a reader without
+        // namespace processing) keep their place among the attributes; one
+        // that repeats an announced mapping is dropped.
+        const int n = attributes.getLength();
+        _attributeNames.resize(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+        {
+            XMLString& attributeText = _attributeNames[static_cast<std::size_t>(i)];
+            attributeText.clear();
+            if (isXmlnsAttribute(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i), _prefix) &&
+                declare(_prefix, attributes.getValue(i), true))
+            {
+                attributeText = _prefix.empty() ? NamespaceSupport::XMLNS_NAMESPACE_PREFIX : "xmlns:" + _prefix;
+            }
+        }
+
+        elementName(uri, localName, qname, _name);
+
+        for (int i = 0; i < n; ++i)
+        {
+            XMLString& attributeText = _attributeNames[static_cast<std::size_t>(i)];
+            if (!isXmlnsAttribute(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i), _prefix))
+                attributeName(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i),
+                              attributeText);
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const XMLString& attributeText = _attributeNames[static_cast<std::size_t>(i)];
+            for (int j = 0; j < i && !attributeText.empty(); ++j)
+            {
+                if (_attributeNames[static_cast<std::size_t>(j)] == attributeText)
+                    throw XMLException("Duplicate attribute", attributeText);
+            }
+        }
+
+        beginContent(true);
+        if (writesDoctype)
+        {
+            appendDoctype(_buffer, _name);
+            if (_options & PRETTY_PRINT)
+                _buffer += '\n';
+        }
+        _buffer += '<';
+        _buffer += _name;
+        for (const Declaration& declaration : _declarations)
+        {
+            _buffer += declaration.prefix.empty() ? " xmlns" : " xmlns:";
+            _buffer += declaration.prefix;
+            _buffer += "=\"";
+            appendAttributeValue(_buffer, declaration.uri);
+            _buffer += '"';
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const XMLString& attributeText = _attributeNames[static_cast<std::size_t>(i)];
+            if (attributeText.empty())
+                continue;
+            _buffer += ' ';
+            _buffer += attributeText;
+            _buffer += "=\"";
+            appendAttributeValue(_buffer, attributes.getValue(i));
+            _buffer += '"';
+        }
+    }
+    catch (...)
+    {
+        _namespaces.popContext();
+        _declarations.clear();
+        throw;
+    }
+    _pendingMappings.clear();
+    if (writesDoctype)
+        doctypeWritten();
+
+    closeStartTag();
+    write(_buffer);
+    _startTagOpen = true;
+
+    if (_depth == _elements.size())
+        _elements.emplace_back();
+    Element& element    = _elements[_depth++];
+    element.uri         = uri;
+    element.localName   = localName;
+    element.qname       = qname;
+    element.written     = _name;
+    element.hasChildren = false;
+    element.hasText     = false;
+}
+
+void XMLWriter::endElement(const XMLString& uri, const XMLString& localName, const XMLString& qname)
+{
+    if (_depth == 0)
+        throw XMLException("End tag without a start tag", localName.empty() ? qname : localName);
+    if (_inCDATA)
+        throw XMLException("Element end inside a CDATA section");
+    Element& element = _elements[_depth - 1];
+    // The names given to the end may be partial; those given must fit the start.
+    const bool mismatch = (!localName.empty() && !element.localName.empty())
+                              ? (localName != element.localName || uri != element.uri)
+                              : (localName.empty() && element.localName.empty() && qname != element.qname);
+    if (mismatch)
+        throw XMLException("End tag does not match the start tag", element.written);
+
+    if (_startTagOpen)
+    {
+        _ostr.write("/>", 2);
+        _startTagOpen = false;
+    }
+    else
+    {
+        _buffer.clear();
+        if ((_options & PRETTY_PRINT) && element.hasChildren && !element.hasText)
+            newLine(_depth - 1);
+        _buffer += "</";
+        _buffer += element.written;
+        _buffer += '>';
+        write(_buffer);
+    }
+    --_depth;
+    _namespaces.popContext();
+    if (_depth == 0)
+        _rootWritten = true;
+}
+
+void XMLWriter::characters(const XMLChar ch[], int start, int length)
+{
+    if (length <= 0)
+        return;
+    const char* text = ch + start;
+    const std::size_t n = static_cast<std::size_t>(length);
+    if (_inDTD)
+        throw XMLException("Text inside the document type declaration");
+    if (_depth == 0)
+    {
+        if (!isWhitespace(text, n))
+            throw XMLException("Text outside the document element");
+        if (_options & PRETTY_PRINT)
+            return;
+        _buffer.assign(text, n);
+        write(_buffer);
+        return;
+    }
+    beginContent(false);
+    if (_inCDATA)
+        appendCDATA(_buffer, text, n, _cdataBrackets);
+    else
+        appendText(_buffer, text, n);
+    closeStartTag();
+    write(_buffer);
+}
+
+void XMLWriter::characters(const XMLString& text)
+{
+    characters(text.data(), 0, static_cast<int>(text.size()));
+}
+
+void XMLWriter::ignorableWhitespace(const XMLChar ch[], int start, int length)
+{
+    characters(ch, start, length);
+}
+
+void XMLWriter::processingInstruction(const XMLString& target, const XMLString& data)
+{
+    if (_inCDATA)
+        throw XMLException("Processing instruction inside a CDATA section");
+    checkName(target, "processing instruction");
+    if (target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l')
+        throw XMLException("Reserved processing instruction target", target);
+    if (data.find("?>") != XMLString::npos)
+        throw XMLException("Processing instruction data cannot contain \"?>\"");
+    checkText(data);
+
+    std::string pi("<?");
+    pi += target;
+    if (!data.empty())
+    {
+        pi += ' ';
+        pi += data;
+    }
+    pi += "?>";
+    if (_inDTD)
+    {
+        addToInternalSubset(pi);
+        return;
+    }
+    beginContent(true);
+    _buffer += pi;
+    closeStartTag();
+    write(_buffer);
+}
+
+void XMLWriter::startPrefixMapping(const XMLString& prefix, const XMLString& uri)
+{
+    _pendingMappings.push_back(Declaration{prefix, uri});
+}
+
+void XMLWriter::endPrefixMapping(const XMLString&)
+{
+    // The binding ends with the element that declared it.
+}
+
+void XMLWriter::skippedEntity(const XMLString& name)
+{
+    // Only a general entity in content can be written back as a reference.
+    if (_depth == 0 || _inCDATA || name.empty() || name[0] == '%')
+        return;
+    checkName(name, "entity");
+    beginContent(false);
+    _buffer += '&';
+    _buffer += name;
+    _buffer += ';';
+    closeStartTag();
+    write(_buffer);
+}
+
+void XMLWriter::startDTD(const XMLString& name, const XMLString& publicId, const XMLString& systemId)
+{
+    if (_inDTD || _dtdWritten || _dtdPending || _depth > 0 || _rootWritten)
+        throw XMLException("A document type declaration must come once, before the document element");
+    if (!name.empty())
+        checkName(name, "document type");
+    checkText(publicId);
+    checkText(systemId);
+    _dtdName     = name;
+    _dtdPublicId = publicId;
+    _dtdSystemId = systemId;
+    _inDTD       = true;
+}
+
+void XMLWriter::endDTD()
+{
+    if (!_inDTD)
+        throw XMLException("End of a document type declaration that was not started");
+    _inDTD = false;
+    if (_dtdName.empty())
+        _dtdPending = true; // written before the document element, under its name
+    else
+    {
+        _buffer.clear();
+        if ((_options & PRETTY_PRINT) && _anyOutput)
+            _buffer += '\n';
+        appendDoctype(_buffer, _dtdName);
+        write(_buffer);
+        doctypeWritten();
+    }
+}
+
+void XMLWriter::appendExternalId(std::string& out, const XMLString* publicId, const XMLString* systemId)
+{
+    if (publicId)
+    {
+        out += " PUBLIC ";
+        appendQuoted(out, *publicId);
+        if (systemId)
+        {
+            out += ' ';
+            appendQuoted(out, *systemId);
+        }
+    }
+    else if (systemId)
+    {
+        out += " SYSTEM ";
+        appendQuoted(out, *systemId);
+    }
+}
+
+void XMLWriter::appendDoctype(std::string& out, const XMLString& rootName)
+{
+    out += "<!DOCTYPE ";
+    out += rootName;
+    if (!_dtdPublicId.empty())
+        appendExternalId(out, &_dtdPublicId, &_dtdSystemId);
+    else if (!_dtdSystemId.empty())
+        appendExternalId(out, nullptr, &_dtdSystemId);
+    if (!_internalSubset.empty())
+    {
+        out += " [";
+        for (const std::string& declaration : _internalSubset)
+        {
+            out += '\n';
+            out += declaration;
+        }
+        out += "\n]";
+    }
+    out += '>';
+}
+
+void XMLWriter::doctypeWritten()
+{
+    _internalSubset.clear();
+    _dtdPending = false;
+    _dtdWritten = true;
+}
+
+void XMLWriter::addToInternalSubset(const std::string& declaration)
+{
+    if (_dtdWritten || _depth > 0 || _rootWritten)
+        throw XMLException("Declarations must come before the document element");
+    _internalSubset.push_back(declaration);
+}
+
+void XMLWriter::startEntity(const XMLString&)
+{
+}
+
+void XMLWriter::endEntity(const XMLString&)
+{
+}
+
+void XMLWriter::startCDATA()
+{
+    if (_inCDATA)
+        throw XMLException("CDATA sections cannot be nested");
+    if (_depth == 0)
+        throw XMLException("CDATA section outside the document element");
+    beginContent(false);
+    _buffer += "<![CDATA[";
+    closeStartTag();
+    write(_buffer);
+    _inCDATA       = true;
+    _cdataBrackets = 0;
+}
+
+void XMLWriter::endCDATA()
+{
+    if (!_inCDATA)
+        throw XMLException("End of a CDATA section that was not started");
+    _ostr.write("]]>", 3);
+    _inCDATA = false;
+}
+
+void XMLWriter::comment(const XMLChar ch[], int start, int length)
+{
+    if (_inCDATA)
+        throw XMLException("Comment inside a CDATA section");
+    const std::size_t n = length > 0 ? static_cast<std::size_t>(length) : 0;
+    const XMLString text(ch + start, n);
+    if (text.find("--") != XMLString::npos || (!text.empty() && text.back() == '-'))
+        throw XMLException("A comment cannot contain \"--\" or end with \"-\"");
+    checkText(text);
+
+    std::string comment("<!--");
+    comment += text;
+    comment += "-->";
+    if (_inDTD)
+    {
+        addToInternalSubset(comment);
+        return;
+    }
+    beginContent(true);
+    _buffer += comment;
+    closeStartTag();
+    write(_buffer);
+}
+
+void XMLWriter::notationDecl(const XMLString& name, const XMLString* publicId, const XMLString* systemId)
+{
+    checkName(name, "notation");
+    if (!publicId && !systemId)
+        throw XMLException("A notation needs a public or a system identifier", name);
+    std::string declaration("<!NOTATION ");
+    declaration += name;
+    appendExternalId(declaration, publicId, systemId);
+    declaration += '>';
+    addToInternalSubset(declaration);
+}
+
+void XMLWriter::unparsedEntityDecl(const XMLString& name, const XMLString* publicId, const XMLString& systemId,
+                                   const XMLString& notationName)
+{
+    checkName(name, "entity");
+    checkName(notationName, "notation");
+    std::string declaration("<!ENTITY ");
+    declaration += name;
+    appendExternalId(declaration, publicId, &systemId);
+    declaration += " NDATA ";
+    declaration += notationName;
+    declaration += '>';
+    addToInternalSubset(declaration);
+}
+
+} } // namespace Tarvo::XML

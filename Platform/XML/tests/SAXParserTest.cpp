@@ -1,0 +1,501 @@
+#include "Tarvo/XML/SAXParser.h"
+#include "Tarvo/Exception.h"
+#include "Tarvo/XML/EntityResolver.h"
+#include "Tarvo/XML/InputSource.h"
+#include "Tarvo/XML/SAXException.h"
+#include "TestSupport.h"
+#include <malloc.h>
+#include <sstream>
+#include <stdexcept>
+
+using namespace Tarvo::XML;
+using Tarvo::XML::XMLTest::EventLog;
+using Tarvo::XML::XMLTest::expectThrowWithMessage;
+
+namespace {
+
+std::string parseToLog(SAXParser& parser, const std::string& xml)
+{
+    EventLog log;
+    log.attach(parser);
+    parser.parseString(xml);
+    return log.text();
+}
+
+struct NamespaceMode
+{
+    const char* name;
+    bool        namespaces;
+    bool        prefixes;
+    const char* expected;
+};
+
+class SAXParserNamespaceTest: public testing::TestWithParam<NamespaceMode>
+{
+};
+
+const char* NAMESPACE_DOCUMENT = "<r xmlns='urn:d' xmlns:p='urn:p' a='1' p:b='2' xml:lang='en'>"
+                                 "<p:c xmlns:p='urn:q'/><e xmlns=''/></r>";
+
+} // namespace
+
+TEST_P(SAXParserNamespaceTest, ReportsNamesAndMappingsAsConfigured)
+{
+    SAXParser parser;
+    parser.setFeature(XMLReader::FEATURE_NAMESPACES, GetParam().namespaces);
+    parser.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, GetParam().prefixes);
+    const std::string log = parseToLog(parser, NAMESPACE_DOCUMENT);
+    EXPECT_EQ(GetParam().expected, log) << XMLTest::firstDifference(GetParam().expected, log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SAXParserNamespaceTest, testing::Values(
+    NamespaceMode{"NamespacesWithoutPrefixes", true, false,
+        "startdoc\n"
+        "map =urn:d\n"
+        "map p=urn:p\n"
+        "start {urn:d}r  {}a =\"1\" {urn:p}b =\"2\" {http://www.w3.org/XML/1998/namespace}lang =\"en\"\n"
+        "map p=urn:q\n"
+        "start {urn:q}c \n"
+        "end {urn:q}c \n"
+        "unmap p\n"
+        "map =\n"
+        "start {}e \n"
+        "end {}e \n"
+        "unmap \n"
+        "end {urn:d}r \n"
+        "unmap p\n"
+        "unmap \n"
+        "enddoc\n"},
+    NamespaceMode{"NamespacesWithPrefixes", true, true,
+        "startdoc\n"
+        "map =urn:d\n"
+        "map p=urn:p\n"
+        "start {urn:d}r r {}a a=\"1\" {urn:p}b p:b=\"2\" {http://www.w3.org/XML/1998/namespace}lang xml:lang=\"en\"\n"
+        "map p=urn:q\n"
+        "start {urn:q}c p:c\n"
+        "end {urn:q}c p:c\n"
+        "unmap p\n"
+        "map =\n"
+        "start {}e e\n"
+        "end {}e e\n"
+        "unmap \n"
+        "end {urn:d}r r\n"
+        "unmap p\n"
+        "unmap \n"
+        "enddoc\n"},
+    NamespaceMode{"NoNamespaces", false, false,
+        "startdoc\n"
+        "start {} r {} xmlns=\"urn:d\" {} xmlns:p=\"urn:p\" {} a=\"1\" {} p:b=\"2\" {} xml:lang=\"en\"\n"
+        "start {} p:c {} xmlns:p=\"urn:q\"\n"
+        "end {} p:c\n"
+        "start {} e {} xmlns=\"\"\n"
+        "end {} e\n"
+        "end {} r\n"
+        "enddoc\n"}),
+    [](const testing::TestParamInfo<NamespaceMode>& i) { return std::string(i.param.name); });
+
+TEST(SAXParserTest, FeatureDefaultsAreNamespacesWithoutPrefixes)
+{
+    SAXParser parser;
+    EXPECT_TRUE(parser.getFeature(XMLReader::FEATURE_NAMESPACES));
+    EXPECT_FALSE(parser.getFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES));
+}
+
+TEST(SAXParserTest, ReportsLexicalAndDTDEvents)
+{
+    // Entities of the internal subset are expanded; comments and processing
+    // instructions inside the DTD come between startDTD and endDTD.
+    const std::string xml =
+        "<?xml version='1.0'?>\n"
+        "<!DOCTYPE doc PUBLIC '-//T//DTD x//EN' 'doc.dtd' [\n"
+        "  <!NOTATION gif PUBLIC '-//T//NOTATION gif//EN'>\n"
+        "  <!NOTATION png SYSTEM 'image/png'>\n"
+        "  <!ENTITY logo SYSTEM 'logo.gif' NDATA gif>\n"
+        "  <!ENTITY who 'the <b>world</b>'>\n"
+        "  <!-- in the DTD -->\n"
+        "  <?dtd-pi here?>\n"
+        "]>\n"
+        "<?top data?>\n"
+        "<doc><!-- c --><![CDATA[<x>&amp;]]>hello &who;<?in  side ?></doc>";
+    SAXParser parser;
+    const std::string expected =
+        "startdoc\n"
+        "dtd doc \"-//T//DTD x//EN\" \"doc.dtd\"\n"
+        "notation gif \"-//T//NOTATION gif//EN\" -\n"
+        "notation png - \"image/png\"\n"
+        "unparsed logo - \"logo.gif\" gif\n"
+        "ientity who \"the <b>world</b>\"\n"
+        "comment \" in the DTD \"\n"
+        "pi dtd-pi \"here\"\n"
+        "enddtd\n"
+        "pi top \"data\"\n"
+        "start {}doc \n"
+        "comment \" c \"\n"
+        "cdata\n"
+        "chars \"<x>&amp;\"\n"
+        "endcdata\n"
+        "chars \"hello the \"\n"
+        "start {}b \n"
+        "chars \"world\"\n"
+        "end {}b \n"
+        "pi in \"side \"\n"
+        "end {}doc \n"
+        "enddoc\n";
+    const std::string log = parseToLog(parser, xml);
+    EXPECT_EQ(expected, log) << XMLTest::firstDifference(expected, log);
+}
+
+TEST(SAXParserTest, HandlersNotSetMissNothingElse)
+{
+    // Without lexical and DTD handlers, the content still arrives whole.
+    SAXParser parser;
+    EventLog  log;
+    parser.setContentHandler(&log);
+    parser.parseString("<!DOCTYPE a [<!NOTATION n SYSTEM 'n'>]><a><!--c--><![CDATA[x]]>y</a>");
+    EXPECT_EQ("startdoc\nstart {}a \nchars \"xy\"\nend {}a \nenddoc\n", log.text());
+}
+
+namespace {
+
+struct Malformed
+{
+    const char* name;
+    const char* xml;
+    const char* message;
+    int         line;
+    int         column;
+};
+
+class SAXParserMalformedTest: public testing::TestWithParam<Malformed>
+{
+};
+
+} // namespace
+
+TEST_P(SAXParserMalformedTest, FailsWithDescriptionLineAndColumn)
+{
+    SAXParser parser;
+    EventLog  log;
+    log.attach(parser);
+    try
+    {
+        parser.parseString(GetParam().xml);
+        ADD_FAILURE() << "nothing thrown";
+    }
+    catch (const SAXParseException& exc)
+    {
+        EXPECT_EQ(GetParam().message, exc.message());
+        EXPECT_EQ(GetParam().line, exc.getLineNumber());
+        EXPECT_EQ(GetParam().column, exc.getColumnNumber());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, SAXParserMalformedTest, testing::Values(
+    Malformed{"MismatchedTag", "<a>\n  <b></a>", "mismatched tag (line 2, column 8)", 2, 8},
+    Malformed{"Unclosed", "<a><b/>", "no element found (line 1, column 8)", 1, 8},
+    Malformed{"UndefinedEntity", "<a>&nope;</a>", "undefined entity (line 1, column 4)", 1, 4},
+    Malformed{"UnboundPrefix", "<a>\n<p:b/></a>", "unbound prefix (line 2, column 1)", 2, 1},
+    Malformed{"DuplicateAttribute", "<a x='1' x='2'/>", "duplicate attribute (line 1, column 10)", 1, 10},
+    Malformed{"JunkAfterRoot", "<a/><b/>", "junk after document element (line 1, column 5)", 1, 5},
+    Malformed{"Empty", "", "no element found (line 1, column 1)", 1, 1},
+    Malformed{"InvalidByte", "<a>\x01</a>", "not well-formed (invalid token) (line 1, column 4)", 1, 4}),
+    [](const testing::TestParamInfo<Malformed>& i) { return std::string(i.param.name); });
+
+TEST(SAXParserTest, ParseErrorNamesTheSystemIdOfTheSource)
+{
+    std::istringstream istr("<a>");
+    InputSource source(istr);
+    source.setSystemId("doc.xml");
+    SAXParser parser;
+    expectThrowWithMessage<SAXParseException>([&] { parser.parse(&source); },
+                                              "no element found in doc.xml (line 1, column 4)");
+}
+
+TEST(SAXParserTest, EntityAmplificationFailsFast)
+{
+    // Ten levels of ten references: 10^10 expansions if nothing stopped them.
+    std::string xml = "<!DOCTYPE lolz [<!ENTITY lol0 'lol'>";
+    for (int i = 1; i < 10; ++i)
+    {
+        xml += "<!ENTITY lol" + std::to_string(i) + " '";
+        for (int j = 0; j < 10; ++j)
+            xml += "&lol" + std::to_string(i - 1) + ";";
+        xml += "'>";
+    }
+    xml += "]><lolz>&lol9;</lolz>";
+
+    SAXParser parser;
+    std::size_t characters = 0;
+    struct Counter: EventLog
+    {
+        std::size_t* pCount = nullptr;
+        void characters(const XMLChar[], int, int length) override { *pCount += static_cast<std::size_t>(length); }
+    } counter;
+    counter.pCount = &characters;
+    parser.setContentHandler(&counter);
+    try
+    {
+        parser.parseString(xml);
+        ADD_FAILURE() << "nothing thrown";
+    }
+    catch (const SAXParseException& exc)
+    {
+        EXPECT_NE(std::string::npos, exc.message().find("amplification")) << exc.message();
+    }
+    EXPECT_LT(characters, std::size_t(64) << 20);
+}
+
+namespace {
+
+/// Fails the test if anyone asks it to resolve something.
+class RecordingResolver: public EntityResolver
+{
+public:
+    InputSource* resolveEntity(const XMLString*, const XMLString& systemId) override
+    {
+        ADD_FAILURE() << "asked to resolve " << systemId;
+        return nullptr;
+    }
+    void releaseInputSource(InputSource*) override {}
+};
+
+} // namespace
+
+TEST(SAXParserTest, ExternalEntitiesAndDTDsAreNeverLoaded)
+{
+    XMLTest::TemporaryDirectory dir;
+    const std::string secret = dir.writeFile("secret.txt", "SECRET");
+    const std::string dtd    = dir.writeFile("ext.dtd", "<!ENTITY x 'FROM-DTD'>");
+
+    struct Case
+    {
+        const char* name;
+        std::string xml;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"GeneralEntity", "<!DOCTYPE r [<!ENTITY e SYSTEM '" + secret + "'>]><r>a&e;b</r>",
+         "startdoc\ndtd r \"\" \"\"\nxentity e - \"" + secret +
+             "\"\nenddtd\nstart {}r \nchars \"a\"\nskipped e\nchars \"b\"\nend {}r \nenddoc\n"},
+        {"ExternalSubset", "<!DOCTYPE r SYSTEM '" + dtd + "'><r>&x;</r>",
+         "startdoc\ndtd r \"\" \"" + dtd + "\"\nenddtd\nstart {}r \nskipped x\nend {}r \nenddoc\n"},
+        {"ParameterEntity", "<!DOCTYPE r [<!ENTITY % pe SYSTEM '" + dtd + "'> %pe;]><r>&x;</r>",
+         "startdoc\ndtd r \"\" \"\"\nxentity %pe - \"" + dtd +
+             "\"\nenddtd\nstart {}r \nskipped x\nend {}r \nenddoc\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SAXParser         parser;
+        RecordingResolver resolver;
+        parser.setEntityResolver(&resolver);
+        const std::string log = parseToLog(parser, c.xml);
+        EXPECT_EQ(c.expected, log) << XMLTest::firstDifference(c.expected, log);
+    }
+}
+
+namespace {
+
+/// Serves a long document, generated as it is read, without holding it.
+class GeneratedDocument: public std::streambuf
+{
+public:
+    explicit GeneratedDocument(std::size_t elements): _remaining(elements), _state(0)
+    {
+        refill();
+    }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        if (!refill())
+            return traits_type::eof();
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    bool refill()
+    {
+        if (_state == 2)
+            return false;
+        if (_state == 0)
+        {
+            _chunk = "<doc>";
+            _state = 1;
+        }
+        else if (_remaining > 0)
+        {
+            _chunk.clear();
+            for (int i = 0; i < 100 && _remaining > 0; ++i, --_remaining)
+                _chunk += "<item id='" + std::to_string(_remaining) + "'>some text, &amp; more \xC3\xA9</item>\n";
+        }
+        else
+        {
+            _chunk = "</doc>";
+            _state = 2;
+        }
+        setg(&_chunk[0], &_chunk[0], &_chunk[0] + _chunk.size());
+        return true;
+    }
+
+    std::string _chunk;
+    std::size_t _remaining;
+    int         _state;
+};
+
+} // namespace
+
+TEST(SAXParserTest, StreamParsingKeepsMemoryFlat)
+{
+    // About 32 MB of XML; heap use in the middle of the parse stays far below.
+    GeneratedDocument buffer(600000);
+    std::istream      istr(&buffer);
+    InputSource       source(istr);
+
+    struct Watcher: EventLog
+    {
+        std::size_t elements = 0;
+        std::size_t peak     = 0;
+        void startElement(const XMLString&, const XMLString&, const XMLString&, const Attributes&) override
+        {
+            if (++elements % 10000 == 0)
+            {
+                const std::size_t used = mallinfo2().uordblks;
+                if (used > peak)
+                    peak = used;
+            }
+        }
+        void endElement(const XMLString&, const XMLString&, const XMLString&) override {}
+        void characters(const XMLChar[], int, int) override {}
+    } watcher;
+
+    SAXParser parser;
+    parser.setContentHandler(&watcher);
+    const std::size_t before = mallinfo2().uordblks;
+    parser.parse(&source);
+    EXPECT_EQ(600001u, watcher.elements);
+    EXPECT_LT(watcher.peak, before + (std::size_t(8) << 20));
+}
+
+TEST(SAXParserTest, StreamAndMemoryGiveTheSameEvents)
+{
+    // Long enough for names, references, CDATA and multi-byte characters to
+    // straddle the block boundaries of the stream.
+    std::string xml = "<doc xmlns:p='urn:p'>";
+    for (int i = 0; i < 20000; ++i)
+        xml += "<p:e a='v&lt;" + std::to_string(i) + "'>t\xE2\x82\xAC&amp;<![CDATA[c]]></p:e>";
+    xml += "</doc>";
+    ASSERT_GT(xml.size(), 4 * SAXParser::BLOCK_SIZE);
+
+    SAXParser parser;
+    parser.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, true);
+    EventLog memory;
+    memory.attach(parser);
+    parser.parseMemoryNP(xml.data(), xml.size());
+
+    EventLog stream;
+    stream.attach(parser);
+    std::istringstream istr(xml);
+    InputSource        source(istr);
+    parser.parse(&source);
+    EXPECT_EQ(memory.text(), stream.text()) << XMLTest::firstDifference(memory.text(), stream.text());
+    EXPECT_EQ(20000u * 6 + 6, stream.count());
+}
+
+TEST(SAXParserTest, ByteStreamFollowsTheDeclarationCharacterStreamIsUTF8)
+{
+    const std::string xml = "<?xml version='1.0' encoding='ISO-8859-1'?><r>\xC3\xA9</r>";
+    SAXParser parser;
+    {
+        std::istringstream istr(xml);
+        InputSource source;
+        source.setByteStream(istr);
+        EventLog log;
+        log.attach(parser);
+        parser.parse(&source);
+        EXPECT_EQ("startdoc\nstart {}r \nchars \"\xC3\x83\xC2\xA9\"\nend {}r \nenddoc\n", log.text());
+    }
+    {
+        std::istringstream istr(xml);
+        InputSource source;
+        source.setCharacterStream(istr);
+        EventLog log;
+        log.attach(parser);
+        parser.parse(&source);
+        EXPECT_EQ("startdoc\nstart {}r \nchars \"\xC3\xA9\"\nend {}r \nenddoc\n", log.text());
+    }
+}
+
+TEST(SAXParserTest, ParsesASystemIdAndRefusesAMissingOne)
+{
+    XMLTest::TemporaryDirectory dir;
+    const std::string path = dir.writeFile("doc.xml", "<r>x</r>");
+    SAXParser parser;
+    EventLog  log;
+    log.attach(parser);
+    parser.parse(path);
+    EXPECT_EQ("startdoc\nstart {}r \nchars \"x\"\nend {}r \nenddoc\n", log.text());
+
+    InputSource bySystemId(path);
+    log.clear();
+    parser.parse(&bySystemId);
+    EXPECT_EQ("startdoc\nstart {}r \nchars \"x\"\nend {}r \nenddoc\n", log.text());
+
+    EXPECT_THROW(parser.parse(dir.path() + "/missing.xml"), Tarvo::FileNotFoundException);
+}
+
+TEST(SAXParserTest, HandlerExceptionPassesUnchangedAndTheParserIsReusable)
+{
+    struct Throwing: EventLog
+    {
+        void startElement(const XMLString&, const XMLString& localName, const XMLString&, const Attributes&) override
+        {
+            if (localName == "bad")
+                throw std::runtime_error("handler refused");
+        }
+    } handler;
+    SAXParser parser;
+    parser.setContentHandler(&handler);
+    try
+    {
+        parser.parseString("<a><bad/><more/></a>");
+        ADD_FAILURE() << "nothing thrown";
+    }
+    catch (const std::runtime_error& exc)
+    {
+        EXPECT_STREQ("handler refused", exc.what());
+    }
+    EventLog log;
+    log.attach(parser);
+    parser.parseString("<ok/>");
+    EXPECT_EQ("startdoc\nstart {}ok \nend {}ok \nenddoc\n", log.text());
+}
+
+TEST(SAXParserTest, LocatorGivesLineAndColumnOfTheEvent)
+{
+    SAXParser parser;
+    EventLog  log;
+    log.attach(parser);
+    parser.parseString("<a>\n  <b/>\n</a>");
+    ASSERT_NE(nullptr, log.locator());
+    EXPECT_EQ("2:3", log.lastPosition());
+}
+
+TEST(SAXParserTest, UnknownFeaturesAndPropertiesAreRefused)
+{
+    SAXParser parser;
+    expectThrowWithMessage<SAXNotRecognizedException>([&] { parser.setFeature("urn:x", true); }, "urn:x");
+    expectThrowWithMessage<SAXNotRecognizedException>([&] { parser.getFeature("urn:x"); }, "urn:x");
+    expectThrowWithMessage<SAXNotRecognizedException>([&] { parser.setProperty("urn:y", nullptr); }, "urn:y");
+    expectThrowWithMessage<SAXNotRecognizedException>([&] { parser.getProperty("urn:y"); }, "urn:y");
+    expectThrowWithMessage<SAXNotSupportedException>(
+        [&] { parser.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, std::string("x")); },
+        "property does not take a string value: " + XMLReader::PROPERTY_LEXICAL_HANDLER);
+
+    EventLog log;
+    parser.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<LexicalHandler*>(&log));
+    EXPECT_EQ(static_cast<LexicalHandler*>(&log), parser.getProperty(XMLReader::PROPERTY_LEXICAL_HANDLER));
+    EXPECT_EQ(nullptr, parser.getProperty(XMLReader::PROPERTY_DECLARATION_HANDLER));
+}

@@ -1,0 +1,331 @@
+#include "Tarvo/XML/XMLWriter.h"
+#include "Tarvo/XML/AttributesImpl.h"
+#include "Tarvo/XML/SAXParser.h"
+#include "Tarvo/XML/XMLException.h"
+#include "TestSupport.h"
+#include <functional>
+#include <sstream>
+
+using namespace Tarvo::XML;
+using Tarvo::XML::XMLTest::expectThrowWithMessage;
+
+namespace {
+
+const XMLString NONE;
+const XMLString SOAP_NS("http://schemas.xmlsoap.org/soap/envelope/");
+
+std::string written(const std::function<void(XMLWriter&)>& events, int options = 0)
+{
+    std::ostringstream ostr;
+    XMLWriter writer(ostr, options);
+    writer.startDocument();
+    events(writer);
+    writer.endDocument();
+    return ostr.str();
+}
+
+void text(XMLWriter& writer, const std::string& s)
+{
+    writer.characters(s.data(), 0, static_cast<int>(s.size()));
+}
+
+} // namespace
+
+TEST(XMLWriterTest, WritesEmptyElementsShortAndEscapesTextAndAttributes)
+{
+    AttributesImpl attributes;
+    attributes.addAttribute("", "a", "a", "CDATA", "x&y<z>\"q\"\t\r\n'");
+    const std::string out = written([&](XMLWriter& w) {
+        w.startElement("", "r", "r", attributes);
+        w.startElement("", "empty", "empty");
+        w.endElement("", "empty", "empty");
+        text(w, "a&b<c>d\re]]>f\"'");
+        w.endElement("", "r", "r");
+    });
+    EXPECT_EQ("<r a=\"x&amp;y&lt;z>&quot;q&quot;&#9;&#xD;&#xA;'\"><empty/>a&amp;b&lt;c&gt;d&#xD;e]]&gt;f\"'</r>", out);
+}
+
+TEST(XMLWriterTest, DeclarationAndPrettyPrintFollowTheOptions)
+{
+    const auto events = [](XMLWriter& w) {
+        w.startElement("", "a", "a");
+        w.startElement("", "b", "b");
+        w.characters("text");
+        w.endElement("", "b", "b");
+        w.startElement("", "c", "c");
+        w.endElement("", "c", "c");
+        w.endElement("", "a", "a");
+    };
+    EXPECT_EQ("<a><b>text</b><c/></a>", written(events, 0));
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a><b>text</b><c/></a>",
+              written(events, XMLWriter::WRITE_XML_DECLARATION));
+    EXPECT_EQ("<a>\n  <b>text</b>\n  <c/>\n</a>\n", written(events, XMLWriter::PRETTY_PRINT));
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>\n  <b>text</b>\n  <c/>\n</a>\n",
+              written(events, XMLWriter::WRITE_XML_DECLARATION | XMLWriter::PRETTY_PRINT));
+}
+
+TEST(XMLWriterTest, PrettyPrintLeavesMixedContentAlone)
+{
+    const std::string out = written(
+        [](XMLWriter& w) {
+            w.startElement("", "p", "p");
+            w.characters("one ");
+            w.startElement("", "b", "b");
+            w.characters("two");
+            w.endElement("", "b", "b");
+            w.endElement("", "p", "p");
+        },
+        XMLWriter::PRETTY_PRINT);
+    EXPECT_EQ("<p>one <b>two</b></p>\n", out);
+}
+
+TEST(XMLWriterTest, DeclaresAnnouncedMappingsOnTheNextStartTag)
+{
+    // The sequence a SOAP serializer sends: the envelope prefix is announced,
+    // names come with URI and local name, some only with a qualified name.
+    AttributesImpl envelopeAttributes;
+    envelopeAttributes.addAttribute(SOAP_NS, "", "encodingStyle", "", "http://schemas.xmlsoap.org/soap/encoding/");
+    const std::string out = written([&](XMLWriter& w) {
+        w.startPrefixMapping("soap", SOAP_NS);
+        w.startElement(SOAP_NS, "Envelope", "Envelope", envelopeAttributes);
+        w.startElement(SOAP_NS, "Body", "");
+        w.startElement("urn:calc", "add", "");
+        w.startElement("", "", "a");
+        w.characters("1");
+        w.endElement("", "", "a");
+        w.endElement("urn:calc", "add", "");
+        w.endElement(SOAP_NS, "Body", "Body");
+        w.endElement(SOAP_NS, "Envelope", "Envelope");
+        w.endPrefixMapping("soap");
+    });
+    EXPECT_EQ("<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+              "encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><soap:Body>"
+              "<ns1:add xmlns:ns1=\"urn:calc\"><a>1</a></ns1:add></soap:Body></soap:Envelope>",
+              out);
+}
+
+TEST(XMLWriterTest, ChoosesPrefixesForUnboundNamespaces)
+{
+    AttributesImpl attributes;
+    attributes.addAttribute("urn:a", "x", "", "CDATA", "1");       // element's namespace: still needs a prefix
+    attributes.addAttribute("urn:b", "y", "b:y", "CDATA", "2");    // the suggested prefix is taken
+    attributes.addAttribute("", "z", "z", "CDATA", "3");
+    attributes.addAttribute(NamespaceSupport::XML_NAMESPACE, "lang", "", "CDATA", "en");
+    const std::string out = written([&](XMLWriter& w) {
+        w.startElement("urn:a", "r", "", attributes);
+        w.startElement("urn:a", "same", "");  // reuses the binding in scope
+        w.endElement("urn:a", "same", "");
+        w.startElement("urn:c", "other", "");  // another namespace, another prefix
+        w.endElement("urn:c", "other", "");
+        w.startElement("urn:d", "d", "d");     // unprefixed qualified name: the default namespace
+        w.startElement("", "none", "none");    // no namespace under a default one
+        w.endElement("", "none", "none");
+        w.endElement("urn:d", "d", "d");
+        w.endElement("urn:a", "r", "");
+    });
+    EXPECT_EQ("<ns1:r xmlns:ns1=\"urn:a\" xmlns:b=\"urn:b\" ns1:x=\"1\" b:y=\"2\" z=\"3\" xml:lang=\"en\">"
+              "<ns1:same/><ns2:other xmlns:ns2=\"urn:c\"/><d xmlns=\"urn:d\"><none xmlns=\"\"/></d></ns1:r>",
+              out);
+}
+
+TEST(XMLWriterTest, FreshPrefixesSkipPrefixesInUse)
+{
+    const std::string out = written([](XMLWriter& w) {
+        w.startPrefixMapping("ns1", "urn:taken");
+        w.startElement("urn:taken", "r", "ns1:r");
+        w.startElement("urn:new", "e", "");
+        w.endElement("urn:new", "e", "");
+        w.endElement("urn:taken", "r", "ns1:r");
+    });
+    EXPECT_EQ("<ns1:r xmlns:ns1=\"urn:taken\"><ns2:e xmlns:ns2=\"urn:new\"/></ns1:r>", out);
+}
+
+TEST(XMLWriterTest, RawNamespaceAttributesBecomeDeclarations)
+{
+    // What a parser without namespace processing reports: raw names and xmlns attributes.
+    AttributesImpl attributes;
+    attributes.addAttribute("", "", "xmlns:p", "CDATA", "urn:p");
+    attributes.addAttribute("", "", "p:a", "CDATA", "1");
+    const std::string out = written([&](XMLWriter& w) {
+        w.startElement("", "", "p:r", attributes);
+        w.startElement("urn:p", "e", "");
+        w.endElement("urn:p", "e", "");
+        w.endElement("", "", "p:r");
+    });
+    EXPECT_EQ("<p:r xmlns:p=\"urn:p\" p:a=\"1\"><p:e/></p:r>", out);
+}
+
+TEST(XMLWriterTest, WritesCommentsProcessingInstructionsAndCDATA)
+{
+    const std::string out = written([](XMLWriter& w) {
+        w.processingInstruction("xml-stylesheet", "href='s.css'");
+        w.startElement("", "r", "r");
+        w.comment(" note ", 0, 6);
+        w.processingInstruction("target", "");
+        w.startCDATA();
+        text(w, "<a>&]]");
+        text(w, ">x]");
+        text(w, "]>y\r");
+        w.endCDATA();
+        w.endElement("", "r", "r");
+    });
+    EXPECT_EQ("<?xml-stylesheet href='s.css'?><r><!-- note --><?target?>"
+              "<![CDATA[<a>&]]]]><![CDATA[>x]]]]><![CDATA[>y]]>&#xD;<![CDATA[]]></r>",
+              out);
+}
+
+TEST(XMLWriterTest, CDATASplitReadsBackAsTheSameText)
+{
+    const std::string out = written([](XMLWriter& w) {
+        w.startElement("", "r", "r");
+        w.startCDATA();
+        text(w, "a]]>b]");
+        text(w, "]>c\rd");
+        w.endCDATA();
+        w.endElement("", "r", "r");
+    });
+    SAXParser parser;
+    XMLTest::EventLog log;
+    parser.setContentHandler(&log);
+    parser.parseString(out);
+    EXPECT_EQ("startdoc\nstart {}r \nchars \"a]]>b]]>c\\rd\"\nend {}r \nenddoc\n", log.text());
+}
+
+TEST(XMLWriterTest, WritesTheDocumentTypeDeclarationWithItsInternalSubset)
+{
+    const XMLString pub("-//T//NOTATION gif//EN");
+    const XMLString sys("image/png");
+    const XMLString logo("logo.gif");
+    const std::string out = written([&](XMLWriter& w) {
+        w.startDTD("doc", "-//T//DTD x//EN", "doc.dtd");
+        w.notationDecl("gif", &pub, nullptr);
+        w.notationDecl("png", nullptr, &sys);
+        w.unparsedEntityDecl("logo", nullptr, logo, "gif");
+        w.unparsedEntityDecl("pic", &pub, logo, "png");
+        w.comment("c", 0, 1);
+        w.endDTD();
+        w.startElement("", "doc", "doc");
+        w.endElement("", "doc", "doc");
+    });
+    EXPECT_EQ("<!DOCTYPE doc PUBLIC \"-//T//DTD x//EN\" \"doc.dtd\" [\n"
+              "<!NOTATION gif PUBLIC \"-//T//NOTATION gif//EN\">\n"
+              "<!NOTATION png SYSTEM \"image/png\">\n"
+              "<!ENTITY logo SYSTEM \"logo.gif\" NDATA gif>\n"
+              "<!ENTITY pic PUBLIC \"-//T//NOTATION gif//EN\" \"logo.gif\" NDATA png>\n"
+              "<!--c-->\n"
+              "]><doc/>",
+              out);
+}
+
+TEST(XMLWriterTest, DeclarationsWithoutANamedDTDWaitForTheDocumentElement)
+{
+    // A binary reader reports notations before the document and a DTD without
+    // name; the declaration takes the document element's name.
+    std::ostringstream ostr;
+    XMLWriter writer(ostr, 0);
+    const XMLString sys("viewer");
+    writer.notationDecl("n", nullptr, &sys);
+    writer.startDocument();
+    writer.startDTD("", "", "root.dtd");
+    writer.endDTD();
+    writer.startElement("", "root", "root");
+    writer.endElement("", "root", "root");
+    writer.endDocument();
+    EXPECT_EQ("<!DOCTYPE root SYSTEM \"root.dtd\" [\n<!NOTATION n SYSTEM \"viewer\">\n]><root/>", ostr.str());
+}
+
+TEST(XMLWriterTest, SkippedEntityIsWrittenAsAReference)
+{
+    const std::string out = written([](XMLWriter& w) {
+        w.startElement("", "r", "r");
+        w.skippedEntity("ext");
+        w.endElement("", "r", "r");
+    });
+    EXPECT_EQ("<r>&ext;</r>", out);
+}
+
+namespace {
+
+struct Refusal
+{
+    const char*                     name;
+    std::function<void(XMLWriter&)> events;
+    const char*                     message;
+    std::function<void(XMLWriter&)> setup = {}; // events before the refused one, if any
+};
+
+class XMLWriterRefusalTest: public testing::TestWithParam<Refusal>
+{
+};
+
+AttributesImpl duplicateAttributes()
+{
+    AttributesImpl attributes;
+    attributes.addAttribute("urn:x", "a", "p:a", "CDATA", "1");
+    attributes.addAttribute("", "", "p:a", "CDATA", "2");
+    return attributes;
+}
+
+} // namespace
+
+TEST_P(XMLWriterRefusalTest, RefusesBeforeWritingTheEvent)
+{
+    std::ostringstream ostr;
+    XMLWriter writer(ostr, 0);
+    writer.startDocument();
+    writer.startElement("", "r", "r");
+    writer.characters("ok");
+    if (GetParam().setup)
+        GetParam().setup(writer);
+    const std::string before = ostr.str();
+    expectThrowWithMessage<XMLException>([&] { GetParam().events(writer); }, GetParam().message);
+    EXPECT_EQ(before, ostr.str()) << "output changed by a refused event";
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, XMLWriterRefusalTest, testing::Values(
+    Refusal{"EndTagWithoutStart", [](XMLWriter& w) { w.endElement("", "x", "x"); },
+        "End tag without a start tag: x", [](XMLWriter& w) { w.endElement("", "r", "r"); }},
+    Refusal{"MismatchedEndTag", [](XMLWriter& w) { w.endElement("", "other", "other"); },
+        "End tag does not match the start tag: r"},
+    Refusal{"DoubleHyphenInComment", [](XMLWriter& w) { w.comment("a--b", 0, 4); },
+        "A comment cannot contain \"--\" or end with \"-\""},
+    Refusal{"HyphenEndingComment", [](XMLWriter& w) { w.comment("a-", 0, 2); },
+        "A comment cannot contain \"--\" or end with \"-\""},
+    Refusal{"InvalidUTF8", [](XMLWriter& w) { text(w, "a\xC3("); }, "Text is not valid UTF-8"},
+    Refusal{"OverlongUTF8", [](XMLWriter& w) { text(w, "\xC0\xBC"); }, "Text is not valid UTF-8"},
+    Refusal{"Surrogate", [](XMLWriter& w) { text(w, "\xED\xA0\x80"); }, "Text is not valid UTF-8"},
+    Refusal{"TruncatedUTF8", [](XMLWriter& w) { text(w, "\xE2\x82"); }, "Text is not valid UTF-8"},
+    Refusal{"ControlCharacter", [](XMLWriter& w) { text(w, std::string("a\0b", 3)); },
+        "Character not allowed in XML: U+0000"},
+    Refusal{"NonCharacterFFFE", [](XMLWriter& w) { text(w, "\xEF\xBF\xBE"); },
+        "Character not allowed in XML: U+FFFE"},
+    Refusal{"ControlInAttribute",
+        [](XMLWriter& w) {
+            AttributesImpl a;
+            a.addAttribute("", "a", "a", "CDATA", "\x1B");
+            w.startElement("", "e", "e", a);
+        },
+        "Character not allowed in XML: U+001B"},
+    Refusal{"DuplicateAttribute",
+        [](XMLWriter& w) {
+            w.startPrefixMapping("p", "urn:x");
+            w.startElement("", "e", "e", duplicateAttributes());
+        },
+        "Duplicate attribute: p:a"},
+    Refusal{"BadElementName", [](XMLWriter& w) { w.startElement("", "a b", "a b"); },
+        "Invalid name of element: a b"},
+    Refusal{"NoElementName", [](XMLWriter& w) { w.startElement("urn:x", "", ""); }, "element without a name"},
+    Refusal{"ReservedPrefix", [](XMLWriter& w) { w.startPrefixMapping("xmlns", "urn:x"); w.startElement("", "e", "e"); },
+        "The prefix xmlns cannot be declared"},
+    Refusal{"PITerminatorInData", [](XMLWriter& w) { w.processingInstruction("t", "a?>b"); },
+        "Processing instruction data cannot contain \"?>\""},
+    Refusal{"ReservedPITarget", [](XMLWriter& w) { w.processingInstruction("XmL", ""); },
+        "Reserved processing instruction target: XmL"},
+    Refusal{"NestedCDATA", [](XMLWriter& w) { w.startCDATA(); }, "CDATA sections cannot be nested",
+        [](XMLWriter& w) { w.startCDATA(); }},
+    Refusal{"TextAfterDocumentElement", [](XMLWriter& w) { w.characters("x"); },
+        "Text outside the document element", [](XMLWriter& w) { w.endElement("", "r", "r"); }},
+    Refusal{"SecondDocumentElement", [](XMLWriter& w) { w.startElement("", "s", "s"); },
+        "A document has only one document element", [](XMLWriter& w) { w.endElement("", "r", "r"); }},
+    Refusal{"UnclosedAtEnd", [](XMLWriter& w) { w.endDocument(); }, "Document ends inside an element: r"}),
+    [](const testing::TestParamInfo<Refusal>& i) { return std::string(i.param.name); });
