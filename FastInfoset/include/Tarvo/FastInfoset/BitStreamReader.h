@@ -52,15 +52,12 @@ public:
     /// Bits consumed in the current byte, 0 (aligned) to 7.
     unsigned int bitPosition() const { return static_cast<unsigned int>(_bitPos & 7); }
 
-    /// Reads the next block from the stream; used once every buffered bit is consumed.
+private:
+    /// Reads the next block from the stream; only once every buffered bit is consumed.
     void refillBuffer();
-
-protected:
     /// Keeps the unread bytes, moved to the start of the buffer, and fills
     /// the rest from the stream when fewer than numOfBits bits are buffered.
     void refillBufferIfLessThanImpl(int numOfBits);
-
-private:
     std::size_t remainingBits() const { return _bufferBits - _bitPos; }
     /// Makes numOfBits bits available if the source has them; false otherwise.
     bool ensure(unsigned int numOfBits);
