@@ -585,6 +585,28 @@ INSTANTIATE_TEST_SUITE_P(Errors, SerializerErrorTest, testing::Values(
               "</exception>"}),
     [](const testing::TestParamInfo<ErrorCase>& i) { return std::string(i.param.name); });
 
+TEST(SerializerTest, PrettyPrintedErrorDocumentsReadBack)
+{
+    Tarvo::RuntimeException exc("boom");
+    for (bool soapMode : {true, false})
+    {
+        for (bool faultInBody : {false, true})
+        {
+            Serializer serializer(soapMode, true, faultInBody);
+            std::ostringstream out;
+            serializer.serializeError(out, "m", exc);
+            EXPECT_NE(std::string::npos, out.str().find("\n  <")) << out.str();
+            Deserializer deserializer(soapMode);
+            readDocument(deserializer, out.str());
+            expectThrowWithMessage<Tarvo::Remoting::RemoteException>(
+                [&] { deserializer.deserializeReplyStart("mResponse"); },
+                soapMode ? "Runtime exception: boom"
+                         : "mResponse threw exception of type " + std::string(exc.className())
+                               + ": Runtime exception: boom");
+        }
+    }
+}
+
 TEST(SerializerTest, FaultPlacementCanBeChangedBetweenMessages)
 {
     Serializer serializer(true, false);
