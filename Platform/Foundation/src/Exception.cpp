@@ -1,5 +1,10 @@
 #include "Tarvo/Exception.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
 #include <typeinfo>
 
 namespace Tarvo {
@@ -53,7 +58,32 @@ const char* Exception::name() const noexcept
 
 const char* Exception::className() const noexcept
 {
-    return typeid(*this).name();
+    return typeName(typeid(*this));
+}
+
+const char* Exception::typeName(const std::type_info& type) noexcept
+{
+    // Demangled once per type and kept: className() hands out a plain pointer.
+    static std::mutex mutex;
+    static std::map<std::string, std::string> names;
+    try
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = names.find(type.name());
+        if (it == names.end())
+        {
+            int status = 0;
+            char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+            std::string name(status == 0 && demangled ? demangled : type.name());
+            std::free(demangled);
+            it = names.emplace(type.name(), name).first;
+        }
+        return it->second.c_str();
+    }
+    catch (...)
+    {
+        return type.name();
+    }
 }
 
 const char* Exception::what() const noexcept

@@ -20,6 +20,8 @@ TEST(ExceptionTest, MessageArgumentAndDisplayText)
     SyntaxException withArg("bad number", "12x");
     EXPECT_EQ("bad number: 12x", withArg.message());
 
+    EXPECT_STREQ("Tarvo::SyntaxException", plain.className());
+
     NotFoundException empty;
     EXPECT_EQ("Not found", empty.displayText());
     EXPECT_EQ(0, empty.code());

@@ -26,6 +26,8 @@ public:
     Exception& operator=(const Exception& exc);
 
     virtual const char* name() const noexcept;
+    /// The readable, namespace-qualified name of the dynamic type, such as
+    /// "Tarvo::SyntaxException".
     virtual const char* className() const noexcept;
     const char* what() const noexcept override;
 
@@ -38,6 +40,9 @@ public:
 
     virtual Exception* clone() const;
     virtual void rethrow() const;
+
+    /// The demangled name of a type; the text stays valid for the life of the process.
+    static const char* typeName(const std::type_info& type) noexcept;
 
 protected:
     explicit Exception(int code = 0);
@@ -80,7 +85,7 @@ private:
     CLS::~CLS() noexcept {}                                                                   \
     CLS& CLS::operator=(const CLS& exc) { BASE::operator=(exc); return *this; }               \
     const char* CLS::name() const noexcept { return NAME; }                                   \
-    const char* CLS::className() const noexcept { return typeid(*this).name(); }              \
+    const char* CLS::className() const noexcept { return typeName(typeid(*this)); }          \
     Tarvo::Exception* CLS::clone() const { return new CLS(*this); }                           \
     void CLS::rethrow() const { throw *this; }
 
