@@ -1,0 +1,33 @@
+#ifndef Tarvo_Net_AcceptedSocket_INCLUDED
+#define Tarvo_Net_AcceptedSocket_INCLUDED
+
+// Private to the library: how an accepted connection travels from the
+// acceptor thread to a worker, which gives it an I/O context of its own.
+
+#include "Tarvo/Net/ServerSocket.h"
+#include "Tarvo/Net/SocketAddress.h"
+
+#include <functional>
+
+namespace Tarvo {
+namespace Net {
+
+struct AcceptedSocket
+{
+    int           fd = -1;  // owned by whoever holds it; closed with closeAccepted()
+    bool          ipv6 = false;
+    SocketAddress peer;
+};
+
+/// Accepts connections on the calling thread until stopAccepting(); each is
+/// handed to onAccept, which then owns it.
+void acceptConnections(const ServerSocket& socket, const std::function<void(const AcceptedSocket&)>& onAccept);
+
+/// Ends acceptConnections() from any thread; it closes the socket.
+void stopAccepting(const ServerSocket& socket);
+
+void closeAccepted(const AcceptedSocket& accepted) noexcept;
+
+} } // namespace Tarvo::Net
+
+#endif

@@ -1,0 +1,355 @@
+#ifndef Tarvo_Net_BeastSupport_INCLUDED
+#define Tarvo_Net_BeastSupport_INCLUDED
+
+// Private to the library: the two places that speak HTTP on a socket, the
+// server connection and the client session, share these pieces. Included by
+// as few sources as possible, as Beast is slow to compile.
+
+#include "Tarvo/Exception.h"
+#include "Tarvo/Net/HTTPMessage.h"
+#include "Tarvo/Net/NetException.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/error.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/buffer_body.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/fields.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/serializer.hpp>
+#include <boost/beast/http/write.hpp>
+#include <boost/optional.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <streambuf>
+
+namespace Tarvo {
+namespace Net {
+namespace BeastSupport {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+using tcp = boost::asio::ip::tcp;
+using Duration = std::chrono::milliseconds;
+
+struct OpResult
+{
+    beast::error_code ec;
+};
+
+/// Runs one asynchronous operation to its end on the calling thread. Every
+/// socket has an io_context of its own, so that the library's blocking calls
+/// get deadlines: the stream's timer closes the socket when one passes, and
+/// another thread can post a close to interrupt a wait.
+template <class Initiate>
+OpResult runOp(net::io_context& ioc, Initiate&& initiate)
+{
+    OpResult result;
+    bool done = false;
+    initiate([&result, &done](beast::error_code ec, auto&&...) {
+        result.ec = ec;
+        done = true;
+    });
+    ioc.restart();
+    while (!done)
+        ioc.run_one();
+    return result;
+}
+
+/// "HTTP/1.0" or "HTTP/1.1" as Beast's number; MessageException otherwise.
+inline unsigned versionNumber(const std::string& version)
+{
+    if (version == HTTPMessage::HTTP_1_1)
+        return 11;
+    if (version == HTTPMessage::HTTP_1_0)
+        return 10;
+    throw MessageException("Unsupported HTTP version", version);
+}
+
+/// What we answer and report for a number Beast parsed: 1.0 stays 1.0, every
+/// later version is treated as 1.1.
+inline const std::string& versionString(unsigned version)
+{
+    return version <= 10 ? HTTPMessage::HTTP_1_0 : HTTPMessage::HTTP_1_1;
+}
+
+/// Copies the header fields into Beast's. A name that is not a token or a
+/// value with CR, LF or NUL throws InvalidArgumentException: fields often
+/// carry text from outside, which must not start a header of its own.
+inline void toFields(const HTTPMessage& message, http::fields& fields)
+{
+    static const char tokenChars[] = "!#$%&'*+-.^_`|~";
+    for (const auto& field: message)
+    {
+        bool valid = !field.first.empty();
+        for (char c: field.first)
+        {
+            const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            if (!alnum && (c == '\0' || !std::strchr(tokenChars, c)))
+                valid = false;
+        }
+        if (!valid)
+            throw InvalidArgumentException("Invalid header field name", field.first);
+        if (field.second.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+            throw InvalidArgumentException("Invalid header field value", field.first);
+        fields.insert(field.first, field.second);
+    }
+}
+
+template <class Fields>
+void fromFields(const Fields& fields, HTTPMessage& message)
+{
+    for (const auto& field: fields)
+        message.add(std::string(field.name_string()), std::string(field.value()));
+}
+
+/// The body of a message being read, as a stream buffer: each underflow
+/// reads what the peer has sent so far (not a whole buffer's worth), so a
+/// reader sees data as it comes.
+template <bool isRequest>
+class BodyInputBuf: public std::streambuf
+{
+public:
+    using Parser = http::parser<isRequest, http::buffer_body>;
+    using ErrorHandler = std::function<void(const beast::error_code&)>; // throws
+
+    BodyInputBuf(net::io_context& ioc, beast::tcp_stream& stream, beast::flat_buffer& buffer):
+        _ioc(ioc), _stream(stream), _buffer(buffer)
+    {
+    }
+
+    /// Starts on the body of a parsed header. beforeRead runs once, before the
+    /// first read from the socket (the server's "100 Continue").
+    void start(Parser& parser, Duration timeout, ErrorHandler onError, std::function<void()> beforeRead = {})
+    {
+        _pParser = &parser;
+        _timeout = timeout;
+        _onError = std::move(onError);
+        _beforeRead = std::move(beforeRead);
+        _failed = false;
+        setg(_data, _data, _data);
+    }
+
+    void stop()
+    {
+        _pParser = nullptr;
+        setg(_data, _data, _data);
+    }
+
+    bool failed() const noexcept { return _failed; }
+    bool done() const noexcept { return _pParser && _pParser->is_done(); }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        if (!_pParser || _failed || _pParser->is_done())
+            return traits_type::eof();
+        if (_beforeRead)
+        {
+            auto beforeRead = std::move(_beforeRead);
+            _beforeRead = nullptr;
+            beforeRead();
+        }
+        for (;;)
+        {
+            auto& body = _pParser->get().body();
+            body.data = _data;
+            body.size = sizeof(_data);
+            _stream.expires_after(_timeout);
+            OpResult r = runOp(_ioc, [this](auto handler) {
+                http::async_read_some(_stream, _buffer, *_pParser, std::move(handler));
+            });
+            const std::size_t got = sizeof(_data) - _pParser->get().body().size;
+            _pParser->get().body().data = nullptr;
+            if (r.ec && r.ec != http::error::need_buffer)
+            {
+                _failed = true;
+                setg(_data, _data, _data);
+                _onError(r.ec);
+                return traits_type::eof();
+            }
+            if (got > 0)
+            {
+                setg(_data, _data, _data + got);
+                return traits_type::to_int_type(*gptr());
+            }
+            if (_pParser->is_done())
+                return traits_type::eof();
+        }
+    }
+
+private:
+    net::io_context&      _ioc;
+    beast::tcp_stream&    _stream;
+    beast::flat_buffer&   _buffer;
+    Parser*               _pParser = nullptr; // not owned
+    Duration              _timeout{0};
+    ErrorHandler          _onError;
+    std::function<void()> _beforeRead;
+    bool                  _failed = false;
+    char                  _data[8192];
+};
+
+/// The body of a message being written, as a stream buffer. The header goes
+/// out with the first body bytes (on overflow or flush) or at finish(), so a
+/// small message leaves in one write; chunked framing and the last chunk are
+/// Beast's.
+template <bool isRequest>
+class BodyOutputBuf: public std::streambuf
+{
+public:
+    using Message = http::message<isRequest, http::buffer_body>;
+    using Serializer = http::serializer<isRequest, http::buffer_body>;
+    using ErrorHandler = std::function<void(const beast::error_code&)>; // throws
+    static constexpr std::uint64_t UNLIMITED = std::numeric_limits<std::uint64_t>::max();
+
+    BodyOutputBuf(net::io_context& ioc, beast::tcp_stream& stream): _ioc(ioc), _stream(stream)
+    {
+        setp(nullptr, nullptr);
+    }
+
+    /// Begins the message. limit is the most body bytes it may carry (its
+    /// content length); headerOnly drops the body (a reply to HEAD).
+    void start(Message& message, Duration timeout, std::uint64_t limit, bool headerOnly, ErrorHandler onError)
+    {
+        _pMessage = &message;
+        _pMessage->body().data = nullptr;
+        _pMessage->body().size = 0;
+        _pMessage->body().more = true;
+        _serializer.emplace(message);
+        _timeout = timeout;
+        _limit = limit;
+        _headerOnly = headerOnly;
+        _onError = std::move(onError);
+        _written = 0;
+        _wireStarted = false;
+        _finished = false;
+        _failed = false;
+        setp(_data, _data + sizeof(_data));
+    }
+
+    /// Writes what is buffered and ends the body. Does nothing when finished.
+    void finish()
+    {
+        if (_pMessage && !_finished && !_failed)
+            writePending(true);
+    }
+
+    /// Forgets the message and what happened to it; only sound while nothing
+    /// has gone out, or once it is complete.
+    void discard()
+    {
+        _pMessage = nullptr;
+        _serializer.reset();
+        _wireStarted = false;
+        _finished = false;
+        _failed = false;
+        setp(nullptr, nullptr);
+    }
+
+    bool active() const noexcept { return _pMessage != nullptr; }
+    bool wireStarted() const noexcept { return _wireStarted; }
+    bool finished() const noexcept { return _finished; }
+    bool failed() const noexcept { return _failed; }
+    std::uint64_t written() const noexcept { return _written + static_cast<std::uint64_t>(pptr() - pbase()); }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!_pMessage || _finished || _failed)
+            return traits_type::eof();
+        writePending(false);
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+        {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+
+    int sync() override
+    {
+        if (!_pMessage || _finished)
+            return 0;
+        if (_failed)
+            return -1;
+        writePending(false);
+        return 0;
+    }
+
+private:
+    void writePending(bool last)
+    {
+        const std::size_t count = static_cast<std::size_t>(pptr() - pbase());
+        setp(_data, _data + sizeof(_data));
+        if (_headerOnly)
+        {
+            if (!_wireStarted)
+                write([this](auto handler) { http::async_write_header(_stream, *_serializer, std::move(handler)); });
+            _finished = last;
+            return;
+        }
+        if (count > _limit - _written)
+        {
+            // Nothing of it went out: the message may still be replaced.
+            _onError(http::error::body_limit);
+            return;
+        }
+        if (count == 0 && !last)
+        {
+            // An empty chunk would end a chunked body: send only the header.
+            if (!_wireStarted)
+                write([this](auto handler) { http::async_write_header(_stream, *_serializer, std::move(handler)); });
+            return;
+        }
+        auto& body = _pMessage->body();
+        body.data = count ? _data : nullptr;
+        body.size = count;
+        body.more = !last;
+        write([this](auto handler) { http::async_write(_stream, *_serializer, std::move(handler)); });
+        _written += count;
+        _finished = last;
+    }
+
+    template <class Initiate>
+    void write(Initiate&& initiate)
+    {
+        _stream.expires_after(_timeout);
+        OpResult r = runOp(_ioc, std::forward<Initiate>(initiate));
+        _wireStarted = true;
+        if (r.ec && r.ec != http::error::need_buffer)
+        {
+            _failed = true;
+            _onError(r.ec);
+        }
+    }
+
+    net::io_context&             _ioc;
+    beast::tcp_stream&           _stream;
+    Message*                     _pMessage = nullptr; // not owned
+    boost::optional<Serializer>  _serializer;
+    Duration                     _timeout{0};
+    std::uint64_t                _limit = UNLIMITED;
+    std::uint64_t                _written = 0;
+    bool                         _headerOnly = false;
+    bool                         _wireStarted = false;
+    bool                         _finished = false;
+    bool                         _failed = false;
+    ErrorHandler                 _onError;
+    char                         _data[8192];
+};
+
+} } } // namespace Tarvo::Net::BeastSupport
+
+#endif

@@ -1,0 +1,222 @@
+#include "Tarvo/Net/HTTPMessage.h"
+
+#include "Tarvo/Exception.h"
+#include "Tarvo/Net/NetException.h"
+
+
+namespace Tarvo {
+namespace Net {
+
+namespace {
+
+char lowerAscii(char c) noexcept
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool equalsIgnoreCase(const std::string& a, const std::string& b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// Whether a comma-separated field value lists the token, as in
+// "Connection: keep-alive, Upgrade" or "Transfer-Encoding: gzip, chunked".
+bool listsToken(const std::string& value, const std::string& token, bool lastOnly)
+{
+    std::size_t pos = 0;
+    bool found = false;
+    while (pos <= value.size())
+    {
+        std::size_t end = value.find(',', pos);
+        if (end == std::string::npos)
+            end = value.size();
+        std::size_t first = pos, last = end;
+        while (first < last && (value[first] == ' ' || value[first] == '\t')) ++first;
+        while (last > first && (value[last - 1] == ' ' || value[last - 1] == '\t')) --last;
+        if (first < last)
+            found = equalsIgnoreCase(value.substr(first, last - first), token) || (found && !lastOnly);
+        pos = end + 1;
+    }
+    return found;
+}
+
+} // namespace
+
+bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const noexcept
+{
+    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const char ca = lowerAscii(a[i]), cb = lowerAscii(b[i]);
+        if (ca != cb)
+            return static_cast<unsigned char>(ca) < static_cast<unsigned char>(cb);
+    }
+    return a.size() < b.size();
+}
+
+const std::string HTTPMessage::HTTP_1_0("HTTP/1.0");
+const std::string HTTPMessage::HTTP_1_1("HTTP/1.1");
+const std::string HTTPMessage::IDENTITY_TRANSFER_ENCODING("identity");
+const std::string HTTPMessage::CHUNKED_TRANSFER_ENCODING("chunked");
+const std::streamsize HTTPMessage::UNKNOWN_CONTENT_LENGTH(-1);
+const std::string HTTPMessage::UNKNOWN_CONTENT_TYPE;
+const std::string HTTPMessage::CONTENT_LENGTH("Content-Length");
+const std::string HTTPMessage::CONTENT_TYPE("Content-Type");
+const std::string HTTPMessage::TRANSFER_ENCODING("Transfer-Encoding");
+const std::string HTTPMessage::CONNECTION("Connection");
+const std::string HTTPMessage::CONNECTION_KEEP_ALIVE("Keep-Alive");
+const std::string HTTPMessage::CONNECTION_CLOSE("Close");
+
+HTTPMessage::HTTPMessage(): _version(HTTP_1_1)
+{
+}
+
+HTTPMessage::HTTPMessage(const std::string& version): _version(version)
+{
+}
+
+HTTPMessage::~HTTPMessage() = default;
+
+void HTTPMessage::setVersion(const std::string& version)
+{
+    _version = version;
+}
+
+void HTTPMessage::setContentLength(std::streamsize length)
+{
+    if (length == UNKNOWN_CONTENT_LENGTH)
+        erase(CONTENT_LENGTH);
+    else if (length < 0)
+        throw InvalidArgumentException("Negative content length", std::to_string(length));
+    else
+        set(CONTENT_LENGTH, std::to_string(length));
+}
+
+std::streamsize HTTPMessage::getContentLength() const
+{
+    auto it = _headers.find(CONTENT_LENGTH);
+    if (it == _headers.end())
+        return UNKNOWN_CONTENT_LENGTH;
+    const std::string& value = it->second;
+    if (value.empty() || value.size() > 18)
+        throw MessageException("Invalid Content-Length", value);
+    std::streamsize length = 0;
+    for (char c : value)
+    {
+        if (c < '0' || c > '9')
+            throw MessageException("Invalid Content-Length", value);
+        length = length * 10 + (c - '0');
+    }
+    return length;
+}
+
+bool HTTPMessage::hasContentLength() const
+{
+    return has(CONTENT_LENGTH);
+}
+
+void HTTPMessage::setTransferEncoding(const std::string& encoding)
+{
+    if (equalsIgnoreCase(encoding, IDENTITY_TRANSFER_ENCODING))
+        erase(TRANSFER_ENCODING);
+    else
+        set(TRANSFER_ENCODING, encoding);
+}
+
+const std::string& HTTPMessage::getTransferEncoding() const
+{
+    return get(TRANSFER_ENCODING, IDENTITY_TRANSFER_ENCODING);
+}
+
+void HTTPMessage::setChunkedTransferEncoding(bool flag)
+{
+    setTransferEncoding(flag ? CHUNKED_TRANSFER_ENCODING : IDENTITY_TRANSFER_ENCODING);
+}
+
+bool HTTPMessage::getChunkedTransferEncoding() const
+{
+    // Chunked framing applies when it is the last coding listed.
+    auto it = _headers.find(TRANSFER_ENCODING);
+    return it != _headers.end() && listsToken(it->second, CHUNKED_TRANSFER_ENCODING, true);
+}
+
+void HTTPMessage::setContentType(const std::string& mediaType)
+{
+    if (mediaType.empty())
+        erase(CONTENT_TYPE);
+    else
+        set(CONTENT_TYPE, mediaType);
+}
+
+const std::string& HTTPMessage::getContentType() const
+{
+    return get(CONTENT_TYPE, UNKNOWN_CONTENT_TYPE);
+}
+
+void HTTPMessage::setKeepAlive(bool keepAlive)
+{
+    set(CONNECTION, keepAlive ? CONNECTION_KEEP_ALIVE : CONNECTION_CLOSE);
+}
+
+bool HTTPMessage::getKeepAlive() const
+{
+    auto it = _headers.find(CONNECTION);
+    if (it != _headers.end())
+    {
+        if (listsToken(it->second, "close", false))
+            return false;
+        if (listsToken(it->second, "keep-alive", false))
+            return true;
+    }
+    return _version != HTTP_1_0;
+}
+
+void HTTPMessage::set(const std::string& name, const std::string& value)
+{
+    auto range = _headers.equal_range(name);
+    if (range.first == range.second)
+    {
+        _headers.emplace(name, value);
+        return;
+    }
+    range.first->second = value;
+    _headers.erase(std::next(range.first), range.second);
+}
+
+void HTTPMessage::add(const std::string& name, const std::string& value)
+{
+    _headers.emplace(name, value);
+}
+
+const std::string& HTTPMessage::get(const std::string& name) const
+{
+    auto it = _headers.find(name);
+    if (it == _headers.end())
+        throw NotFoundException(name);
+    return it->second;
+}
+
+const std::string& HTTPMessage::get(const std::string& name, const std::string& defaultValue) const
+{
+    auto it = _headers.find(name);
+    return it == _headers.end() ? defaultValue : it->second;
+}
+
+bool HTTPMessage::has(const std::string& name) const
+{
+    return _headers.find(name) != _headers.end();
+}
+
+void HTTPMessage::erase(const std::string& name)
+{
+    _headers.erase(name);
+}
+
+} } // namespace Tarvo::Net

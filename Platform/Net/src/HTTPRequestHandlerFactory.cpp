@@ -1,0 +1,10 @@
+#include "Tarvo/Net/HTTPRequestHandlerFactory.h"
+
+namespace Tarvo {
+namespace Net {
+
+HTTPRequestHandlerFactory::HTTPRequestHandlerFactory() = default;
+
+HTTPRequestHandlerFactory::~HTTPRequestHandlerFactory() = default;
+
+} } // namespace Tarvo::Net

@@ -1,0 +1,254 @@
+#include "Tarvo/Net/HTTPServer.h"
+
+#include "AcceptedSocket.h"
+#include "HTTPServerConnection.h"
+#include "Tarvo/Bugcheck.h"
+#include "Tarvo/Exception.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace Tarvo {
+namespace Net {
+
+class HTTPServer::Impl
+{
+public:
+    Impl(HTTPRequestHandlerFactory::Ptr pFactory, const ServerSocket& socket, HTTPServerParams::Ptr pParams):
+        _pFactory(std::move(pFactory)), _socket(socket), _pParams(std::move(pParams))
+    {
+        tarvo_check_ptr(_pFactory.get());
+        tarvo_check_ptr(_pParams.get());
+    }
+
+    ~Impl() { stop(); }
+
+    void start();
+    void stop();
+
+    int currentThreads() const
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _threadsAlive;
+    }
+
+    int queuedConnections() const
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return static_cast<int>(_queue.size());
+    }
+
+    int totalConnections() const { return _totalConnections.load(); }
+    int refusedConnections() const { return _refusedConnections.load(); }
+
+    HTTPRequestHandlerFactory::Ptr _pFactory;
+    ServerSocket                   _socket;
+    HTTPServerParams::Ptr          _pParams;
+
+private:
+    void onAccept(const AcceptedSocket& accepted);
+    void work();
+
+    mutable std::mutex              _mutex;
+    std::condition_variable         _queueReady;  // a connection was queued, or stop
+    std::condition_variable         _connectionDone;
+    std::deque<AcceptedSocket>      _queue;
+    std::set<HTTPServerConnection*> _active;
+    std::vector<std::thread>        _workers;
+    std::thread                     _acceptor;
+    int                             _threadsAlive = 0;
+    int                             _idleThreads = 0;
+    bool                            _started = false;
+    bool                            _stopped = false;
+    std::atomic<bool>               _stopping{false};
+    std::atomic<int>                _totalConnections{0};
+    std::atomic<int>                _refusedConnections{0};
+};
+
+void HTTPServer::Impl::start()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_started)
+        throw InvalidAccessException("The server was started already");
+    if (!_socket.isOpen())
+        throw InvalidAccessException("The server socket is closed");
+    _started = true;
+    _acceptor = std::thread([this] {
+        acceptConnections(_socket, [this](const AcceptedSocket& accepted) { onAccept(accepted); });
+    });
+}
+
+void HTTPServer::Impl::onAccept(const AcceptedSocket& accepted)
+{
+    ++_totalConnections;
+    std::unique_lock<std::mutex> lock(_mutex);
+    if (_stopping)
+    {
+        closeAccepted(accepted);
+        return;
+    }
+    // A connection waits only when no worker is free and no new one may
+    // start; the queue limit counts those waiting ones.
+    const int maxThreads = _pParams->getMaxThreads();
+    const std::size_t capacity = static_cast<std::size_t>(_idleThreads + (maxThreads - _threadsAlive)
+                                                          + _pParams->getMaxQueued());
+    if (_queue.size() >= capacity)
+    {
+        lock.unlock();
+        ++_refusedConnections;
+        HTTPServerConnection::refuse(accepted);
+        return;
+    }
+    _queue.push_back(accepted);
+    if (static_cast<int>(_queue.size()) > _idleThreads && _threadsAlive < maxThreads)
+    {
+        ++_threadsAlive;
+        _workers.emplace_back([this] { work(); });
+    }
+    _queueReady.notify_one();
+}
+
+void HTTPServer::Impl::work()
+{
+    std::unique_lock<std::mutex> lock(_mutex);
+    for (;;)
+    {
+        ++_idleThreads;
+        _queueReady.wait(lock, [this] { return _stopping || !_queue.empty(); });
+        --_idleThreads;
+        if (_stopping)
+            break;
+        const AcceptedSocket accepted = _queue.front();
+        _queue.pop_front();
+        lock.unlock();
+        std::unique_ptr<HTTPServerConnection> ptrConnection;
+        try
+        {
+            ptrConnection.reset(new HTTPServerConnection(accepted, _socket.address(), *_pFactory, *_pParams, _stopping));
+        }
+        catch (...)
+        {
+            closeAccepted(accepted);
+        }
+        lock.lock();
+        if (!ptrConnection)
+            continue;
+        // Registered under the lock, so that stop() either sees it or it sees
+        // the stop flag before its first read.
+        _active.insert(ptrConnection.get());
+        lock.unlock();
+        ptrConnection->run();
+        lock.lock();
+        _active.erase(ptrConnection.get());
+        ptrConnection.reset();
+        _connectionDone.notify_all();
+    }
+    --_threadsAlive;
+}
+
+void HTTPServer::Impl::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (!_started || _stopped)
+            return;
+        _stopped = true;
+        _stopping = true;
+    }
+    stopAccepting(_socket);
+    _acceptor.join();
+
+    std::vector<std::thread> workers;
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        for (const AcceptedSocket& accepted: _queue)
+            closeAccepted(accepted);
+        _queue.clear();
+        for (HTTPServerConnection* pConnection: _active)
+            pConnection->closeIfIdle();
+        _queueReady.notify_all();
+        const bool finished = _connectionDone.wait_for(lock, _pParams->getStopTimeout(), [this] { return _active.empty(); });
+        if (!finished)
+        {
+            for (HTTPServerConnection* pConnection: _active)
+                pConnection->abort();
+        }
+        workers.swap(_workers);
+    }
+    for (std::thread& worker: workers)
+        worker.join();
+}
+
+HTTPServer::HTTPServer(HTTPRequestHandlerFactory::Ptr pFactory, const ServerSocket& socket, HTTPServerParams::Ptr pParams):
+    _ptrImpl(new Impl(std::move(pFactory), socket, std::move(pParams)))
+{
+}
+
+HTTPServer::HTTPServer(HTTPRequestHandlerFactory::Ptr pFactory, unsigned short port, HTTPServerParams::Ptr pParams):
+    _ptrImpl(new Impl(std::move(pFactory), ServerSocket(port), std::move(pParams)))
+{
+}
+
+HTTPServer::~HTTPServer() = default;
+
+void HTTPServer::start()
+{
+    _ptrImpl->start();
+}
+
+void HTTPServer::stop()
+{
+    _ptrImpl->stop();
+}
+
+int HTTPServer::currentThreads() const
+{
+    return _ptrImpl->currentThreads();
+}
+
+int HTTPServer::maxThreads() const
+{
+    return _ptrImpl->_pParams->getMaxThreads();
+}
+
+int HTTPServer::queuedConnections() const
+{
+    return _ptrImpl->queuedConnections();
+}
+
+int HTTPServer::totalConnections() const
+{
+    return _ptrImpl->totalConnections();
+}
+
+int HTTPServer::refusedConnections() const
+{
+    return _ptrImpl->refusedConnections();
+}
+
+unsigned short HTTPServer::port() const
+{
+    return _ptrImpl->_socket.address().port();
+}
+
+const ServerSocket& HTTPServer::socket() const
+{
+    return _ptrImpl->_socket;
+}
+
+const HTTPServerParams& HTTPServer::params() const
+{
+    return *_ptrImpl->_pParams;
+}
+
+HTTPRequestHandlerFactory::Ptr HTTPServer::factory() const
+{
+    return _ptrImpl->_pFactory;
+}
+
+} } // namespace Tarvo::Net

@@ -1,0 +1,526 @@
+#include "HTTPServerConnection.h"
+
+#include "BeastSupport.h"
+#include "Tarvo/Exception.h"
+#include "Tarvo/Net/HTTPRequestHandler.h"
+#include "Tarvo/Net/HTTPRequestHandlerFactory.h"
+#include "Tarvo/Net/HTTPServerParams.h"
+#include "Tarvo/Net/HTTPServerRequest.h"
+#include "Tarvo/Net/HTTPServerResponse.h"
+#include "Tarvo/Net/NetException.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/beast/http/empty_body.hpp>
+
+#include <algorithm>
+#include <istream>
+#include <ostream>
+
+#include <unistd.h>
+
+namespace Tarvo {
+namespace Net {
+
+using namespace BeastSupport;
+
+namespace {
+
+// What went wrong while the handler read the request body; it decides the
+// reply when the handler gives up.
+enum class InputError { NONE, TOO_LARGE, TIMEOUT, MALFORMED, BROKEN };
+
+// A request body left unread by its handler is read and dropped up to this
+// size, so that the connection can serve the next request; beyond it the
+// connection closes.
+const std::uint64_t MAX_DRAIN = 1024 * 1024;
+
+// How long a connection closed after an error reads on, at most.
+const Duration LINGER_TIME(1000);
+
+bool isParseError(const beast::error_code& ec)
+{
+    return ec.category() == make_error_code(http::error::end_of_stream).category()
+        && ec != http::error::end_of_stream && ec != http::error::partial_message;
+}
+
+class ServerRequestImpl: public HTTPServerRequest
+{
+public:
+    ServerRequestImpl(std::streambuf& body, const SocketAddress& client, const SocketAddress& server,
+                      const HTTPServerParams& params):
+        _stream(&body), _client(client), _server(server), _params(params)
+    {
+        _stream.exceptions(std::ios::badbit);
+    }
+
+    std::istream& stream() override { return _stream; }
+    const SocketAddress& clientAddress() const override { return _client; }
+    const SocketAddress& serverAddress() const override { return _server; }
+    const HTTPServerParams& serverParams() const override { return _params; }
+
+private:
+    std::istream            _stream;
+    const SocketAddress&    _client;
+    const SocketAddress&    _server;
+    const HTTPServerParams& _params;
+};
+
+class ServerResponseImpl;
+
+} // namespace
+
+class HTTPServerConnection::Impl
+{
+public:
+    Impl(const AcceptedSocket& accepted, HTTPRequestHandlerFactory& factory, const HTTPServerParams& params,
+         const std::atomic<bool>& stopping):
+        _stream(_ioc), _in(_ioc, _stream, _buffer), _out(_ioc, _stream), _client(accepted.peer),
+        _factory(factory), _params(params), _stopping(stopping)
+    {
+        beast::error_code ec;
+        _stream.socket().assign(accepted.ipv6 ? tcp::v6() : tcp::v4(), accepted.fd, ec);
+        if (ec)
+        {
+            closeAccepted(accepted);
+            _broken = true;
+            return;
+        }
+        _stream.socket().set_option(tcp::no_delay(true), ec);
+        const tcp::endpoint local = _stream.socket().local_endpoint(ec);
+        _server = SocketAddress(local.address().to_string(), local.port());
+    }
+
+    void run() noexcept;
+    void closeIfIdle();
+    void abort();
+
+    // Called by the response: builds the header and starts the body.
+    void startResponse(HTTPServerResponse& response);
+
+private:
+    void serve();
+    bool handleRequest(bool keepAlive);
+    void dispatch(HTTPServerRequest& request, HTTPServerResponse& response);
+    void sendError(HTTPResponse::HTTPStatus status, bool close);
+    bool drainRequestBody(HTTPServerRequest& request);
+    void sendContinue();
+    void closeSocket() noexcept;
+    void lingeringClose() noexcept;
+    [[noreturn]] void inputError(const beast::error_code& ec);
+    [[noreturn]] void outputError(const beast::error_code& ec);
+
+    net::io_context                                      _ioc;
+    beast::tcp_stream                                    _stream;
+    beast::flat_buffer                                   _buffer;
+    boost::optional<http::request_parser<http::buffer_body>> _parser;
+    http::response<http::buffer_body>                    _response;
+    BodyInputBuf<true>                                   _in;
+    BodyOutputBuf<false>                                 _out;
+    SocketAddress                                        _client;
+    SocketAddress                                        _server;
+    HTTPRequestHandlerFactory&                           _factory;
+    const HTTPServerParams&                              _params;
+    const std::atomic<bool>&                             _stopping;
+    std::string                                          _requestVersion = HTTPMessage::HTTP_1_1;
+    bool                                                 _headRequest = false;
+    bool                                                 _keepAlive = false;   // what this request allows
+    bool                                                 _closeAfter = false;  // what the response framing needs
+    bool                                                 _continueSent = false;
+    bool                                                 _idle = false;
+    bool                                                 _broken = false;
+    bool                                                 _linger = false;      // unread input at close
+    InputError                                           _inputError = InputError::NONE;
+};
+
+namespace {
+
+class ServerResponseImpl: public HTTPServerResponse
+{
+public:
+    ServerResponseImpl(HTTPServerConnection::Impl& connection, std::streambuf& body, const std::string& version):
+        _connection(connection), _stream(&body)
+    {
+        setVersion(version);
+        _stream.exceptions(std::ios::badbit);
+    }
+
+    std::ostream& send() override
+    {
+        if (_sent)
+            throw InvalidAccessException("The response header was already sent");
+        _connection.startResponse(*this);
+        _sent = true;
+        return _stream;
+    }
+
+    bool sent() const noexcept override { return _sent; }
+
+private:
+    HTTPServerConnection::Impl& _connection;
+    std::ostream                _stream;
+    bool                        _sent = false;
+};
+
+} // namespace
+
+void HTTPServerConnection::Impl::run() noexcept
+{
+    if (_broken)
+        return;
+    try
+    {
+        serve();
+    }
+    catch (...)
+    {
+        // The connection is lost (a write failed, the peer vanished): the
+        // worker goes on with the next one.
+    }
+    beast::error_code ec;
+    _stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    if (_linger)
+        lingeringClose();
+    _stream.socket().close(ec);
+}
+
+void HTTPServerConnection::Impl::lingeringClose() noexcept
+{
+    // Closing with unread request bytes makes the kernel reset the
+    // connection, and a client still sending may lose the error reply it was
+    // sent. Reading on for a moment lets the reply arrive.
+    char scratch[8192];
+    std::size_t dropped = 0;
+    _stream.expires_after(std::min<Duration>(_params.getTimeout(), LINGER_TIME));
+    while (dropped < MAX_DRAIN)
+    {
+        std::size_t got = 0;
+        OpResult r = runOp(_ioc, [this, &scratch, &got](auto handler) {
+            _stream.async_read_some(net::buffer(scratch), [&got, handler](beast::error_code ec, std::size_t n) mutable {
+                got = n;
+                handler(ec);
+            });
+        });
+        if (r.ec)
+            break;
+        dropped += got;
+    }
+}
+
+void HTTPServerConnection::Impl::serve()
+{
+    int served = 0;
+    const int maxRequests = _params.getMaxKeepAliveRequests();
+    for (;;)
+    {
+        if (_stopping)
+            return;
+        _parser.emplace();
+        _parser->header_limit(static_cast<std::uint32_t>(
+            std::min<std::size_t>(_params.getMaxHeaderSize(), std::numeric_limits<std::uint32_t>::max())));
+        _parser->body_limit(_params.getMaxBodySize());
+        _requestVersion = HTTPMessage::HTTP_1_1;
+        _headRequest = false;
+
+        // The first request may take the read timeout; between requests the
+        // connection may idle for the keep-alive timeout.
+        _stream.expires_after(served == 0 ? _params.getTimeout() : _params.getKeepAliveTimeout());
+        _idle = true;
+        OpResult r = runOp(_ioc, [this](auto handler) {
+            http::async_read_header(_stream, _buffer, *_parser, std::move(handler));
+        });
+        _idle = false;
+        if (r.ec)
+        {
+            if (r.ec == http::error::header_limit)
+                sendError(HTTPResponse::HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE, true);
+            else if (r.ec == http::error::body_limit)
+                sendError(HTTPResponse::HTTP_REQUEST_ENTITY_TOO_LARGE, true);
+            else if (isParseError(r.ec))
+                sendError(HTTPResponse::HTTP_BAD_REQUEST, true);
+            return;
+        }
+        ++served;
+        const bool keepAlive = _params.getKeepAlive() && _parser->keep_alive()
+            && (maxRequests == 0 || served < maxRequests);
+        if (!handleRequest(keepAlive))
+            return;
+    }
+}
+
+bool HTTPServerConnection::Impl::handleRequest(bool keepAlive)
+{
+    auto& message = _parser->get();
+    ServerRequestImpl request(_in, _client, _server, _params);
+    request.setMethod(std::string(message.method_string()));
+    request.setURI(std::string(message.target()));
+    request.setVersion(versionString(message.version()));
+    fromFields(message, request);
+
+    _requestVersion = request.getVersion();
+    _headRequest = request.getMethod() == HTTPRequest::HTTP_HEAD;
+    _keepAlive = keepAlive;
+    _closeAfter = false;
+    _continueSent = false;
+    _inputError = InputError::NONE;
+    _out.discard();
+    const bool expectContinue = request.expectContinue() && !_parser->is_done() && message.version() >= 11;
+    _in.start(*_parser, _params.getTimeout(), [this](const beast::error_code& ec) { inputError(ec); },
+              expectContinue ? std::function<void()>([this] { sendContinue(); }) : std::function<void()>());
+
+    {
+        ServerResponseImpl response(*this, _out, _requestVersion);
+        try
+        {
+            dispatch(request, response);
+            if (!response.sent())
+            {
+                if (!response.getChunkedTransferEncoding() && !response.hasContentLength())
+                    response.setContentLength(0);
+                response.send();
+            }
+            _out.finish();
+        }
+        catch (...)
+        {
+            // Once bytes of the response are out, nothing else can be said on
+            // this connection.
+            if (_out.failed() || _out.wireStarted())
+                return false;
+            _out.discard();
+            switch (_inputError)
+            {
+            case InputError::NONE:
+                sendError(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, !_keepAlive);
+                break;
+            case InputError::TOO_LARGE:
+                sendError(HTTPResponse::HTTP_REQUEST_ENTITY_TOO_LARGE, true);
+                return false;
+            case InputError::TIMEOUT:
+                return false; // the stream's timer has closed the socket
+            case InputError::MALFORMED:
+                sendError(HTTPResponse::HTTP_BAD_REQUEST, true);
+                return false;
+            case InputError::BROKEN:
+                return false;
+            }
+        }
+    }
+    if (_closeAfter || !_keepAlive || _stopping || _in.failed())
+        return false;
+    // A client that waits for "100 Continue" may never send the body.
+    if (expectContinue && !_continueSent && !_parser->is_done())
+        return false;
+    return drainRequestBody(request);
+}
+
+void HTTPServerConnection::Impl::dispatch(HTTPServerRequest& request, HTTPServerResponse& response)
+{
+    std::unique_ptr<HTTPRequestHandler> ptrHandler(_factory.createRequestHandler(request));
+    if (ptrHandler)
+    {
+        ptrHandler->handleRequest(request, response);
+        return;
+    }
+    const std::string body = "404 " + HTTPResponse::getReasonForStatus(HTTPResponse::HTTP_NOT_FOUND) + "\n";
+    response.setStatusAndReason(HTTPResponse::HTTP_NOT_FOUND);
+    response.setContentType("text/plain; charset=utf-8");
+    response.sendBuffer(body.data(), body.size());
+}
+
+bool HTTPServerConnection::Impl::drainRequestBody(HTTPServerRequest& request)
+{
+    if (_parser->is_done())
+        return true;
+    try
+    {
+        std::istream& body = request.stream();
+        body.clear();
+        std::uint64_t dropped = 0;
+        char buffer[8192];
+        while (dropped <= MAX_DRAIN && body.read(buffer, sizeof(buffer)).gcount() > 0)
+            dropped += static_cast<std::uint64_t>(body.gcount());
+        return _parser->is_done();
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+void HTTPServerConnection::Impl::startResponse(HTTPServerResponse& response)
+{
+    _response = http::response<http::buffer_body>();
+    _response.version(versionNumber(response.getVersion()));
+    _response.result(static_cast<unsigned>(response.getStatus()));
+    _response.reason(response.getReason());
+    toFields(response, _response);
+
+    // Framing is ours to decide, from what the handler asked for.
+    _response.erase(http::field::transfer_encoding);
+    _response.erase(http::field::content_length);
+    _response.erase(http::field::connection);
+    const bool handlerCloses = response.has(HTTPMessage::CONNECTION) && !response.getKeepAlive();
+    bool keepAlive = _keepAlive && !handlerCloses && !_stopping;
+    std::uint64_t limit = BodyOutputBuf<false>::UNLIMITED;
+    const int status = response.getStatus();
+    const bool headerOnly = _headRequest || status < 200 || status == 204 || status == 304;
+    if (response.getChunkedTransferEncoding() && _response.version() >= 11)
+    {
+        _response.chunked(true);
+    }
+    else if (response.hasContentLength())
+    {
+        limit = static_cast<std::uint64_t>(response.getContentLength());
+        _response.content_length(limit);
+    }
+    else if (!headerOnly)
+    {
+        // No length known (or an HTTP/1.0 client, which cannot take chunks):
+        // the body ends when the connection closes.
+        keepAlive = false;
+    }
+    _response.keep_alive(keepAlive);
+    _closeAfter = !keepAlive;
+    _out.start(_response, _params.getTimeout(), limit, headerOnly, [this](const beast::error_code& ec) { outputError(ec); });
+}
+
+void HTTPServerConnection::Impl::sendError(HTTPResponse::HTTPStatus status, bool close)
+{
+    ServerResponseImpl response(*this, _out, _requestVersion);
+    response.setStatusAndReason(status);
+    const std::string body = std::to_string(static_cast<int>(status)) + " " + response.getReason() + "\n";
+    response.setContentType("text/plain; charset=utf-8");
+    if (close)
+    {
+        response.setKeepAlive(false);
+        _linger = true;
+    }
+    response.sendBuffer(body.data(), body.size());
+    _out.finish();
+}
+
+void HTTPServerConnection::Impl::sendContinue()
+{
+    // A final response already on its way makes the interim one moot.
+    if (_out.wireStarted())
+        return;
+    http::response<http::empty_body> interim(http::status::continue_, 11);
+    _stream.expires_after(_params.getTimeout());
+    OpResult r = runOp(_ioc, [this, &interim](auto handler) {
+        http::async_write(_stream, interim, std::move(handler));
+    });
+    if (r.ec)
+        inputError(r.ec);
+    _continueSent = true;
+}
+
+void HTTPServerConnection::Impl::inputError(const beast::error_code& ec)
+{
+    if (ec == http::error::body_limit)
+    {
+        _inputError = InputError::TOO_LARGE;
+        throw MessageException("Request body too large");
+    }
+    if (ec == beast::error::timeout)
+    {
+        _inputError = InputError::TIMEOUT;
+        throw Tarvo::TimeoutException("Timeout reading the request body");
+    }
+    if (isParseError(ec))
+    {
+        _inputError = InputError::MALFORMED;
+        throw MessageException("Malformed request body", ec.message());
+    }
+    _inputError = InputError::BROKEN;
+    throw ConnectionResetException("Connection lost while reading the request body", ec.message());
+}
+
+void HTTPServerConnection::Impl::outputError(const beast::error_code& ec)
+{
+    if (ec == http::error::body_limit)
+        throw MessageException("Response body exceeds its Content-Length");
+    if (ec == beast::error::timeout)
+        throw Tarvo::TimeoutException("Timeout writing the response");
+    throw ConnectionResetException("Connection lost while writing the response", ec.message());
+}
+
+void HTTPServerConnection::Impl::closeSocket() noexcept
+{
+    beast::error_code ec;
+    _stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+    _stream.socket().close(ec);
+}
+
+void HTTPServerConnection::Impl::closeIfIdle()
+{
+    net::post(_ioc, [this] {
+        if (_idle)
+            closeSocket();
+    });
+}
+
+void HTTPServerConnection::Impl::abort()
+{
+    net::post(_ioc, [this] { closeSocket(); });
+}
+
+HTTPServerConnection::HTTPServerConnection(const AcceptedSocket& accepted, const SocketAddress&,
+                                           HTTPRequestHandlerFactory& factory, const HTTPServerParams& params,
+                                           const std::atomic<bool>& stopping):
+    _ptrImpl(new Impl(accepted, factory, params, stopping))
+{
+}
+
+HTTPServerConnection::~HTTPServerConnection() = default;
+
+void HTTPServerConnection::run() noexcept
+{
+    _ptrImpl->run();
+}
+
+void HTTPServerConnection::closeIfIdle()
+{
+    _ptrImpl->closeIfIdle();
+}
+
+void HTTPServerConnection::abort()
+{
+    _ptrImpl->abort();
+}
+
+void HTTPServerConnection::refuse(const AcceptedSocket& accepted) noexcept
+{
+    try
+    {
+        net::io_context ioc;
+        beast::tcp_stream stream(ioc);
+        beast::error_code ec;
+        stream.socket().assign(accepted.ipv6 ? tcp::v6() : tcp::v4(), accepted.fd, ec);
+        if (ec)
+        {
+            closeAccepted(accepted);
+            return;
+        }
+        const std::string text = "503 " + HTTPResponse::getReasonForStatus(HTTPResponse::HTTP_SERVICE_UNAVAILABLE) + "\n";
+        http::response<http::buffer_body> response;
+        response.version(11);
+        response.result(http::status::service_unavailable);
+        response.set(http::field::content_type, "text/plain; charset=utf-8");
+        response.content_length(text.size());
+        response.keep_alive(false);
+        BodyOutputBuf<false> out(ioc, stream);
+        // The acceptor thread must not wait on a client that reads nothing.
+        out.start(response, std::chrono::milliseconds(1000), text.size(), false, [](const beast::error_code&) {
+            throw NetException("Cannot refuse the connection");
+        });
+        std::ostream(&out).write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.finish();
+        stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+        stream.socket().close(ec);
+    }
+    catch (...)
+    {
+    }
+}
+
+} } // namespace Tarvo::Net

@@ -1,0 +1,657 @@
+#include "Tarvo/Net/HTTPServer.h"
+
+#include "TestSupport.h"
+#include "Tarvo/Net/HTTPClientSession.h"
+#include "Tarvo/Net/HTTPRequest.h"
+#include "Tarvo/Net/HTTPResponse.h"
+#include "Tarvo/Net/NetException.h"
+#include "Tarvo/Net/ServerSocket.h"
+
+#include <atomic>
+#include <future>
+#include <iterator>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+using namespace Tarvo::Net;
+using namespace Tarvo::Net::Test;
+
+namespace {
+
+std::string readAll(std::istream& in)
+{
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A body larger than every buffer on the way, with a pattern that shows a
+// lost or repeated piece.
+std::string largeBody(std::size_t size)
+{
+    std::string body;
+    body.reserve(size);
+    for (std::size_t i = 0; body.size() < size; ++i)
+        body.append(std::to_string(i)).append(",");
+    body.resize(size);
+    return body;
+}
+
+// Echoes the request body with the framing the request's "X-Reply" field asks for.
+void echo(HTTPServerRequest& request, HTTPServerResponse& response)
+{
+    const std::string body = readAll(request.stream());
+    response.setContentType("text/plain");
+    if (request.get("X-Reply", "") == "chunked")
+    {
+        response.setChunkedTransferEncoding(true);
+        response.send() << body;
+    }
+    else
+    {
+        response.sendBuffer(body.data(), body.size());
+    }
+}
+
+} // namespace
+
+struct Exchange
+{
+    const char* name;
+    const char* method;
+    bool requestChunked;
+    bool replyChunked;
+    std::size_t size;
+};
+
+class HTTPServerExchangeTest: public testing::TestWithParam<Exchange> {};
+
+// Bodies go both ways intact with either framing, and the reply says the
+// framing the handler chose.
+TEST_P(HTTPServerExchangeTest, BodyArrivesIntactBothWays)
+{
+    const Exchange& c = GetParam();
+    TestServer server(echo);
+    HTTPClientSession session("127.0.0.1", server.port());
+    const std::string body = largeBody(c.size);
+    HTTPRequest request(c.method, "/echo?x=1", HTTPMessage::HTTP_1_1);
+    request.set("X-Reply", c.replyChunked ? "chunked" : "length");
+    if (c.requestChunked)
+        request.setChunkedTransferEncoding(true);
+    else
+        request.setContentLength(static_cast<std::streamsize>(body.size()));
+    session.sendRequest(request) << body;
+    HTTPResponse response;
+    std::istream& in = session.receiveResponse(response);
+    EXPECT_EQ(HTTPResponse::HTTP_OK, response.getStatus());
+    EXPECT_EQ("OK", response.getReason());
+    EXPECT_EQ("text/plain", response.getContentType());
+    EXPECT_EQ(c.replyChunked, response.getChunkedTransferEncoding());
+    EXPECT_EQ(c.replyChunked ? HTTPMessage::UNKNOWN_CONTENT_LENGTH : static_cast<std::streamsize>(body.size()),
+              response.getContentLength());
+    EXPECT_EQ(body, readAll(in));
+}
+
+INSTANTIATE_TEST_SUITE_P(Framings, HTTPServerExchangeTest, testing::Values(
+    Exchange{"GetEmpty", "GET", false, false, 0},
+    Exchange{"GetEmptyChunkedReply", "GET", false, true, 0},
+    Exchange{"PostLengthLength", "POST", false, false, 200000},
+    Exchange{"PostLengthChunked", "POST", false, true, 200000},
+    Exchange{"PostChunkedLength", "POST", true, false, 200000},
+    Exchange{"PostChunkedChunked", "POST", true, true, 200000},
+    Exchange{"PutSmallChunked", "PUT", true, true, 5}),
+    [](const testing::TestParamInfo<Exchange>& i) { return std::string(i.param.name); });
+
+// The handler sees the request as sent: method, target, version, fields,
+// and the client's address.
+TEST(HTTPServerTest, HandlerSeesTheRequest)
+{
+    std::string seen;
+    TestServer server([&seen](HTTPServerRequest& request, HTTPServerResponse& response) {
+        seen = request.getMethod() + " " + request.getURI() + " " + request.getVersion() + " "
+            + request.get("x-custom") + " " + request.getHost() + " " + request.clientAddress().host() + " "
+            + request.serverAddress().toString();
+        response.sendBuffer("ok", 2);
+    });
+    HTTPClientSession session("127.0.0.1", server.port());
+    HTTPRequest request(HTTPRequest::HTTP_DELETE, "/a/b%20c?q=1&r", HTTPMessage::HTTP_1_1);
+    request.set("X-Custom", "value with spaces");
+    session.sendRequest(request);
+    HTTPResponse response;
+    EXPECT_EQ("ok", readAll(session.receiveResponse(response)));
+    const std::string port = std::to_string(server.port());
+    EXPECT_EQ("DELETE /a/b%20c?q=1&r HTTP/1.1 value with spaces 127.0.0.1:" + port + " 127.0.0.1 127.0.0.1:" + port, seen);
+}
+
+// An HTTP/1.0 client cannot take chunks: a handler asking for them sends a
+// body ended by closing the connection.
+TEST(HTTPServerTest, HTTP10RequestGetsANonChunkedReply)
+{
+    TestServer server([](HTTPServerRequest& request, HTTPServerResponse& response) {
+        const std::string body = readAll(request.stream());
+        response.setChunkedTransferEncoding(true);
+        response.send() << "echo:" << body;
+    });
+    RawConnection connection(server.port());
+    connection.send("POST /x HTTP/1.0\r\nContent-Length: 3\r\n\r\nabc");
+    const std::string reply = connection.receiveAll();
+    EXPECT_EQ("HTTP/1.0 200 OK", statusLine(reply));
+    EXPECT_EQ(std::string::npos, reply.find("chunked")) << reply;
+    EXPECT_EQ("echo:abc", rawBody(reply));
+}
+
+// A handler that sends nothing gives an empty 200 with Content-Length 0.
+TEST(HTTPServerTest, SilentHandlerGivesEmptyOK)
+{
+    TestServer server([](HTTPServerRequest&, HTTPServerResponse&) {});
+    HTTPClientSession session("127.0.0.1", server.port());
+    HTTPRequest request;
+    session.sendRequest(request);
+    HTTPResponse response;
+    EXPECT_EQ("", readAll(session.receiveResponse(response)));
+    EXPECT_EQ(HTTPResponse::HTTP_OK, response.getStatus());
+    EXPECT_EQ(0, response.getContentLength());
+}
+
+// One connection carries requests up to the limit; the last of them is told
+// the connection closes, and the client opens a new one for the next.
+TEST(HTTPServerTest, KeepAliveReusesTheConnectionUpToTheLimit)
+{
+    HTTPServerParams::Ptr pParams = quickParams();
+    pParams->setMaxKeepAliveRequests(3);
+    std::vector<unsigned short> ports;
+    TestServer server([&ports](HTTPServerRequest& request, HTTPServerResponse& response) {
+        ports.push_back(request.clientAddress().port());
+        response.sendBuffer("x", 1);
+    }, pParams);
+    HTTPClientSession session("127.0.0.1", server.port());
+    session.setKeepAlive(true);
+    std::vector<bool> keepAlive;
+    for (int i = 0; i < 5; ++i)
+    {
+        HTTPRequest request;
+        session.sendRequest(request);
+        HTTPResponse response;
+        EXPECT_EQ("x", readAll(session.receiveResponse(response)));
+        keepAlive.push_back(response.getKeepAlive());
+    }
+    ASSERT_EQ(5u, ports.size());
+    EXPECT_EQ(ports[0], ports[1]);
+    EXPECT_EQ(ports[0], ports[2]);
+    EXPECT_NE(ports[2], ports[3]);
+    EXPECT_EQ(ports[3], ports[4]);
+    EXPECT_EQ((std::vector<bool>{true, true, false, true, true}), keepAlive);
+}
+
+// Keep-alive off in the parameters: every reply closes its connection.
+TEST(HTTPServerTest, KeepAliveOffClosesAfterEachRequest)
+{
+    HTTPServerParams::Ptr pParams = quickParams();
+    pParams->setKeepAlive(false);
+    TestServer server([](HTTPServerRequest&, HTTPServerResponse& response) { response.sendBuffer("x", 1); }, pParams);
+    RawConnection connection(server.port());
+    connection.send("GET / HTTP/1.1\r\nHost: a\r\n\r\nGET / HTTP/1.1\r\nHost: a\r\n\r\n");
+    const std::string reply = connection.receiveAll();
+    EXPECT_EQ("HTTP/1.1 200 OK", statusLine(reply));
+    EXPECT_NE(std::string::npos, reply.find("Connection: close")) << reply;
+    EXPECT_EQ("x", rawBody(reply)); // the second request is not served
+}
+
+// A body the handler leaves unread is skipped, and the connection goes on.
+TEST(HTTPServerTest, UnreadBodyIsSkippedForTheNextRequest)
+{
+    std::vector<std::string> uris;
+    TestServer server([&uris](HTTPServerRequest& request, HTTPServerResponse& response) {
+        uris.push_back(request.getURI());
+        response.sendBuffer("x", 1);
+    });
+    RawConnection connection(server.port());
+    connection.send("POST /first HTTP/1.1\r\nHost: a\r\nContent-Length: 10\r\n\r\n0123456789"
+                    "POST /second HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"
+                    "GET /third HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+    const std::string replies = connection.receiveAll();
+    EXPECT_EQ((std::vector<std::string>{"/first", "/second", "/third"}), uris);
+    EXPECT_EQ("HTTP/1.1 200 OK", statusLine(replies.substr(replies.rfind("HTTP/1.1"))));
+}
+
+struct Failure
+{
+    const char* name;
+    std::function<void(HTTPServerRequest&, HTTPServerResponse&)> handler;
+};
+
+class HTTPServerHandlerFailureTest: public testing::TestWithParam<Failure> {};
+
+// A handler that throws before any byte of its response went out gives 500,
+// and the same worker serves the next request on the same connection.
+TEST_P(HTTPServerHandlerFailureTest, Gives500AndServesOn)
+{
+    HTTPServerParams::Ptr pParams = quickParams();
+    pParams->setMaxThreads(1);
+    auto handler = GetParam().handler;
+    TestServer server([handler](HTTPServerRequest& request, HTTPServerResponse& response) {
+        if (request.getURI() == "/fail")
+            handler(request, response);
+        else
+            response.sendBuffer("fine", 4);
+    }, pParams);
+    HTTPClientSession session("127.0.0.1", server.port());
+    session.setKeepAlive(true);
+    for (const char* uri: {"/fail", "/ok", "/fail", "/ok"})
+    {
+        SCOPED_TRACE(uri);
+        HTTPRequest request(HTTPRequest::HTTP_GET, uri);
+        session.sendRequest(request);
+        HTTPResponse response;
+        const std::string body = readAll(session.receiveResponse(response));
+        if (std::string(uri) == "/fail")
+        {
+            EXPECT_EQ(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, response.getStatus());
+            EXPECT_EQ("500 Internal Server Error\n", body);
+        }
+        else
+        {
+            EXPECT_EQ(HTTPResponse::HTTP_OK, response.getStatus());
+            EXPECT_EQ("fine", body);
+        }
+    }
+    EXPECT_EQ(1, server.server().currentThreads());
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, HTTPServerHandlerFailureTest, testing::Values(
+    Failure{"TarvoException", [](HTTPServerRequest&, HTTPServerResponse&) { throw Tarvo::DataException("bad"); }},
+    Failure{"StdException", [](HTTPServerRequest&, HTTPServerResponse&) { throw std::runtime_error("bad"); }},
+    Failure{"NotAnException", [](HTTPServerRequest&, HTTPServerResponse&) { throw 42; }},
+    Failure{"AfterSendBeforeAnyByte", [](HTTPServerRequest&, HTTPServerResponse& response) {
+        response.setChunkedTransferEncoding(true);
+        response.send() << "partial";
+        throw std::runtime_error("bad");
+    }},
+    Failure{"BodyBeyondContentLength", [](HTTPServerRequest&, HTTPServerResponse& response) {
+        response.setContentLength(3);
+        response.send() << "more than three";
+    }}),
+    [](const testing::TestParamInfo<Failure>& i) { return std::string(i.param.name); });
+
+// Once part of the response is on the wire, a handler's exception can only
+// end the connection; the server goes on with the next one.
+TEST(HTTPServerTest, HandlerThrowingAfterBytesWentOutClosesTheConnection)
+{
+    HTTPServerParams::Ptr pParams = quickParams();
+    pParams->setMaxThreads(1);
+    TestServer server([](HTTPServerRequest& request, HTTPServerResponse& response) {
+        response.setChunkedTransferEncoding(true);
+        std::ostream& out = response.send();
+        out << "partial";
+        out.flush();
+        if (request.getURI() == "/fail")
+            throw std::runtime_error("bad");
+    }, pParams);
+    RawConnection connection(server.port());
+    connection.send("GET /fail HTTP/1.1\r\nHost: a\r\n\r\n");
+    const std::string reply = connection.receiveAll();
+    EXPECT_EQ("HTTP/1.1 200 OK", statusLine(reply));
+    EXPECT_EQ("7\r\npartial\r\n", rawBody(reply)); // no last chunk: the client sees the failure
+
+    HTTPClientSession session("127.0.0.1", server.port());
+    HTTPRequest request(HTTPRequest::HTTP_GET, "/ok");
+    session.sendRequest(request);
+    HTTPResponse response;
+    EXPECT_EQ("partial", readAll(session.receiveResponse(response)));
+}
+
+// No handler for the request: 404, and the connection serves on.
+TEST(HTTPServerTest, NullHandlerGives404)
+{
+    TestServer server(HTTPRequestHandlerFactory::Ptr(new FunctionFactory([](const HTTPServerRequest& request) -> HTTPRequestHandler* {
+        if (request.getURI() != "/known")
+            return nullptr;
+        return new FunctionHandler([](HTTPServerRequest&, HTTPServerResponse& response) { response.sendBuffer("known", 5); });
+    })));
+    HTTPClientSession session("127.0.0.1", server.port());
+    session.setKeepAlive(true);
+    HTTPRequest unknown(HTTPRequest::HTTP_POST, "/unknown");
+    unknown.setContentLength(4);
+    session.sendRequest(unknown) << "body";
+    HTTPResponse response;
+    EXPECT_EQ("404 Not Found\n", readAll(session.receiveResponse(response)));
+    EXPECT_EQ(HTTPResponse::HTTP_NOT_FOUND, response.getStatus());
+    EXPECT_EQ("Not Found", response.getReason());
+    EXPECT_TRUE(response.getKeepAlive());
+    HTTPRequest known(HTTPRequest::HTTP_GET, "/known");
+    session.sendRequest(known);
+    EXPECT_EQ("known", readAll(session.receiveResponse(response)));
+}
+
+// A body beyond the limit ends the request with 413, whether its length is
+// announced (refused before the handler runs) or found while it streams.
+TEST(HTTPServerTest, BodyBeyondTheLimitGives413)
+{
+    HTTPServerParams::Ptr pParams = quickParams();
+    pParams->setMaxBodySize(1000);
+    std::atomic<int> handled{0};
+    std::atomic<std::size_t> read{0};
+    TestServer server([&](HTTPServerRequest& request, HTTPServerResponse& response) {
+        ++handled;
+        std::string body;
+        char buffer[100];
+        while (request.stream().read(buffer, sizeof(buffer)) || request.stream().gcount() > 0)
+        {
+            body.append(buffer, static_cast<std::size_t>(request.stream().gcount()));
+            read = body.size();
+        }
+        response.sendBuffer("read", 4);
+    }, pParams);
+    for (bool chunked: {false, true})
+    {
+        SCOPED_TRACE(chunked ? "chunked" : "content-length");
+        HTTPClientSession session("127.0.0.1", server.port());
+        HTTPRequest request(HTTPRequest::HTTP_POST, "/upload");
+        if (chunked)
+            request.setChunkedTransferEncoding(true);
+        else
+            request.setContentLength(1001);
+        session.sendRequest(request) << std::string(1001, 'a');
+        HTTPResponse response;
+        EXPECT_EQ("413 Request Entity Too Large\n", readAll(session.receiveResponse(response)));
+        EXPECT_EQ(HTTPResponse::HTTP_REQUEST_ENTITY_TOO_LARGE, response.getStatus());
+        EXPECT_FALSE(response.getKeepAlive());
+    }
+    EXPECT_EQ(1, handled.load());            // only the chunked request reached the handler
+    EXPECT_LE(read.load(), 1000u);           // and it never saw more than the limit
+
+    // Exactly at the limit is fine.
+    HTTPClientSession session("127.0.0.1", server.port());
+    HTTPRequest request(HTTPRequest::HTTP_POST, "/upload");
+    request.setContentLength(1000);
+    session.sendRequest(request) << std::string(1000, 'a');
+    HTTPResponse response;
+    EXPECT_EQ("read", readAll(session.receiveResponse(response)));
+    EXPECT_EQ(1000u, read.load());
+}
+
+struct BadRequest
+{
+    const char* name;
+    std::string bytes;
+    const char* statusLine;
+};
+
+class HTTPServerBadRequestTest: public testing::TestWithParam<BadRequest> {};
+
+// Requests the server cannot serve get their status and a closed
+// connection; the handler never runs.
+TEST_P(HTTPServerBadRequestTest, IsAnsweredAndClosed)
+{
+    HTTPServerParams::Ptr pParams = quickParams();
+    pParams->setMaxHeaderSize(1024);
+    bool handled = false;
+    TestServer server([&handled](HTTPServerRequest&, HTTPServerResponse&) { handled = true; }, pParams);
+    RawConnection connection(server.port());
+    connection.send(GetParam().bytes);
+    const std::string reply = connection.receiveAll();
+    EXPECT_EQ(GetParam().statusLine, statusLine(reply));
+    EXPECT_NE(std::string::npos, reply.find("Connection: close")) << reply;
+    EXPECT_FALSE(handled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, HTTPServerBadRequestTest, testing::Values(
+    BadRequest{"HeaderBeyondLimit", "GET / HTTP/1.1\r\nHost: a\r\nX-Big: " + std::string(2000, 'b') + "\r\n\r\n",
+               "HTTP/1.1 431 Request Header Fields Too Large"},
+    BadRequest{"RequestLineBeyondLimit", "GET /" + std::string(2000, 'p') + " HTTP/1.1\r\n\r\n",
+               "HTTP/1.1 431 Request Header Fields Too Large"},
+    BadRequest{"NotHTTP", "HELLO THERE\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+    BadRequest{"BadContentLength", "POST / HTTP/1.1\r\nContent-Length: 12x\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+    BadRequest{"TwoContentLengths", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
+               "HTTP/1.1 400 Bad Request"},
+    BadRequest{"FieldWithoutColon", "GET / HTTP/1.1\r\nHost a\r\n\r\n", "HTTP/1.1 400 Bad Request"}),
+    [](const testing::TestParamInfo<BadRequest>& i) { return std::string(i.param.name); });
+
+// A client that connects and sends nothing holds its worker only until the
+// read timeout; then the worker serves the next client.
+TEST(HTTPServerTest, IdleClientIsDroppedAfterTheTimeout)
+{
+    HTTPServerParams::Ptr pParams = quickParams();
+    pParams->setMaxThreads(1);
+    pParams->setTimeout(std::chrono::milliseconds(200));
+    TestServer server([](HTTPServerRequest&, HTTPServerResponse& response) { response.sendBuffer("x", 1); }, pParams);
+    RawConnection idle(server.port());
+    ASSERT_TRUE(waitUntil([&server] { return server.server().currentThreads() == 1 && server.server().queuedConnections() == 0; }));
+
+    HTTPClientSession session("127.0.0.1", server.port());
+    HTTPRequest request;
+    session.sendRequest(request);
+    HTTPResponse response;
+    EXPECT_EQ("x", readAll(session.receiveResponse(response)));
+    EXPECT_TRUE(idle.closedByPeer());
+    EXPECT_EQ(1, server.server().currentThreads());
+}
+
+// A client that stops sending in the middle of a body makes the handler's
+// read fail with a timeout, and the connection closes.
+TEST(HTTPServerTest, StalledBodyTimesOut)
+{
+    HTTPServerParams::Ptr pParams = quickParams();
+    pParams->setTimeout(std::chrono::milliseconds(200));
+    std::promise<std::string> error;
+    TestServer server([&error](HTTPServerRequest& request, HTTPServerResponse&) {
+        try
+        {
+            readAll(request.stream());
+            error.set_value("nothing thrown");
+        }
+        catch (const Tarvo::Exception& exc)
+        {
+            error.set_value(exc.displayText());
+            throw;
+        }
+    }, pParams);
+    RawConnection connection(server.port());
+    connection.send("POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 10\r\n\r\n01234");
+    EXPECT_EQ("", connection.receiveAll());
+    auto reported = error.get_future();
+    ASSERT_EQ(std::future_status::ready, reported.wait_for(std::chrono::seconds(5)));
+    EXPECT_EQ("Timeout: Timeout reading the request body", reported.get());
+}
+
+// A client waiting for "100 Continue" gets it when the handler reads the body.
+TEST(HTTPServerTest, ExpectContinueIsAnsweredWhenTheBodyIsRead)
+{
+    TestServer server(echo);
+    RawConnection connection(server.port());
+    connection.send("POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 3\r\nExpect: 100-continue\r\n\r\n");
+    EXPECT_EQ("HTTP/1.1 100 Continue\r\n\r\n", connection.receiveUntil("\r\n\r\n"));
+    connection.send("abc");
+    const std::string reply = connection.receiveUntil("abc");
+    EXPECT_EQ("HTTP/1.1 200 OK", statusLine(reply));
+    EXPECT_EQ("abc", rawBody(reply));
+}
+
+// A reply to HEAD carries the header the handler made, without the body.
+TEST(HTTPServerTest, HeadReplyHasNoBody)
+{
+    TestServer server([](HTTPServerRequest&, HTTPServerResponse& response) { response.sendBuffer("hello", 5); });
+    RawConnection connection(server.port());
+    connection.send("HEAD / HTTP/1.1\r\nHost: a\r\n\r\nGET / HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+    const std::string reply = connection.receiveAll();
+    const std::size_t second = reply.find("HTTP/1.1 200 OK", 1);
+    ASSERT_NE(std::string::npos, second) << reply;
+    EXPECT_NE(std::string::npos, reply.substr(0, second).find("Content-Length: 5\r\n"));
+    EXPECT_EQ("", rawBody(reply.substr(0, second)));
+    EXPECT_EQ("hello", rawBody(reply.substr(second)));
+}
+
+// Connections beyond the free workers and the queue are answered with 503;
+// queued ones are served once a worker is free.
+TEST(HTTPServerTest, ConnectionsBeyondTheQueueAreRefused)
+{
+    HTTPServerParams::Ptr pParams = quickParams();
+    pParams->setMaxThreads(1);
+    pParams->setMaxQueued(1);
+    Gate gate;
+    TestServer server([&gate](HTTPServerRequest&, HTTPServerResponse& response) {
+        gate.pass();
+        response.sendBuffer("served", 6);
+    }, pParams);
+    RawConnection busy(server.port());
+    busy.send("GET / HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+    ASSERT_TRUE(gate.waitArrived(1));
+    RawConnection queued(server.port());
+    queued.send("GET / HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+    ASSERT_TRUE(waitUntil([&server] { return server.server().queuedConnections() == 1; }));
+    RawConnection refused(server.port());
+    const std::string refusal = refused.receiveAll();
+    EXPECT_EQ("HTTP/1.1 503 Service Unavailable", statusLine(refusal));
+    EXPECT_EQ("503 Service Unavailable\n", rawBody(refusal));
+    gate.open();
+    EXPECT_EQ("served", rawBody(busy.receiveAll()));
+    EXPECT_EQ("served", rawBody(queued.receiveAll()));
+    EXPECT_EQ(1, server.server().refusedConnections());
+    EXPECT_EQ(3, server.server().totalConnections());
+    EXPECT_EQ(1, server.server().currentThreads());
+}
+
+// Workers start as connections need them, up to the maximum.
+TEST(HTTPServerTest, WorkersStartUpToTheMaximum)
+{
+    HTTPServerParams::Ptr pParams = quickParams();
+    pParams->setMaxThreads(3);
+    Gate gate;
+    TestServer server([&gate](HTTPServerRequest&, HTTPServerResponse& response) {
+        gate.pass();
+        response.sendBuffer("x", 1);
+    }, pParams);
+    EXPECT_EQ(0, server.server().currentThreads());
+    EXPECT_EQ(3, server.server().maxThreads());
+    std::vector<std::unique_ptr<RawConnection>> connections;
+    for (int i = 0; i < 4; ++i)
+    {
+        connections.emplace_back(new RawConnection(server.port()));
+        connections.back()->send("GET / HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+    }
+    ASSERT_TRUE(gate.waitArrived(3));
+    ASSERT_TRUE(waitUntil([&server] { return server.server().queuedConnections() == 1; }));
+    EXPECT_EQ(3, server.server().currentThreads());
+    gate.open();
+    for (auto& connection: connections)
+        EXPECT_EQ("x", rawBody(connection->receiveAll()));
+}
+
+// stop() refuses new connections at once, lets the running request finish
+// (its reply says the connection closes) and joins every thread.
+TEST(HTTPServerTest, StopLetsRunningRequestsFinish)
+{
+    Gate gate;
+    HTTPServerParams::Ptr pParams = quickParams();
+    pParams->setStopTimeout(std::chrono::seconds(10)); // far beyond what the request needs
+    TestServer server([&gate](HTTPServerRequest&, HTTPServerResponse& response) {
+        gate.pass();
+        response.sendBuffer("finished", 8);
+    }, pParams);
+    const unsigned short port = server.port();
+    auto inFlight = std::async(std::launch::async, [port] {
+        HTTPClientSession session("127.0.0.1", port);
+        session.setKeepAlive(true);
+        HTTPRequest request;
+        session.sendRequest(request);
+        HTTPResponse response;
+        const std::string body = readAll(session.receiveResponse(response));
+        return body + (response.getKeepAlive() ? " keep-alive" : " close");
+    });
+    ASSERT_TRUE(gate.waitArrived(1));
+    auto stopped = std::async(std::launch::async, [&server] { server.server().stop(); });
+    EXPECT_TRUE(waitUntil([port] {
+        try
+        {
+            HTTPClientSession session("127.0.0.1", port);
+            HTTPRequest request;
+            session.sendRequest(request);
+            return false;
+        }
+        catch (const ConnectionRefusedException&)
+        {
+            return true;
+        }
+    }));
+    EXPECT_EQ(std::future_status::timeout, stopped.wait_for(std::chrono::milliseconds(0)));
+    gate.open();
+    EXPECT_EQ("finished close", inFlight.get());
+    ASSERT_EQ(std::future_status::ready, stopped.wait_for(std::chrono::seconds(5)));
+    EXPECT_EQ(0, server.server().currentThreads());
+}
+
+// stop() does not wait for idle keep-alive connections, and closes requests
+// that outlive the stop timeout.
+TEST(HTTPServerTest, StopClosesIdleAndOverdueConnections)
+{
+    HTTPServerParams::Ptr pParams = quickParams();
+    pParams->setKeepAliveTimeout(std::chrono::seconds(60));
+    pParams->setTimeout(std::chrono::seconds(60));
+    pParams->setStopTimeout(std::chrono::milliseconds(100));
+    std::string error;
+    Gate gate;
+    TestServer server([&](HTTPServerRequest& request, HTTPServerResponse& response) {
+        if (request.getURI() == "/stall")
+        {
+            gate.pass();
+            try
+            {
+                readAll(request.stream());
+            }
+            catch (const Tarvo::Exception& exc)
+            {
+                error = exc.name();
+                throw;
+            }
+        }
+        response.sendBuffer("x", 1);
+    }, pParams);
+    HTTPClientSession idle("127.0.0.1", server.port());
+    idle.setKeepAlive(true);
+    HTTPRequest request;
+    idle.sendRequest(request);
+    HTTPResponse response;
+    EXPECT_EQ("x", readAll(idle.receiveResponse(response)));
+    RawConnection stalled(server.port());
+    stalled.send("POST /stall HTTP/1.1\r\nHost: a\r\nContent-Length: 10\r\n\r\n01234");
+    ASSERT_TRUE(gate.waitArrived(1));
+    gate.open();
+
+    auto stopped = std::async(std::launch::async, [&server] { server.server().stop(); });
+    ASSERT_EQ(std::future_status::ready, stopped.wait_for(std::chrono::seconds(5)));
+    EXPECT_TRUE(stalled.closedByPeer());
+    EXPECT_EQ("Connection reset by peer", error);
+}
+
+// The server refuses to start twice, and stop() is safe to repeat.
+TEST(HTTPServerTest, StartTwiceIsRefused)
+{
+    TestServer server([](HTTPServerRequest&, HTTPServerResponse&) {});
+    expectThrowWithMessage<Tarvo::InvalidAccessException>([&server] { server.server().start(); },
+                                                          "The server was started already");
+    server.server().stop();
+    server.server().stop();
+}
+
+// A server needs a factory and parameters.
+TEST(HTTPServerTest, MissingFactoryIsRefused)
+{
+    EXPECT_THROW(HTTPServer(HTTPRequestHandlerFactory::Ptr(), ServerSocket(SocketAddress("127.0.0.1", 0)), quickParams()),
+                 Tarvo::NullPointerException);
+    EXPECT_THROW(HTTPServer(handlerFactory([](HTTPServerRequest&, HTTPServerResponse&) {}),
+                            ServerSocket(SocketAddress("127.0.0.1", 0)), HTTPServerParams::Ptr()),
+                 Tarvo::NullPointerException);
+}
+
+// The accessors report what the server was built with.
+TEST(HTTPServerTest, ReportsItsSocketFactoryAndParameters)
+{
+    HTTPRequestHandlerFactory::Ptr pFactory = handlerFactory([](HTTPServerRequest&, HTTPServerResponse&) {});
+    HTTPServerParams::Ptr pParams = quickParams();
+    pParams->setMaxThreads(7);
+    ServerSocket socket(SocketAddress("127.0.0.1", 0));
+    HTTPServer server(pFactory, socket, pParams);
+    EXPECT_EQ(socket.address().port(), server.port());
+    EXPECT_EQ(pFactory.get(), server.factory().get());
+    EXPECT_EQ(7, server.params().getMaxThreads());
+    EXPECT_EQ(7, server.maxThreads());
+}
