@@ -43,24 +43,23 @@ std::size_t BitStreamReader::fill(unsigned char* pDest, std::size_t count)
     return static_cast<std::size_t>(_pIstr->gcount());
 }
 
-void BitStreamReader::refillBuffer()
-{
-    if (!_pIstr) return;
-    const std::size_t got = fill(_pBlock, BUFFER_SIZE);
-    std::fill(_pBlock + got, _pBlock + got + LOAD_SLACK, 0); // missing bits read as 0
-    _bufferBits = got * 8;
-    _bitPos = 0;
-}
-
 void BitStreamReader::refillBufferIfLessThanImpl(int numOfBits)
 {
     if (!_pIstr || remainingBits() >= static_cast<std::size_t>(numOfBits)) return;
-    // Keep the bytes that hold unread bits, the partly read one included.
-    const std::size_t first = _bitPos >> 3;
-    const std::size_t keep = (_bufferBits >> 3) - first;
-    if (keep > 0 && first > 0) std::memmove(_pBlock, _pBlock + first, keep);
-    _bitPos &= 7;
-    if (keep == 0) _bitPos = 0;
+    std::size_t keep = 0;
+    if (_bitPos >= _bufferBits)
+    {
+        // Everything is consumed; bits skipped beyond the block are skipped in the next one.
+        _bitPos -= _bufferBits;
+    }
+    else
+    {
+        // Keep the bytes that hold unread bits, the partly read one included.
+        const std::size_t first = _bitPos >> 3;
+        keep = (_bufferBits >> 3) - first;
+        if (first > 0) std::memmove(_pBlock, _pBlock + first, keep);
+        _bitPos &= 7;
+    }
     const std::size_t got = fill(_pBlock + keep, BUFFER_SIZE - keep);
     std::fill(_pBlock + keep + got, _pBlock + keep + got + LOAD_SLACK, 0);
     _bufferBits = (keep + got) * 8;
@@ -78,7 +77,7 @@ bool BitStreamReader::read(std::string& bytes, unsigned long count)
     {
         if (!ensure(8))
         {
-            _bitPos = _bufferBits;
+            _bitPos += std::size_t(count) * 8;
             return false;
         }
         const std::size_t n = std::min<std::size_t>(count, remainingBits() / 8);
@@ -101,7 +100,7 @@ bool BitStreamReader::readAligned(std::string& bytes, unsigned long count)
         // The whole input is in memory: a count beyond it fails before anything is copied.
         if (count > buffered)
         {
-            _bitPos = _bufferBits;
+            _bitPos += std::size_t(count) * 8;
             return false;
         }
         bytes.assign(reinterpret_cast<const char*>(_buffer + (_bitPos >> 3)), count);

@@ -119,6 +119,28 @@ TEST(BitStreamReaderTest, ReadPastTheEndFailsAndPeekSeesZeros)
     }
 }
 
+TEST(BitStreamReaderTest, PositionAdvancesPastTheEnd)
+{
+    // A caller that skips its discriminator bits on cut-off input still finds
+    // the reader at the position it expects, and then end of data.
+    for (const std::string& bytes : {std::string(), std::string("\x80", 1)})
+    {
+        Readers r(bytes);
+        for (BitStreamReader* pReader : {&r.memory, &r.streamed})
+        {
+            pReader->skip(static_cast<int>(bytes.size() * 8) + 2);
+            EXPECT_EQ(2u, pReader->bitPosition());
+            unsigned int value = 1;
+            EXPECT_FALSE(pReader->read(value, 3));
+            EXPECT_EQ(0u, value);
+            EXPECT_EQ(5u, pReader->bitPosition());
+            std::string s;
+            EXPECT_FALSE(pReader->read(s, 2));
+            EXPECT_EQ(5u, pReader->bitPosition());
+        }
+    }
+}
+
 TEST(BitStreamReaderTest, ValuesStraddlingABlockEndReadAsAnywhereElse)
 {
     // A 16-bit value at every bit offset around the end of the first and the

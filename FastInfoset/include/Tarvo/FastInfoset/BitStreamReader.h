@@ -53,12 +53,10 @@ public:
     unsigned int bitPosition() const { return static_cast<unsigned int>(_bitPos & 7); }
 
 private:
-    /// Reads the next block from the stream; only once every buffered bit is consumed.
-    void refillBuffer();
     /// Keeps the unread bytes, moved to the start of the buffer, and fills
     /// the rest from the stream when fewer than numOfBits bits are buffered.
     void refillBufferIfLessThanImpl(int numOfBits);
-    std::size_t remainingBits() const { return _bufferBits - _bitPos; }
+    std::size_t remainingBits() const { return _bitPos < _bufferBits ? _bufferBits - _bitPos : 0; }
     /// Makes numOfBits bits available if the source has them; false otherwise.
     bool ensure(unsigned int numOfBits);
     /// The next n (1 to 56) bits at the read position, without advancing;
@@ -71,7 +69,7 @@ private:
 
     std::istream*        _pIstr;      // stream mode source, null in memory mode; not owned
     std::size_t          _bufferBits; // valid bits in _buffer, a multiple of 8
-    std::size_t          _bitPos;     // next bit to read, counted from the start of _buffer; never beyond _bufferBits
+    std::size_t          _bitPos;     // next bit to read, counted from the start of _buffer; beyond _bufferBits after reading past the end
     const unsigned char* _buffer;     // stream mode: _pBlock; memory mode: the caller's data
     unsigned char*       _pBlock;     // the block the reader owns in stream mode, else null
     std::size_t          _loadEnd;    // bytes of _buffer that may be loaded eight at a time
@@ -114,15 +112,17 @@ inline bool BitStreamReader::ensure(unsigned int numOfBits)
 inline bool BitStreamReader::take(std::uint64_t& value, unsigned int n)
 {
     tarvo_assert_dbg(n >= 1 && n <= 56);
-    if (_bufferBits - _bitPos >= n)
+    if (_bitPos + n <= _bufferBits)
     {
         value = extract(n);
         _bitPos += n;
         return true;
     }
+    // Past the end the position still advances, so that bitPosition() keeps
+    // telling the layout that the caller expects.
     const bool ok = ensure(n);
     value = extract(n);
-    _bitPos = ok ? _bitPos + n : _bufferBits;
+    _bitPos += n;
     return ok;
 }
 
@@ -179,7 +179,7 @@ inline bool BitStreamReader::read(unsigned long long& value, int numOfBits)
 inline void BitStreamReader::skip(int numOfBits)
 {
     const std::size_t n = static_cast<std::size_t>(numOfBits);
-    if (_bitPos + n < _bufferBits)
+    if (_bitPos + n < _bufferBits || !_pIstr)
     {
         _bitPos += n;
         return;
