@@ -116,14 +116,12 @@ inline void BitStreamWriter::append(std::uint64_t value, int numOfBits)
         return;
     }
     // Fill the current byte, then whole bytes; what is left starts a new pending byte.
-    unsigned int rest = n - room;            // at most 63
-    unsigned int k = 0;
-    _buffer[k++] = static_cast<unsigned char>(_buffer[0] | (value >> rest));
-    while (rest >= 8)
-    {
-        rest -= 8;
-        _buffer[k++] = static_cast<unsigned char>(value >> rest);
-    }
+    unsigned int rest = (n - room) & 63;     // at most 63: seven more whole bytes
+    const unsigned int k = 1 + rest / 8;
+    _buffer[0] = static_cast<unsigned char>(_buffer[0] | (value >> rest));
+    for (unsigned int i = 1; i < k; ++i)
+        _buffer[i] = static_cast<unsigned char>(value >> (rest - 8 * i));
+    rest &= 7;
     writeFullBytesImpl(k);
     _buffer[0] = rest ? static_cast<unsigned char>(value << (8 - rest)) : 0;
     _bitCount = rest;
