@@ -9,6 +9,8 @@
 namespace Tarvo {
 namespace FastInfoset {
 
+class DocumentVocabulary;
+
 /// Reads the primitive constructs of a Fast Infoset document, the inverse of
 /// Encoder: the layout follows from the reader's bit position. Malformed or
 /// truncated input throws FISEncodingException; the reader is then left
@@ -34,6 +36,13 @@ public:
 
     /// Reads the additional-data section of a document header and discards it.
     static void skipAdditionalData(BitStreamReader& reader);
+
+    /// One encoded character string at position 2 or 4, delivered as UTF-8
+    /// text: UTF-8, UTF-16, restricted-alphabet or encoding-algorithm form,
+    /// with the vocabulary's alphabets and algorithms. An index naming no
+    /// alphabet or algorithm of the vocabulary is refused with
+    /// FISEncodingException.
+    static void encodedCharacterString(BitStreamReader& reader, std::string& text, const DocumentVocabulary& vocabulary);
 
     // The document header, the initial vocabulary and encoded character
     // strings are read by further members of this class, which build on the
