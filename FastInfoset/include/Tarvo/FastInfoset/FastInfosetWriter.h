@@ -234,6 +234,9 @@ protected:
     void writeUnparsedEntity(const std::string& name, const std::string& publicId, const std::string& systemId,
                              const std::string& notationName);
 
+    /// The bit stream all output goes through, for subclasses that add constructs.
+    BitStreamWriter& bitWriter();
+
     /// Completes the current byte with 0 bits. The stream is flushed only
     /// at the end of the document: a flush per element would cost a write to
     /// a file stream each time.
@@ -252,12 +255,13 @@ private:
         std::string second; // data, system identifier
     };
 
-    /// Where a table stood when it refused an entry: a hash table that is
-    /// full stays full until it is replaced.
+    /// Where a table stood when the writer stopped entering values into it:
+    /// a table that takes nothing more keeps its size until it is replaced.
     struct FullTable
     {
-        const void* pTable; // not owned; only compared
+        const void* pTable;    // not owned; only compared
         std::size_t size;
+        bool        probesAll; // every slot is taken: a miss probes the whole table
     };
 
     enum
@@ -306,6 +310,7 @@ private:
     // Header deferred from startDocument to the first element.
     bool                         _headerPending;
     std::unique_ptr<DocumentVocabulary> _ptrInitialVocabulary; // what the header declares; null: nothing
+    std::string                  _initialVocabularyURI;  // external vocabulary it refers to
     std::vector<PrologEvent>     _prolog;
     std::vector<std::string>     _dtdComments;   // comments reported inside the DTD, written after it
     std::size_t                  _keptNotations; // declared before the document; the rest belong to it
@@ -318,10 +323,9 @@ private:
     std::vector<AttributeValue>  _attributeList;
     std::size_t                  _attributeCount;
     NamespaceMap                 _namespaceMap;
-    std::size_t                  _namespaceCount;
     Tarvo::XML::NamespaceSupport::PrefixSet _prefixSet;
+    std::string                  _elementPrefix;
     std::string                  _prefixPart;
-    std::string                  _localPart;
     std::string                  _generatedPrefix;
 
     static const Tarvo::XML::AttributesImpl EMPTY_ATTRIBUTES;
@@ -345,6 +349,11 @@ inline DocumentVocabulary& FastInfosetWriter::getDocumentVocabulary()
 inline const DocumentVocabulary& FastInfosetWriter::getDocumentVocabulary() const
 {
     return _vocabulary;
+}
+
+inline BitStreamWriter& FastInfosetWriter::bitWriter()
+{
+    return _writer;
 }
 
 inline void FastInfosetWriter::pad()

@@ -1,0 +1,1122 @@
+#include "Tarvo/FastInfoset/FastInfosetWriter.h"
+
+#include "TestSupport.h"
+
+#include "Tarvo/Exception.h"
+#include "Tarvo/FastInfoset/BitStreamReader.h"
+#include "Tarvo/FastInfoset/Decoder.h"
+#include "Tarvo/FastInfoset/DocumentVocabulary.h"
+#include "Tarvo/FastInfoset/FISException.h"
+#include "Tarvo/XML/AttributesImpl.h"
+#include "Tarvo/XML/NamespaceSupport.h"
+#include "Tarvo/XML/SAXParser.h"
+#include "Tarvo/XML/XMLReader.h"
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Tarvo::FastInfoset;
+using Tarvo::FastInfoset::Test::expectThrowWithMessage;
+using Tarvo::FastInfoset::Test::hex;
+using Tarvo::XML::AttributesImpl;
+
+namespace {
+
+const std::string E;                       // no namespace, no qualified name
+const std::string HEADER = "E0 00 00 01 00"; // a fresh writer's header
+
+typedef std::function<void(FastInfosetWriter&)> Events;
+
+std::string asText(const char* s)
+{
+    return std::string(s);
+}
+
+AttributesImpl attrs(const std::string& qname, const std::string& value)
+{
+    AttributesImpl list;
+    list.addAttribute(E, qname, E, "CDATA", value);
+    return list;
+}
+
+/// The whole output of a fresh VOC_HASH writer fed events, as hex.
+std::string written(const Events& events)
+{
+    std::ostringstream out;
+    {
+        FastInfosetWriter writer(out);
+        events(writer);
+    }
+    return hex(out.str());
+}
+
+/// startDocument, body inside the element a, endDocument.
+Events inRoot(const Events& body)
+{
+    return [body](FastInfosetWriter& w) {
+        w.startDocument();
+        w.startElement(E, "a", "a");
+        body(w);
+        w.endElement(E, "a", "a");
+        w.endDocument();
+    };
+}
+
+void text(FastInfosetWriter& w, const std::string& s)
+{
+    w.characters(s.data(), 0, static_cast<int>(s.size()));
+}
+
+void comment(FastInfosetWriter& w, const std::string& s)
+{
+    w.comment(s.data(), 0, static_cast<int>(s.size()));
+}
+
+const std::string V16 = "0123456789abcdef";  // longest value that is entered
+const std::string V17 = "0123456789abcdefg"; // too long to be entered
+
+struct ByteCase
+{
+    const char* name;
+    Events      events;
+    std::string expected;
+};
+
+class FastInfosetWriterBytesTest: public testing::TestWithParam<ByteCase> {};
+
+TEST_P(FastInfosetWriterBytesTest, WritesTheExpectedBytes)
+{
+    EXPECT_EQ(GetParam().expected, written(GetParam().events));
+}
+
+const ByteCase BYTE_CASES[] = {
+    // 3C: element bit 0, no attributes, literal name 1111, no prefix, no namespace;
+    // 00 61: local name "a" as a literal of one octet; FF: end of element and document.
+    {"ElementStart", inRoot([](FastInfosetWriter&) {}), HEADER + " 3C 00 61 FF"},
+    {"SecondElementIsNameIndex", inRoot([](FastInfosetWriter& w) {
+         w.emptyElement(E, "b", "b");
+         w.emptyElement(E, "b", "b");
+     }), HEADER + " 3C 00 61 3C 00 62 F0 01 FF F0"},
+    {"QualifiedNameOnly", [](FastInfosetWriter& w) {
+         w.startDocument();
+         w.startElement(E, E, "p:x");
+         w.endElement(E, E, "p:x");
+         w.endDocument();
+     }, HEADER + " 3C 02 70 3A 78 FF"},
+    {"XmlDeclarationIgnoredPrefixMapping", [](FastInfosetWriter& w) {
+         w.startDocument();
+         w.startPrefixMapping("xml", Tarvo::XML::NamespaceSupport::XML_NAMESPACE);
+         w.startElement(E, "a", "a");
+         w.endElement(E, "a", "a");
+         w.endPrefixMapping("xml");
+         w.endDocument();
+     }, HEADER + " 3C 00 61 FF"},
+    // A value of 16 octets is entered (add-to-table bit 1, 48) and then an index (80).
+    {"ShortAttributeValueIndexed", inRoot([](FastInfosetWriter& w) {
+         w.emptyElement(E, "b", "b", attrs("x", V16));
+         w.emptyElement(E, "b", "b", attrs("x", V16));
+     }), HEADER + " 3C 00 61 7C 00 62 78 00 78 48 07 " + hex(V16) + " FF 41 00 80 FF FF"},
+    // One octet more and it is a literal both times, add-to-table bit 0 (08).
+    {"LongAttributeValueLiteral", inRoot([](FastInfosetWriter& w) {
+         w.emptyElement(E, "b", "b", attrs("x", V17));
+         w.emptyElement(E, "b", "b", attrs("x", V17));
+     }), HEADER + " 3C 00 61 7C 00 62 78 00 78 08 08 " + hex(V17) + " FF 41 00 08 08 " + hex(V17) + " FF FF"},
+    // ns1 is bound in the parent's context, so the sibling repeats its
+    // namespace attribute (CF 81 81); the next namespace gets ns2 and both are declared.
+    {"GeneratedPrefixes", inRoot([](FastInfosetWriter& w) {
+         w.emptyElement("u", "e", E);
+         w.emptyElement("u", "e", E);
+         w.emptyElement("v", "f", E);
+     }), HEADER + " 3C 00 61"
+             " 38 CF 02 6E 73 31 00 75 F0 3F 81 81 00 65"
+             " F0 38 CF 81 81 F0 01"
+             " F0 38 CF 81 81 CF 02 6E 73 32 00 76 F0 3F 82 82 00 66 FF F0"},
+    {"AdjacentCharactersMerge", inRoot([](FastInfosetWriter& w) {
+         text(w, "ab");
+         text(w, "cd");
+     }), HEADER + " 3C 00 61 92 01 61 62 63 64 FF"},
+    {"IgnorableWhitespaceIsCharacters", inRoot([](FastInfosetWriter& w) {
+         w.ignorableWhitespace("ab", 0, 2);
+         w.characters(asText("cd"));
+     }), HEADER + " 3C 00 61 92 01 61 62 63 64 FF"},
+    // Empty text, as SAX parsers may report it, writes nothing at all.
+    {"EmptyCharactersDropped", inRoot([](FastInfosetWriter& w) {
+         w.characters("x", 0, 0);
+         w.characters(E);
+     }), HEADER + " 3C 00 61 FF"},
+    {"EmptyCharactersBetweenText", inRoot([](FastInfosetWriter& w) {
+         text(w, "ab");
+         w.characters("x", 1, 0);
+         text(w, "cd");
+     }), HEADER + " 3C 00 61 92 01 61 62 63 64 FF"},
+    {"TextCommentText", inRoot([](FastInfosetWriter& w) {
+         text(w, "x");
+         comment(w, "c");
+         text(w, "y");
+     }), HEADER + " 3C 00 61 90 78 E2 40 63 90 79 FF"},
+    {"TextProcessingInstruction", inRoot([](FastInfosetWriter& w) {
+         text(w, "x");
+         w.processingInstruction("t", "d");
+     }), HEADER + " 3C 00 61 90 78 E1 00 74 40 64 FF"},
+    {"RepeatedCommentAndEmptyPIData", inRoot([](FastInfosetWriter& w) {
+         comment(w, "c");
+         comment(w, "c");
+         w.processingInstruction("t", E);
+     }), HEADER + " 3C 00 61 E2 40 63 E2 80 E1 00 74 FF FF"},
+    // The empty comment is the index form of the empty string: bit 1 and 1111111.
+    {"EmptyComment", inRoot([](FastInfosetWriter& w) { comment(w, E); }), HEADER + " 3C 00 61 E2 FF FF"},
+    // 9C 25: chunk, literal, entered, algorithm 10 (cdata), two octets.
+    {"CDataSection", inRoot([](FastInfosetWriter& w) {
+         w.startCDATA();
+         text(w, "x<");
+         w.endCDATA();
+     }), HEADER + " 3C 00 61 9C 25 78 3C FF"},
+    {"CDataSectionRepeatedIsIndex", inRoot([](FastInfosetWriter& w) {
+         for (int i = 0; i < 2; ++i)
+         {
+             w.startCDATA();
+             text(w, "x<");
+             w.endCDATA();
+         }
+     }), HEADER + " 3C 00 61 9C 25 78 3C A0 FF"},
+    // Text before a section stays plain text (90 ..), the section's own text uses the algorithm.
+    {"TextBeforeCDataStaysText", inRoot([](FastInfosetWriter& w) {
+         text(w, "y");
+         w.startCDATA();
+         text(w, "x<");
+         w.endCDATA();
+     }), HEADER + " 3C 00 61 90 79 9C 25 78 3C FF"},
+    // 8C: chunk, literal, not entered, algorithm; 0E 09: int (4), twelve octets.
+    {"ThreeIntsOneChunk", inRoot([](FastInfosetWriter& w) {
+         w.encodedData(1);
+         w.encodedData(2);
+         w.encodedData(3);
+     }), HEADER + " 3C 00 61 8C 0E 09 00 00 00 01 00 00 00 02 00 00 00 03 FF"},
+    {"IntThenDoubleTwoChunks", inRoot([](FastInfosetWriter& w) {
+         w.encodedData(1);
+         w.encodedData(2.0);
+     }), HEADER + " 3C 00 61 8C 0E 01 00 00 00 01 8C 1E 05 40 00 00 00 00 00 00 00 FF"},
+    {"BinaryDataIsBase64", inRoot([](FastInfosetWriter& w) { w.binaryData("\x01\x02", 2); }),
+     HEADER + " 3C 00 61 8C 05 01 02 FF"},
+    {"DataElementWithAttributeOnly", [](FastInfosetWriter& w) {
+         w.startDocument();
+         w.dataElement(E, "b", "b", E, "x", "v");
+         w.endDocument();
+     }, HEADER + " 7C 00 62 78 00 78 40 76 FF F0"},
+    {"DataElementWithText", [](FastInfosetWriter& w) {
+         w.startDocument();
+         w.dataElement(E, "b", "b", "t");
+         w.endDocument();
+     }, HEADER + " 3C 00 62 90 74 FF"},
+    // C4: document type declaration without identifiers; F0: end of its
+    // processing instructions. As the peer vector xmlconf-eduni-e22-utf8-bom.
+    {"DocumentTypeDeclarationEmpty", [](FastInfosetWriter& w) {
+         w.startDocument();
+         w.startDTD("foo", E, E);
+         w.endDTD();
+         w.startElement(E, "foo", "foo");
+         w.endElement(E, "foo", "foo");
+         w.endDocument();
+     }, HEADER + " C4 F0 3C 02 66 6F 6F FF"},
+    // The system identifier comes first.
+    {"DocumentTypeDeclarationIds", [](FastInfosetWriter& w) {
+         w.startDocument();
+         w.startDTD("a", "p", "s");
+         w.processingInstruction("t", "d");
+         w.endDTD();
+         w.startElement(E, "a", "a");
+         w.endElement(E, "a", "a");
+         w.endDocument();
+     }, HEADER + " C7 00 73 00 70 E1 00 74 40 64 F0 3C 00 61 FF"},
+    // A comment inside the DTD follows the declaration: the format allows
+    // only processing instructions there.
+    {"CommentInsideDTDFollowsIt", [](FastInfosetWriter& w) {
+         w.startDocument();
+         w.startDTD("a", E, E);
+         comment(w, "c");
+         w.endDTD();
+         w.startElement(E, "a", "a");
+         w.endElement(E, "a", "a");
+         w.endDocument();
+     }, HEADER + " C4 F0 E2 40 63 3C 00 61 FF"},
+    {"PrologCommentAndPI", [](FastInfosetWriter& w) {
+         w.startDocument();
+         comment(w, "c");
+         w.processingInstruction("t", "d");
+         w.startElement(E, "a", "a");
+         w.endElement(E, "a", "a");
+         comment(w, "c");
+         w.endDocument();
+     }, HEADER + " E2 40 63 E1 00 74 40 64 3C 00 61 F0 E2 80 F0"},
+    {"HeaderWithXmlDeclaration", [](FastInfosetWriter& w) {
+         w.setWriteXMLDeclaration(true);
+         w.startDocument();
+         w.endDocument();
+     }, hex("<?xml encoding='finf'?>") + " " + HEADER + " F0"},
+    // 18: notations and unparsed entities present. C2: notation with a system
+    // identifier only; D0: unparsed entity without public identifier.
+    {"NotationsAndUnparsedEntitiesBeforeDocument", [](FastInfosetWriter& w) {
+         const std::string s("s");
+         w.notationDecl("n", nullptr, &s);
+         w.unparsedEntityDecl("e", nullptr, "s2", "n");
+         w.startDocument();
+         w.startElement(E, "a", "a");
+         w.endElement(E, "a", "a");
+         w.endDocument();
+     }, "E0 00 00 01 18 C2 00 6E 00 73 F0 D0 00 65 01 73 32 80 F0 3C 00 61 FF"},
+    // As an XML text parser reports them: inside the DTD, after startDocument.
+    {"NotationsAndUnparsedEntitiesInsideDTD", [](FastInfosetWriter& w) {
+         const std::string s("s");
+         w.startDocument();
+         w.startDTD("a", E, E);
+         w.notationDecl("n", nullptr, &s);
+         w.unparsedEntityDecl("e", nullptr, "s2", "n");
+         w.endDTD();
+         w.startElement(E, "a", "a");
+         w.endElement(E, "a", "a");
+         w.endDocument();
+     }, "E0 00 00 01 18 C2 00 6E 00 73 F0 D0 00 65 01 73 32 80 F0 C4 F0 3C 00 61 FF"},
+    // An attribute in the element's own namespace keeps its prefix p (7B 81 81),
+    // so that readers give it its namespace.
+    {"AttributeInElementNamespaceKeepsPrefix", [](FastInfosetWriter& w) {
+         w.startDocument();
+         w.startPrefixMapping("p", "u");
+         AttributesImpl list;
+         list.addAttribute("u", "a", "p:a", "CDATA", "v");
+         w.startElement("u", "e", "p:e", list);
+         w.endElement("u", "e", "p:e");
+         w.endPrefixMapping("p");
+         w.endDocument();
+     }, HEADER + " 78 CF 00 70 00 75 F0 3F 81 81 00 65 7B 81 81 00 61 40 76 FF F0"},
+    // Under a default namespace an attribute of that namespace needs a real
+    // prefix: ns1 is bound beside the default one.
+    {"AttributeUnderDefaultNamespaceGetsPrefix", [](FastInfosetWriter& w) {
+         w.startDocument();
+         w.startPrefixMapping(E, "u");
+         AttributesImpl list;
+         list.addAttribute("u", "a", "a", "CDATA", "v");
+         w.startElement("u", "e", "e", list);
+         w.endElement("u", "e", "e");
+         w.endPrefixMapping(E);
+         w.endDocument();
+     }, HEADER + " 78 CD 00 75 CF 02 6E 73 31 81 F0 3D 81 00 65 7B 81 81 00 61 40 76 FF F0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Events, FastInfosetWriterBytesTest, testing::ValuesIn(BYTE_CASES),
+                         [](const testing::TestParamInfo<ByteCase>& i) { return std::string(i.param.name); });
+
+
+/// Primed writers: what the header declares.
+struct PrimedCase
+{
+    const char* name;
+    std::function<void(DocumentVocabulary&)> prime;
+    std::string expected;
+};
+
+class FastInfosetWriterPrimedTest: public testing::TestWithParam<PrimedCase> {};
+
+TEST_P(FastInfosetWriterPrimedTest, DeclaresWhatThePrimedVocabularyAdds)
+{
+    DocumentVocabulary vocabulary(DocumentVocabulary::VOC_HASH);
+    GetParam().prime(vocabulary);
+    std::ostringstream out;
+    {
+        FastInfosetWriter writer(out, false, vocabulary);
+        writer.startDocument();
+        writer.startElement(E, "a", "a");
+        writer.endElement(E, "a", "a");
+        writer.endDocument();
+    }
+    EXPECT_EQ(GetParam().expected, hex(out.str()));
+}
+
+void add(DocumentVocabulary& v, DocumentVocabulary::ID id, const std::string& s)
+{
+    bool existed;
+    v.vocabulary(id)->index(s, existed);
+}
+
+const PrimedCase PRIMED_CASES[] = {
+    {"Fresh", [](DocumentVocabulary&) {}, HEADER + " 3C 00 61 FF"},
+    // 20: initial vocabulary present; 02 80: the PREFIX and LOCAL_NAME bits;
+    // then each table as a sequence of one literal. The element then names
+    // its local name by index (80).
+    {"PrefixAndLocalName", [](DocumentVocabulary& v) {
+         add(v, DocumentVocabulary::PREFIX, "p");
+         add(v, DocumentVocabulary::LOCAL_NAME, "a");
+     }, "E0 00 00 01 20 02 80 01 00 70 01 00 61 3C 80 FF"},
+    {"AttributeNames", [](DocumentVocabulary& v) {
+         add(v, DocumentVocabulary::LOCAL_NAME, "x");
+         bool existed;
+         v.attributeNames()->index(QualifiedNameEntry(0, 0, 1), existed);
+     }, "E0 00 00 01 20 00 81 01 00 78 01 00 80 3C 00 61 FF"},
+    {"ElementNames", [](DocumentVocabulary& v) {
+         add(v, DocumentVocabulary::LOCAL_NAME, "a");
+         bool existed;
+         v.elementNames()->index(QualifiedNameEntry(0, 0, 1), existed);
+     }, "E0 00 00 01 20 00 82 01 00 61 01 00 80 00 FF"},
+    // Attribute values, chunks and other strings are encoded strings: 00, then 00 and the octets.
+    {"EncodedTables", [](DocumentVocabulary& v) {
+         add(v, DocumentVocabulary::ATTRIBUTE_VALUE, "v");
+         add(v, DocumentVocabulary::CONTENT_CHARACTER_CHUNK, "c");
+         add(v, DocumentVocabulary::OTHER_STRING, "s");
+     }, "E0 00 00 01 20 00 1C 01 00 76 01 00 63 01 00 73 3C 00 61 FF"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Vocabularies, FastInfosetWriterPrimedTest, testing::ValuesIn(PRIMED_CASES),
+                         [](const testing::TestParamInfo<PrimedCase>& i) { return std::string(i.param.name); });
+
+
+TEST(FastInfosetWriterTest, ExternalVocabularyAloneIsDeclared)
+{
+    std::ostringstream out;
+    {
+        FastInfosetWriter writer(out);
+        writer.setExternalVocabulary("urn:x", DocumentVocabulary(DocumentVocabulary::VOC_HASH));
+        writer.startDocument();
+        writer.endDocument();
+    }
+    // 10 00: only the external-vocabulary bit; then bit 0 and the URI.
+    EXPECT_EQ("E0 00 00 01 20 10 00 04 75 72 6E 3A 78 F0", hex(out.str()));
+}
+
+
+TEST(FastInfosetWriterTest, RefusesVectorVocabularyAndKeepsItsOwn)
+{
+    std::ostringstream out;
+    FastInfosetWriter writer(out);
+    writer.startDocument();
+    writer.startElement(E, "a", "a");
+    expectThrowWithMessage<Tarvo::InvalidArgumentException>(
+        [&] { writer.setDocumentVocabulary(DocumentVocabulary(DocumentVocabulary::VOC_VECTOR)); },
+        "A DocumentVocabulary with VOC_VECTOR implementation cannot be used by FastInfosetWriter");
+    EXPECT_EQ(DocumentVocabulary::VOC_HASH, writer.getDocumentVocabulary().implementation());
+    // The element name entered before is still known: the second a is an index.
+    writer.emptyElement(E, "a", "a");
+    writer.endElement(E, "a", "a");
+    writer.endDocument();
+    EXPECT_EQ(HEADER + " 3C 00 61 00 FF F0", hex(out.str()));
+}
+
+
+TEST(FastInfosetWriterTest, RefusesEventsItCannotWrite)
+{
+    std::ostringstream out;
+    FastInfosetWriter writer(out);
+    writer.startDocument();
+    expectThrowWithMessage<FISException>([&] { writer.startElement("u", E, E); }, "Tag mismatch");
+    expectThrowWithMessage<FISException>([&] { writer.startElement(E, E, E); }, "Tag mismatch");
+    expectThrowWithMessage<FISException>([&] { writer.startElement("u", E, "p:x"); }, "Tag mismatch: p:x");
+    expectThrowWithMessage<FISException>([&] { writer.startFragment(); }, "startFragment() not allowed");
+    expectThrowWithMessage<FISException>([&] { writer.endFragment(); }, "endFragment() not allowed");
+
+    FastInfosetWriter cdata(out);
+    cdata.startDocument();
+    cdata.startElement(E, "a", "a");
+    cdata.startCDATA();
+    expectThrowWithMessage<FISException>([&] { cdata.startCDATA(); }, "Cannot nest CDATA sections");
+    EXPECT_EQ(FastInfosetWriter::IN_CDATA, cdata.state());
+}
+
+
+TEST(FastInfosetWriterTest, NotationAfterTheHeaderIsRefused)
+{
+    std::ostringstream out;
+    FastInfosetWriter writer(out);
+    writer.startDocument();
+    writer.startElement(E, "a", "a");
+    try
+    {
+        writer.notationDecl("n", nullptr, nullptr);
+        ADD_FAILURE() << "nothing thrown";
+    }
+    catch (const Tarvo::AssertionViolationException& exc)
+    {
+        EXPECT_NE(std::string::npos, exc.message().find("_states.back() == UNINITIALIZED")) << exc.message();
+    }
+}
+
+
+/// Exposes the primitives to show their start-position checks.
+class PrimitiveWriter: public FastInfosetWriter
+{
+public:
+    explicit PrimitiveWriter(std::ostream& ostr): FastInfosetWriter(ostr) {}
+
+    using FastInfosetWriter::writeAttribute;
+    using FastInfosetWriter::writeCharacterChunk;
+    using FastInfosetWriter::writeComment;
+    using FastInfosetWriter::writeDocumentTypeDeclaration;
+    using FastInfosetWriter::writeEncodedCharacterString;
+    using FastInfosetWriter::writeIdentifyingString;
+    using FastInfosetWriter::writeIdentifyingStringIndex;
+    using FastInfosetWriter::writeNamespaceAttribute;
+    using FastInfosetWriter::writeNonIdentifyingStringOrIndex;
+    using FastInfosetWriter::writeNotation;
+    using FastInfosetWriter::writeQualifiedNameOrIndex;
+    using FastInfosetWriter::writeUnparsedEntity;
+
+    /// Brings the writer to bit position p (after a byte boundary).
+    void at(unsigned int p)
+    {
+        pad();
+        for (unsigned int i = 0; i < p; ++i) bitWriter().write(false);
+    }
+};
+
+struct PositionCase
+{
+    const char* name;
+    unsigned int position;
+    std::function<void(PrimitiveWriter&)> call;
+    const char* message;
+};
+
+class FastInfosetWriterPositionTest: public testing::TestWithParam<PositionCase> {};
+
+const std::string S("s");
+
+const PositionCase POSITION_CASES[] = {
+    {"IdentifyingString", 1, [](PrimitiveWriter& w) { w.writeIdentifyingString(S, DocumentVocabulary::PREFIX); },
+     "Illegal startposition for an writeIdentifyingString"},
+    {"IdentifyingStringIndex", 3, [](PrimitiveWriter& w) { w.writeIdentifyingStringIndex(1); },
+     "Illegal startposition for an writeIdentifyingStringIndex"},
+    {"NonIdentifyingString", 1,
+     [](PrimitiveWriter& w) { w.writeNonIdentifyingStringOrIndex(S, DocumentVocabulary::OTHER_STRING); },
+     "Illegal startposition for a NonIdentifyingStringOrIndex value"},
+    {"EncodedCharacterString", 3, [](PrimitiveWriter& w) { w.writeEncodedCharacterString(S, 0); },
+     "Illegal startposition for a writeEncodedCharacterString"},
+    {"QualifiedNameOrIndex", 0, [](PrimitiveWriter& w) { w.writeQualifiedNameOrIndex(E, E, S, true); },
+     "Illegal startposition for a writeQualifiedNameOrIndex value"},
+    {"Attribute", 2, [](PrimitiveWriter& w) { w.writeAttribute(E, E, S, S); },
+     "Illegal startposition for a Attribute value"},
+    {"NamespaceAttribute", 5, [](PrimitiveWriter& w) { w.writeNamespaceAttribute(S, S); },
+     "Illegal startposition for a NamespaceAttribute value"},
+    {"CharacterChunk", 4, [](PrimitiveWriter& w) { w.writeCharacterChunk(S); },
+     "Illegal startposition for a CharacterChunk value"},
+    {"Comment", 2, [](PrimitiveWriter& w) { w.writeComment(S); }, "Illegal startposition for a Comment value"},
+    {"DocumentTypeDeclaration", 0, [](PrimitiveWriter& w) { w.writeDocumentTypeDeclaration(S, S); },
+     "Illegal startposition for a DocumentTypeDeclaration value"},
+    {"Notation", 7, [](PrimitiveWriter& w) { w.writeNotation(S, S, S); }, "Illegal startposition for a Notation value"},
+    {"UnparsedEntity", 6, [](PrimitiveWriter& w) { w.writeUnparsedEntity(S, S, S, S); },
+     "Illegal startposition for an UnparsedEntity value"},
+};
+
+TEST_P(FastInfosetWriterPositionTest, RefusesAWrongStartPosition)
+{
+    std::ostringstream out;
+    PrimitiveWriter writer(out);
+    writer.at(GetParam().position);
+    expectThrowWithMessage<FISEncodingException>([&] { GetParam().call(writer); }, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Primitives, FastInfosetWriterPositionTest, testing::ValuesIn(POSITION_CASES),
+                         [](const testing::TestParamInfo<PositionCase>& i) { return std::string(i.param.name); });
+
+
+
+//
+// Reading back. Until the library has its parser, ReadBack decodes what this
+// writer produces (no initial vocabulary, UTF-8 and cdata strings) with the
+// table rules of a reader: every literal marked for indexing is appended, and
+// no table grows past index 2^20. Its listing names elements and attributes
+// by namespace and local name, so that generated prefixes do not matter.
+//
+
+
+/// Collects the lines of a listing; text is joined until the next other event.
+class Listing
+{
+public:
+    void line(const std::string& l)
+    {
+        flushText();
+        _lines.push_back(l);
+    }
+    void text(const std::string& t) { _text += t; }
+    void attributes(std::vector<std::string>& lines)
+    {
+        std::sort(lines.begin(), lines.end());
+        for (const std::string& l: lines) _lines.push_back(l);
+    }
+    void declaration(const std::string& l) { _declarations.push_back(l); }
+    std::string str()
+    {
+        flushText();
+        std::string all;
+        for (const std::string& l: _declarations) all += l + "\n";
+        for (const std::string& l: _lines) all += l + "\n";
+        return all;
+    }
+
+private:
+    void flushText()
+    {
+        if (!_text.empty()) _lines.push_back("T \"" + _text + "\"");
+        _text.clear();
+    }
+
+    std::vector<std::string> _lines;
+    std::vector<std::string> _declarations; // notations, then unparsed entities: the header's order
+    std::string              _text;
+};
+
+std::string expanded(const std::string& uri, const std::string& localName)
+{
+    return uri.empty() ? localName : "{" + uri + "}" + localName;
+}
+
+/// The listing of SAX events, as the writer is meant to carry them.
+class SourceListing: public Tarvo::XML::ContentHandler,
+                     public Tarvo::XML::LexicalHandler,
+                     public Tarvo::XML::DTDHandler
+{
+public:
+    Listing listing;
+
+    void setDocumentLocator(const Tarvo::XML::Locator*) override {}
+    void startDocument() override { listing.line("startDocument"); }
+    void endDocument() override { listing.line("endDocument"); }
+    void startElement(const std::string& uri, const std::string& localName, const std::string& qname,
+                      const Tarvo::XML::Attributes& attributes) override
+    {
+        listing.line("( " + expanded(uri, localName.empty() ? qname : localName));
+        std::vector<std::string> lines;
+        for (int i = 0; i < attributes.getLength(); ++i)
+        {
+            const std::string& local = attributes.getLocalName(i);
+            lines.push_back("  A " + expanded(attributes.getURI(i), local.empty() ? attributes.getQName(i) : local)
+                            + "=\"" + attributes.getValue(i) + "\"");
+        }
+        listing.attributes(lines);
+    }
+    void endElement(const std::string& uri, const std::string& localName, const std::string& qname) override
+    {
+        listing.line(") " + expanded(uri, localName.empty() ? qname : localName));
+    }
+    void characters(const char ch[], int start, int length) override
+    {
+        listing.text(std::string(ch + start, static_cast<std::size_t>(length)));
+    }
+    void ignorableWhitespace(const char ch[], int start, int length) override { characters(ch, start, length); }
+    void processingInstruction(const std::string& target, const std::string& data) override
+    {
+        // Processing instructions of the DTD stay inside it, which the listing leaves out.
+        if (!_inDTD) listing.line("P " + target + " \"" + data + "\"");
+    }
+    void startPrefixMapping(const std::string&, const std::string&) override {}
+    void endPrefixMapping(const std::string&) override {}
+    void skippedEntity(const std::string&) override {}
+    void startDTD(const std::string&, const std::string&, const std::string&) override { _inDTD = true; }
+    void endDTD() override
+    {
+        _inDTD = false;
+        for (const std::string& c: _dtdComments) listing.line(c);
+        _dtdComments.clear();
+    }
+    void startEntity(const std::string&) override {}
+    void endEntity(const std::string&) override {}
+    void startCDATA() override {}
+    void endCDATA() override {}
+    void comment(const char ch[], int start, int length) override
+    {
+        const std::string l = "C \"" + std::string(ch + start, static_cast<std::size_t>(length)) + "\"";
+        if (_inDTD)
+            _dtdComments.push_back(l);
+        else
+            listing.line(l);
+    }
+    void notationDecl(const std::string& name, const std::string* publicId, const std::string* systemId) override
+    {
+        _notations.push_back("! NOTATION " + name + " \"" + (publicId ? *publicId : E) + "\" \""
+                             + (systemId ? *systemId : E) + "\"");
+    }
+    void unparsedEntityDecl(const std::string& name, const std::string* publicId, const std::string& systemId,
+                            const std::string& notationName) override
+    {
+        _entities.push_back("! ENTITY " + name + " \"" + (publicId ? *publicId : E) + "\" \"" + systemId + "\" "
+                            + notationName);
+    }
+
+    std::string str()
+    {
+        for (const std::string& l: _notations) listing.declaration(l);
+        for (const std::string& l: _entities) listing.declaration(l);
+        return listing.str();
+    }
+
+private:
+    bool                     _inDTD = false;
+    std::vector<std::string> _dtdComments;
+    std::vector<std::string> _notations;
+    std::vector<std::string> _entities;
+};
+
+/// Compares two listings line by line and reports the first difference;
+/// a diff of whole listings of this size would take gtest too long.
+void expectSameListing(const std::string& expected, const std::string& actual)
+{
+    std::istringstream e(expected), a(actual);
+    std::string le, la;
+    for (std::size_t n = 1;; ++n)
+    {
+        const bool moreE = static_cast<bool>(std::getline(e, le));
+        const bool moreA = static_cast<bool>(std::getline(a, la));
+        if (!moreE && !moreA) return;
+        if (moreE != moreA || le != la)
+        {
+            ADD_FAILURE() << "listings differ at line " << n << "\n expected: " << (moreE ? le : "(end)")
+                          << "\n   actual: " << (moreA ? la : "(end)");
+            return;
+        }
+    }
+}
+
+class ReadBack
+{
+public:
+    explicit ReadBack(const std::string& document): _reader(document.data(), document.size())
+    {
+        _tables.resize(10, std::vector<std::string>(1));
+        _tables[DocumentVocabulary::PREFIX].push_back("xml");
+        _tables[DocumentVocabulary::NAMESPACE_NAME].push_back(Tarvo::XML::NamespaceSupport::XML_NAMESPACE);
+        _elements.resize(1);
+        _attributes.resize(1);
+    }
+
+    std::string listing()
+    {
+        header();
+        _listing.line("startDocument");
+        children(false);
+        _listing.line("endDocument");
+        return _listing.str();
+    }
+
+private:
+    struct Name
+    {
+        std::string prefix, uri, localName;
+    };
+
+    unsigned int bits(int n)
+    {
+        unsigned int v = 0;
+        if (!_reader.read(v, n)) throw FISException("end of document");
+        return v;
+    }
+
+    unsigned int peek(int n)
+    {
+        unsigned char v = 0;
+        if (!_reader.peek(v, n)) throw FISException("end of document");
+        return v;
+    }
+
+    template <class T>
+    static void enter(std::vector<T>& table, const T& value)
+    {
+        if (table.size() <= (1u << 20)) table.push_back(value);
+    }
+
+    std::string identifying(DocumentVocabulary::ID id)
+    {
+        std::vector<std::string>& table = _tables[id];
+        if (bits(1))
+        {
+            unsigned int idx;
+            Decoder::integer(_reader, idx);
+            if (idx >= table.size()) throw FISException("identifying index out of range");
+            return table[idx];
+        }
+        std::string s;
+        Decoder::nonEmptyOctetString(_reader, s);
+        enter(table, s);
+        return s;
+    }
+
+    std::string nonIdentifying(DocumentVocabulary::ID id)
+    {
+        std::vector<std::string>& table = _tables[id];
+        if (bits(1))
+        {
+            unsigned int idx;
+            Decoder::integer(_reader, idx);
+            if (idx >= table.size()) throw FISException("non-identifying index out of range");
+            return table[idx];
+        }
+        const bool add = bits(1) != 0;
+        const unsigned int how = bits(2);
+        std::string s;
+        if (how == 3)
+        {
+            unsigned int algorithm;
+            Decoder::integer(_reader, algorithm);
+            if (algorithm != 10) throw FISException("unexpected algorithm");
+        }
+        else if (how != 0)
+        {
+            throw FISException("unexpected character encoding");
+        }
+        Decoder::nonEmptyOctetString(_reader, s);
+        if (add) enter(table, s);
+        return s;
+    }
+
+    Name qualifiedName(std::vector<Name>& table)
+    {
+        const bool started2nd = _reader.bitPosition() == 1;
+        if (peek(4) == 0xF)
+        {
+            bits(started2nd ? 5 : 4);
+            const unsigned int presence = bits(2);
+            Name name;
+            if (presence & 2) name.prefix = identifying(DocumentVocabulary::PREFIX);
+            if (presence & 1) name.uri = identifying(DocumentVocabulary::NAMESPACE_NAME);
+            name.localName = identifying(DocumentVocabulary::LOCAL_NAME);
+            enter(table, name);
+            return name;
+        }
+        unsigned int idx;
+        Decoder::integer(_reader, idx);
+        if (idx == 0 || idx >= table.size()) throw FISException("name index out of range");
+        return table[idx];
+    }
+
+    void header()
+    {
+        if (bits(32) != 0xE0000001) throw FISException("not a document");
+        const unsigned int presence = bits(8);
+        if (presence & 0x60) throw FISException("additional data or initial vocabulary");
+        if (presence & 0x10)
+        {
+            while (peek(6) == 0x30)
+            {
+                bits(6);
+                const unsigned int ids = bits(2);
+                const std::string name = identifying(DocumentVocabulary::OTHER_NCNAME);
+                const std::string systemId = (ids & 2) ? identifying(DocumentVocabulary::OTHER_URI) : E;
+                const std::string publicId = (ids & 1) ? identifying(DocumentVocabulary::OTHER_URI) : E;
+                _listing.declaration("! NOTATION " + name + " \"" + publicId + "\" \"" + systemId + "\"");
+            }
+            if (bits(8) != 0xF0) throw FISException("bad end of notations");
+        }
+        if (presence & 0x08)
+        {
+            while (peek(7) == 0x68)
+            {
+                bits(7);
+                const bool hasPublic = bits(1) != 0;
+                const std::string name = identifying(DocumentVocabulary::OTHER_NCNAME);
+                const std::string systemId = identifying(DocumentVocabulary::OTHER_URI);
+                const std::string publicId = hasPublic ? identifying(DocumentVocabulary::OTHER_URI) : E;
+                const std::string notation = identifying(DocumentVocabulary::OTHER_NCNAME);
+                _listing.declaration("! ENTITY " + name + " \"" + publicId + "\" \"" + systemId + "\" " + notation);
+            }
+            if (bits(8) != 0xF0) throw FISException("bad end of unparsed entities");
+        }
+    }
+
+    /// Children up to and including their terminator.
+    void children(bool inElement)
+    {
+        for (;;)
+        {
+            if (_reader.bitPosition() == 4)
+            {
+                if (bits(4) == 0xF) return;
+            }
+            if (_reader.bitPosition() != 0) throw FISException("child not aligned");
+            const unsigned int b = peek(8);
+            if ((b >> 4) == 0xF)
+            {
+                bits(4);
+                return;
+            }
+            if (!(b & 0x80))
+            {
+                element();
+            }
+            else if (inElement && (b >> 6) == 2)
+            {
+                bits(2);
+                _listing.text(nonIdentifying(DocumentVocabulary::CONTENT_CHARACTER_CHUNK));
+            }
+            else if (b == 0xE1)
+            {
+                bits(8);
+                const std::string target = identifying(DocumentVocabulary::OTHER_NCNAME);
+                const std::string data = nonIdentifying(DocumentVocabulary::OTHER_STRING);
+                if (!_inDTD) _listing.line("P " + target + " \"" + data + "\"");
+            }
+            else if (b == 0xE2)
+            {
+                bits(8);
+                _listing.line("C \"" + nonIdentifying(DocumentVocabulary::OTHER_STRING) + "\"");
+            }
+            else if (!inElement && (b >> 2) == 0x31)
+            {
+                bits(6);
+                const unsigned int ids = bits(2);
+                if (ids & 2) identifying(DocumentVocabulary::OTHER_URI);
+                if (ids & 1) identifying(DocumentVocabulary::OTHER_URI);
+                _inDTD = true;
+                children(false);
+                _inDTD = false;
+            }
+            else
+            {
+                throw FISException("unexpected child");
+            }
+        }
+    }
+
+    void element()
+    {
+        bits(1);
+        const bool hasAttributes = bits(1) != 0;
+        if (peek(6) == 0x38)
+        {
+            bits(6);
+            while (peek(6) == 0x33)
+            {
+                bits(6);
+                const unsigned int presence = bits(2);
+                if (presence & 2) identifying(DocumentVocabulary::PREFIX);
+                if (presence & 1) identifying(DocumentVocabulary::NAMESPACE_NAME);
+            }
+            if (bits(10) != 0x3C0) throw FISException("bad end of namespace attributes");
+        }
+        const Name name = qualifiedName(_elements);
+        _listing.line("( " + expanded(name.uri, name.localName));
+        if (hasAttributes)
+        {
+            std::vector<std::string> lines;
+            while (peek(4) != 0xF)
+            {
+                bits(1);
+                const Name attribute = qualifiedName(_attributes);
+                if (!attribute.uri.empty() && attribute.prefix.empty()) throw FISException("attribute without prefix");
+                const std::string value = nonIdentifying(DocumentVocabulary::ATTRIBUTE_VALUE);
+                lines.push_back("  A " + expanded(attribute.uri, attribute.localName) + "=\"" + value + "\"");
+            }
+            bits(4);
+            _listing.attributes(lines);
+        }
+        children(true);
+        _listing.line(") " + expanded(name.uri, name.localName));
+    }
+
+    BitStreamReader                       _reader;
+    std::vector<std::vector<std::string>> _tables;
+    std::vector<Name>                     _elements;
+    std::vector<Name>                     _attributes;
+    Listing                               _listing;
+    bool                                  _inDTD = false;
+};
+
+/// Feeds events to the writer and to a source listing at once.
+class Tee
+{
+public:
+    Tee(FastInfosetWriter& writer, SourceListing& source): w(writer), s(source) {}
+
+    void startElement(const std::string& uri, const std::string& localName, const std::string& qname,
+                      const Tarvo::XML::Attributes& attributes)
+    {
+        w.startElement(uri, localName, qname, attributes);
+        s.startElement(uri, localName, qname, attributes);
+    }
+    void endElement(const std::string& uri, const std::string& localName, const std::string& qname)
+    {
+        w.endElement(uri, localName, qname);
+        s.endElement(uri, localName, qname);
+    }
+    void comment(const std::string& text)
+    {
+        w.comment(text.data(), 0, static_cast<int>(text.size()));
+        s.comment(text.data(), 0, static_cast<int>(text.size()));
+    }
+
+    FastInfosetWriter& w;
+    SourceListing&     s;
+};
+
+
+// The tables of a VOC_HASH vocabulary fill up: 19 slots for comments, 251 for
+// prefixes and namespace names, 40009 for attribute values. A valid document
+// must still be written, and a reader must rebuild the same events.
+TEST(FastInfosetWriterTest, FullTablesStillWriteTheDocument)
+{
+    std::ostringstream out;
+    SourceListing source;
+    {
+        FastInfosetWriter writer(out);
+        Tee tee(writer, source);
+        writer.startDocument();
+        source.startDocument();
+        AttributesImpl none;
+        tee.startElement(E, "root", "root", none);
+        for (int i = 0; i < 1000; ++i) tee.comment("c" + std::to_string(i % 500));
+        for (int i = 0; i < 300; ++i)
+        {
+            const std::string prefix = "p" + std::to_string(i);
+            const std::string uri = "urn:" + std::to_string(i);
+            writer.startPrefixMapping(prefix, uri);
+            AttributesImpl list;
+            list.addAttribute(uri, "a", prefix + ":a", "CDATA", "v");
+            tee.startElement(uri, "e", prefix + ":e", list);
+            tee.endElement(uri, "e", prefix + ":e");
+            writer.endPrefixMapping(prefix);
+        }
+        for (int i = 0; i < 100000; ++i)
+        {
+            AttributesImpl list;
+            list.addAttribute(E, "v", "v", "CDATA", std::to_string(i) + (i % 7 == 0 ? "" : "x"));
+            list.addAttribute(E, "w", "w", "CDATA", std::to_string(i % 100));
+            tee.startElement(E, "x", "x", list);
+            tee.endElement(E, "x", "x");
+        }
+        tee.endElement(E, "root", "root");
+        writer.endDocument();
+        source.endDocument();
+    }
+    expectSameListing(source.str(), ReadBack(out.str()).listing());
+}
+
+// Once a table is full, a value it lacks is a literal that readers must not
+// enter (add-to-table bit 0), while values it holds are still indices.
+TEST(FastInfosetWriterTest, FullTableWritesLiteralsWithoutAddToTable)
+{
+    const std::string bytes = written(inRoot([](FastInfosetWriter& w) {
+        for (int i = 0; i < 19; ++i) comment(w, "c" + std::to_string(i));
+        comment(w, "c0");
+    }));
+    std::string expected = HEADER + " 3C 00 61";
+    for (int i = 0; i < 18; ++i) expected += " E2 " + std::string(i < 10 ? "41 " : "42 ") + hex("c" + std::to_string(i));
+    expected += " E2 02 " + hex("c18") + " E2 80 FF";
+    EXPECT_EQ(expected, bytes);
+}
+
+TEST(FastInfosetWriterTest, MapVocabularyStopsEnteringAtTheIndexLimit)
+{
+    // Beyond 2^20 entries an index cannot be written; 2^20 + 10 distinct values
+    // fill the table to its last index and come out as literals after that.
+    std::ostringstream out;
+    SourceListing source;
+    {
+        FastInfosetWriter writer(out, false, DocumentVocabulary::VOC_MAP);
+        writer.startDocument();
+        source.startDocument();
+        AttributesImpl none;
+        writer.startElement(E, "r", "r", none);
+        source.startElement(E, "r", "r", none);
+        std::string s;
+        for (unsigned int i = 0; i < (1u << 20) + 10; ++i)
+        {
+            s = std::to_string(i);
+            text(writer, s);
+            source.characters(s.data(), 0, static_cast<int>(s.size()));
+            writer.comment("", 0, 0); // ends the chunk
+            source.comment("", 0, 0);
+        }
+        writer.endElement(E, "r", "r");
+        source.endElement(E, "r", "r");
+        writer.endDocument();
+        source.endDocument();
+    }
+    expectSameListing(source.str(), ReadBack(out.str()).listing());
+}
+
+
+//
+// Documents from XML text
+//
+
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void parse(const std::string& xml, Tarvo::XML::ContentHandler* pContent, Tarvo::XML::LexicalHandler* pLexical,
+           Tarvo::XML::DTDHandler* pDTD)
+{
+    Tarvo::XML::SAXParser parser;
+    parser.setFeature(Tarvo::XML::XMLReader::FEATURE_NAMESPACE_PREFIXES, true);
+    parser.setContentHandler(pContent);
+    parser.setDTDHandler(pDTD);
+    parser.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<void*>(pLexical));
+    parser.parseMemoryNP(xml.data(), xml.size());
+}
+
+std::string encode(const std::string& xml)
+{
+    std::ostringstream out;
+    {
+        FastInfosetWriter writer(out);
+        parse(xml, &writer, &writer, &writer);
+    }
+    return out.str();
+}
+
+const std::string SHARED(TARVO_SHARED_DIR);
+
+// Where this writer's choices are those of the independent implementation
+// that made the vectors (no text split by the parser, no CDATA section, no
+// declaration in the DTD, values short enough for both), the bytes agree.
+TEST(FastInfosetWriterTest, MatchesPeerVectors)
+{
+    const char* names[] = {"xmlconf-eduni-e22-utf8-bom", "xmlconf-xmltest-sa-051-utf16le-thai-names",
+                           "xmlconf-xmltest-sa-063-nonascii-names", "xmlconf-oasis-p60pass1-default-kinds",
+                           "xmlconf-eduni-ns10-022-default-ns-rebinding"};
+    for (const char* name: names)
+    {
+        SCOPED_TRACE(name);
+        const std::string xml = readFile(SHARED + "/corpus/" + name + ".xml");
+        const std::string fi = readFile(SHARED + "/fi-vectors/" + name + ".fi");
+        if (xml.empty() || fi.empty()) GTEST_SKIP() << "missing " << SHARED << "/corpus or /fi-vectors: " << name;
+        EXPECT_EQ(hex(fi), hex(encode(xml)));
+    }
+}
+
+// Every corpus document converts, and reading the result back gives the
+// events the XML parser reported.
+TEST(FastInfosetWriterTest, CorpusReadsBackWithTheSameEvents)
+{
+    std::ifstream manifest(SHARED + "/corpus/MANIFEST.tsv");
+    if (!manifest) GTEST_SKIP() << "missing " << SHARED << "/corpus/MANIFEST.tsv";
+    std::string line;
+    std::getline(manifest, line);
+    int documents = 0;
+    while (std::getline(manifest, line))
+    {
+        const std::string file = line.substr(0, line.find('\t'));
+        if (file.size() < 5 || file.compare(file.size() - 4, 4, ".xml") != 0) continue;
+        SCOPED_TRACE(file);
+        const std::string xml = readFile(SHARED + "/corpus/" + file);
+        SourceListing source;
+        parse(xml, &source, &source, &source);
+        std::string fi;
+        try
+        {
+            fi = encode(xml);
+            expectSameListing(source.str(), ReadBack(fi).listing());
+        }
+        catch (const Tarvo::Exception& exc)
+        {
+            ADD_FAILURE() << exc.displayText();
+        }
+        ++documents;
+    }
+    EXPECT_EQ(60, documents);
+}
+
+} // namespace
