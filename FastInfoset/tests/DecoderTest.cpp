@@ -126,7 +126,7 @@ TEST(DecoderTest, IntegerRefusals)
                       "Illegal bit position: No Integers are allowed to be read from pos 5 or 7.");
     // Cut off after the prefix of a longer layout, and with nothing left at all.
     struct Cut { int lead; const char* bytes; };
-    const Cut cuts[] = {{1, "40"}, {1, "60 00"}, {2, "30"}, {3, "18 00"}, {4, "00"}, {6, "03"}, {3, "1F"}};
+    const Cut cuts[] = {{1, "40"}, {1, "60 00"}, {2, "30"}, {3, "18 00"}, {4, "00"}, {6, "03"}, {3, "1F"}, {1, ""}};
     for (const Cut& c : cuts)
     {
         SCOPED_TRACE(c.bytes);
@@ -184,7 +184,7 @@ TEST(DecoderTest, StringLengthRefusals)
                       "illegal position for nonEmptyOctetString encoding");
     struct Cut { int lead; std::string bytes; };
     const Cut cuts[] = {{1, std::string("\x40", 1)}, {1, std::string("\x60\x00\x00", 3)}, {4, std::string("\x08", 1)},
-                        {6, std::string("\x03\x00\x00\x00", 4)}};
+                        {6, std::string("\x03\x00\x00\x00", 4)}, {4, std::string()}};
     for (const Cut& c : cuts)
         expectRefused(c.bytes, c.lead, [](BitStreamReader& r) { unsigned long l; Decoder::nonEmptyStringLength(r, l); },
                       "Encountered end of stream during string header reading");
@@ -264,6 +264,8 @@ TEST(DecoderTest, NameSurrogates)
                   "Illegal startposition for a nameSurrogate value");
     expectRefused(unhex("00"), 7, [](BitStreamReader& r) { Decoder::nameSurrogate(r); },
                   "Illegal startposition for a nameSurrogate value");
+    expectRefused(std::string(), 6, [](BitStreamReader& r) { Decoder::nameSurrogate(r); },
+                  "Encountered end of stream during nameSurrogate reading");
     // Both flags set, then the prefix index cut short.
     expectRefused(unhex("03 40"), 6, [](BitStreamReader& r) { Decoder::nameSurrogate(r); },
                   "Encountered end of stream during integer reading");
