@@ -4,7 +4,7 @@ namespace Tarvo {
 namespace FastInfoset {
 
 BitStreamWriter::BitStreamWriter(std::ostream& ostr, bool paddingBit):
-    _ostr(ostr), _paddingBit(paddingBit), _bitCount(0), _buffer()
+    _ostr(ostr), _pBuf(ostr.rdbuf()), _paddingBit(paddingBit), _bitCount(0), _buffer()
 {
 }
 
@@ -17,17 +17,6 @@ BitStreamWriter::~BitStreamWriter()
     catch (...)
     {
         // A stream that throws on flush must not end the process from a destructor.
-    }
-}
-
-void BitStreamWriter::writeBits(int count, bool bit)
-{
-    const std::uint64_t ones = ~std::uint64_t(0);
-    while (count > 0)
-    {
-        const int n = count < 64 ? count : 64;
-        append(bit ? ones : 0, n);
-        count -= n;
     }
 }
 

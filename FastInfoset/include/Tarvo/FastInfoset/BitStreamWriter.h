@@ -15,9 +15,9 @@ namespace FastInfoset {
 /// Collects bits, most significant first, and hands every completed byte to
 /// an output stream at once. At most 7 bits are pending between calls.
 ///
-/// The writer talks to the stream's buffer directly (a failed write still
-/// sets badbit on the stream) and does not inspect the stream's state
-/// otherwise. Destroying the writer completes a partly filled last byte with
+/// The writer talks to the buffer the stream has at construction directly
+/// (a failed write still sets badbit on the stream) and does not inspect the
+/// stream's state otherwise. Destroying the writer completes a partly filled last byte with
 /// the padding bit given at construction.
 class BitStreamWriter
 {
@@ -60,6 +60,7 @@ private:
     void emit(const char* data, std::streamsize length);
 
     std::ostream& _ostr;       // not owned
+    std::streambuf* _pBuf;     // _ostr's buffer at construction; not owned
     bool          _paddingBit;
     std::uint32_t _bitCount;   // pending bits in _buffer[0], 0 to 7 between calls
     unsigned char _buffer[10]; // _buffer[0] holds the pending bits, high bits first; the rest is staging
@@ -72,23 +73,21 @@ private:
 
 inline void BitStreamWriter::emit(const char* data, std::streamsize length)
 {
-    std::streambuf* pBuf = _ostr.rdbuf();
-    if (!pBuf || pBuf->sputn(data, length) != length)
+    if (!_pBuf || _pBuf->sputn(data, length) != length)
         _ostr.setstate(std::ios_base::badbit);
 }
 
 inline void BitStreamWriter::writeFullBytesImpl(unsigned int bytes)
 {
     // At most nine bytes: put one by one through the stream buffer's inline path.
-    std::streambuf* pBuf = _ostr.rdbuf();
-    if (!pBuf)
+    if (!_pBuf)
     {
         _ostr.setstate(std::ios_base::badbit);
         return;
     }
     for (unsigned int i = 0; i < bytes; ++i)
     {
-        if (pBuf->sputc(static_cast<char>(_buffer[i])) == std::streambuf::traits_type::eof())
+        if (_pBuf->sputc(static_cast<char>(_buffer[i])) == std::streambuf::traits_type::eof())
         {
             _ostr.setstate(std::ios_base::badbit);
             return;
@@ -135,6 +134,16 @@ inline void BitStreamWriter::write(bool bit)
         writeFullBytesImpl(1);
         _buffer[0] = 0;
         _bitCount = 0;
+    }
+}
+
+inline void BitStreamWriter::writeBits(int count, bool bit)
+{
+    while (count > 0)
+    {
+        const int n = count < 64 ? count : 64;
+        append(bit ? ~std::uint64_t(0) : 0, n);
+        count -= n;
     }
 }
 
