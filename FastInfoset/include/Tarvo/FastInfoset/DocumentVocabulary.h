@@ -49,8 +49,10 @@ public:
         VOC_VECTOR = 2  // append-only lists that never look up: the parser's
     };
 
-    /// The form of an encoded character string, the value of its two-bit discriminator.
-    enum CharacterStringEncoding
+    /// The form of an encoded character string, the value of its two-bit
+    /// discriminator. The int base makes every int a valid value, so that a
+    /// form from outside can be told apart from the four without undefined behaviour.
+    enum CharacterStringEncoding: int
     {
         ENC_UTF8      = 0,
         ENC_UTF16     = 1, // big-endian, no byte-order mark
