@@ -168,6 +168,7 @@ void DoubleEncoding::decode(BitStreamReader& reader, std::vector<double>& values
 {
     values.clear();
     const unsigned long count = EncodingSupport::valueCount<FISEncodingException>(reader, OCTETS, SIZE_MESSAGE);
+    EncodingSupport::reserveValues(values, count);
     for (unsigned long i = 0; i < count; ++i)
     {
         unsigned long long raw = 0;

@@ -63,7 +63,7 @@ void Decoder::encodedCharacterString(BitStreamReader& reader, std::string& text,
         else if (encoding.type() == DWordEncoding::TYPE)
             DWordEncoding::decode(encoding.content(), text);
         else
-            text = encoding.content();
+            text.swap(ptrEncoding->content()); // the object is ours alone: take its text without a copy
         break;
     }
     }

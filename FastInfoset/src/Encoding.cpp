@@ -17,8 +17,9 @@ Encoding::Encoding(const std::string& content): _content(content)
 }
 
 
-Encoding::Encoding(const char* data, unsigned long length): _content(data, length)
+Encoding::Encoding(const char* data, unsigned long length)
 {
+    if (data) _content.assign(data, length);
 }
 
 

@@ -36,11 +36,20 @@ unsigned long valueCount(BitStreamReader& reader, unsigned long octetsPerValue, 
     return length / octetsPerValue;
 }
 
+/// Room for the values a length prefix announces, but never more than a
+/// small block up front: the count comes from the document.
+template <class T>
+void reserveValues(std::vector<T>& values, unsigned long count)
+{
+    values.reserve(count < 1024 ? count : 1024);
+}
+
 /// Reads count values of Bits bits each (two's complement) into values.
 /// Memory grows with the data actually read, never with the announced count.
 template <class T, class Raw, int Bits>
 void readValues(BitStreamReader& reader, unsigned long count, std::vector<T>& values)
 {
+    reserveValues(values, count);
     for (unsigned long i = 0; i < count; ++i)
     {
         Raw raw = 0;

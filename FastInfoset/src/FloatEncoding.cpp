@@ -174,6 +174,7 @@ void FloatEncoding::decode(BitStreamReader& reader, std::vector<float>& values)
 {
     values.clear();
     const unsigned long count = EncodingSupport::valueCount<FISEncodingException>(reader, OCTETS, SIZE_MESSAGE);
+    EncodingSupport::reserveValues(values, count);
     for (unsigned long i = 0; i < count; ++i)
     {
         unsigned int raw = 0;

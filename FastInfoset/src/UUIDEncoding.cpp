@@ -170,6 +170,7 @@ void UUIDEncoding::decode(BitStreamReader& reader, std::vector<Tarvo::UUID>& val
 {
     values.clear();
     const unsigned long count = EncodingSupport::valueCount<FISEncodingException>(reader, OCTETS, SIZE_MESSAGE);
+    EncodingSupport::reserveValues(values, count);
     for (unsigned long i = 0; i < count; ++i)
     {
         Tarvo::UUID::Octets octets;
