@@ -65,7 +65,7 @@ void BitStreamReader::refillBufferIfLessThanImpl(int numOfBits)
     _bufferBits = (keep + got) * 8;
 }
 
-bool BitStreamReader::read(std::string& bytes, unsigned long count)
+bool BitStreamReader::readBytes(std::string& bytes, unsigned long count)
 {
     bytes.clear();
     if (count == 0) return true;

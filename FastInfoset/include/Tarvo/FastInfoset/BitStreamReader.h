@@ -65,6 +65,7 @@ private:
     /// Reads n (1 to 56) bits and advances.
     bool take(std::uint64_t& value, unsigned int n);
     std::size_t fill(unsigned char* pDest, std::size_t count);
+    bool readBytes(std::string& bytes, unsigned long count);
     bool readAligned(std::string& bytes, unsigned long count);
 
     std::istream*        _pIstr;      // stream mode source, null in memory mode; not owned
@@ -174,6 +175,17 @@ inline bool BitStreamReader::read(unsigned long long& value, int numOfBits)
     const bool okLow = take(low, 32);
     value = (high << 32) | low;
     return okHigh && okLow;
+}
+
+inline bool BitStreamReader::read(std::string& bytes, unsigned long count)
+{
+    if ((_bitPos & 7) == 0 && std::size_t(count) * 8 <= remainingBits())
+    {
+        bytes.assign(reinterpret_cast<const char*>(_buffer + (_bitPos >> 3)), count);
+        _bitPos += std::size_t(count) * 8;
+        return true;
+    }
+    return readBytes(bytes, count);
 }
 
 inline void BitStreamReader::skip(int numOfBits)
