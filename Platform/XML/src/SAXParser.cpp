@@ -15,7 +15,9 @@
 #include <climits>
 #include <cstring>
 #include <exception>
+#include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 namespace Tarvo {
 namespace XML {
@@ -37,6 +39,171 @@ std::size_t length(const XML_Char* s)
 {
     return std::strlen(s);
 }
+
+/// Splits a name as expat reports it with namespace processing: "uri SEP
+/// local SEP prefix", "uri SEP local" (default namespace) or "local".
+/// Without namespace processing the name is the qualified name as written.
+void splitName(const XML_Char* name, bool namespaces, bool prefixes, XMLString& uri, XMLString& localName,
+               XMLString& qname)
+{
+    if (!namespaces)
+    {
+        uri.clear();
+        localName.clear();
+        qname.assign(name);
+        return;
+    }
+    // Names of one document mostly share their namespace URI: when it is the
+    // one uri already holds, it is neither scanned for nor copied again.
+    // strncmp stops at the end of name, so it never reads beyond it.
+    const XML_Char* pSep1;
+    if (!uri.empty() && std::strncmp(name, uri.c_str(), uri.size()) == 0 && name[uri.size()] == NAMESPACE_SEPARATOR)
+        pSep1 = name + uri.size();
+    else
+    {
+        pSep1 = std::strchr(name, NAMESPACE_SEPARATOR);
+        if (!pSep1)
+        {
+            uri.clear();
+            localName.assign(name);
+            if (prefixes)
+                qname = localName;
+            else
+                qname.clear();
+            return;
+        }
+        uri.assign(name, static_cast<std::size_t>(pSep1 - name));
+    }
+    const XML_Char* pLocal = pSep1 + 1;
+    const XML_Char* pSep2  = std::strchr(pLocal, NAMESPACE_SEPARATOR);
+    if (!pSep2)
+    {
+        localName.assign(pLocal);
+        if (prefixes)
+            qname = localName;
+        else
+            qname.clear();
+        return;
+    }
+    localName.assign(pLocal, static_cast<std::size_t>(pSep2 - pLocal));
+    if (prefixes)
+    {
+        qname.assign(pSep2 + 1);
+        qname += ':';
+        qname += localName;
+    }
+    else
+        qname.clear();
+}
+
+/// The attributes of the start tag being reported, read from expat's array
+/// when a handler first asks for one: a handler that looks at few
+/// attributes, or none, does not pay for building the strings of all.
+/// Valid only during the startElement callback, like expat's array.
+class ParserAttributes: public Attributes
+{
+public:
+    ParserAttributes(): _atts(nullptr), _length(0), _generation(0), _namespaces(true), _prefixes(false) {}
+
+    void reset(const XML_Char** atts, bool namespaces, bool prefixes)
+    {
+        _atts       = atts;
+        _namespaces = namespaces;
+        _prefixes   = prefixes;
+        int n = 0;
+        while (atts[2 * n])
+            ++n;
+        _length = n;
+        if (static_cast<std::size_t>(n) > _slots.size())
+        {
+            _slots.resize(static_cast<std::size_t>(n));
+            _ready.resize(static_cast<std::size_t>(n), 0);
+        }
+        // A new generation makes every slot stale without touching them.
+        if (++_generation == 0)
+        {
+            std::fill(_ready.begin(), _ready.end(), 0);
+            _generation = 1;
+        }
+    }
+
+    int getIndex(const XMLString& qname) const override
+    {
+        for (int i = 0; i < _length; ++i)
+        {
+            if (slot(i).qname == qname)
+                return i;
+        }
+        return -1;
+    }
+
+    int getIndex(const XMLString& namespaceURI, const XMLString& localName) const override
+    {
+        for (int i = 0; i < _length; ++i)
+        {
+            const AttributesImpl::Attribute& attr = slot(i);
+            if (attr.localName == localName && attr.namespaceURI == namespaceURI)
+                return i;
+        }
+        return -1;
+    }
+
+    int getLength() const override { return _length; }
+    const XMLString& getLocalName(int i) const override { return slot(i).localName; }
+    const XMLString& getQName(int i) const override { return slot(i).qname; }
+    const XMLString& getType(int i) const override { return slot(i).type; }
+    const XMLString& getURI(int i) const override { return slot(i).namespaceURI; }
+    const XMLString& getValue(int i) const override { return slot(i).value; }
+
+    const XMLString& getType(const XMLString& qname) const override
+    {
+        const int i = getIndex(qname);
+        return i < 0 ? EMPTY : _slots[static_cast<std::size_t>(i)].type;
+    }
+
+    const XMLString& getType(const XMLString& namespaceURI, const XMLString& localName) const override
+    {
+        const int i = getIndex(namespaceURI, localName);
+        return i < 0 ? EMPTY : _slots[static_cast<std::size_t>(i)].type;
+    }
+
+    const XMLString& getValue(const XMLString& qname) const override
+    {
+        const int i = getIndex(qname);
+        return i < 0 ? EMPTY : _slots[static_cast<std::size_t>(i)].value;
+    }
+
+    const XMLString& getValue(const XMLString& namespaceURI, const XMLString& localName) const override
+    {
+        const int i = getIndex(namespaceURI, localName);
+        return i < 0 ? EMPTY : _slots[static_cast<std::size_t>(i)].value;
+    }
+
+private:
+    const AttributesImpl::Attribute& slot(int i) const
+    {
+        tarvo_assert(i >= 0 && i < _length);
+        const std::size_t index     = static_cast<std::size_t>(i);
+        AttributesImpl::Attribute& attr = _slots[index];
+        if (_ready[index] != _generation)
+        {
+            splitName(_atts[2 * index], _namespaces, _prefixes, attr.namespaceURI, attr.localName, attr.qname);
+            attr.value.assign(_atts[2 * index + 1]);
+            if (attr.type != CDATA_TYPE)
+                attr.type = CDATA_TYPE;
+            _ready[index] = _generation;
+        }
+        return attr;
+    }
+
+    const XML_Char**                          _atts; // expat's, valid during the callback
+    int                                       _length;
+    unsigned                                  _generation;
+    bool                                      _namespaces;
+    bool                                      _prefixes;
+    mutable std::vector<AttributesImpl::Attribute> _slots; // strings reused from tag to tag
+    mutable std::vector<unsigned>             _ready;      // slot i is built when _ready[i] == _generation
+};
 
 } // namespace
 
@@ -74,8 +241,6 @@ private:
     void check(enum XML_Status status);
     void fail(std::exception_ptr exception);
 
-    void splitName(const XML_Char* name, XMLString& uri, XMLString& localName, XMLString& qname) const;
-
     static void XMLCALL onStartElement(void* pUserData, const XML_Char* name, const XML_Char** atts);
     static void XMLCALL onEndElement(void* pUserData, const XML_Char* name);
     static void XMLCALL onCharacters(void* pUserData, const XML_Char* s, int len);
@@ -112,7 +277,7 @@ private:
     XMLString      _text2;
     XMLString      _text3;
     XMLString      _text4;
-    AttributesImpl _attributes;
+    ParserAttributes _attributes;
 
     // External general entities declared by the document: a reference to one
     // is reported as skipped, and this tells its name from the context expat gives.
@@ -131,7 +296,6 @@ SAXParser::Engine::Engine():
     _parser(nullptr),
     _parserNamespaces(false)
 {
-    _attributes.reserve(16);
 }
 
 SAXParser::Engine::~Engine()
@@ -276,50 +440,6 @@ void SAXParser::Engine::parseMemory(const char* xml, std::size_t size)
     end();
 }
 
-void SAXParser::Engine::splitName(const XML_Char* name, XMLString& uri, XMLString& localName, XMLString& qname) const
-{
-    if (!_parserNamespaces)
-    {
-        uri.clear();
-        localName.clear();
-        qname.assign(name);
-        return;
-    }
-    // "uri SEP local SEP prefix", "uri SEP local" (default namespace) or "local".
-    const XML_Char* pSep = std::strchr(name, NAMESPACE_SEPARATOR);
-    if (!pSep)
-    {
-        uri.clear();
-        localName.assign(name);
-        if (_namespacePrefixes)
-            qname.assign(name);
-        else
-            qname.clear();
-        return;
-    }
-    uri.assign(name, static_cast<std::size_t>(pSep - name));
-    const XML_Char* pLocal  = pSep + 1;
-    const XML_Char* pSep2   = std::strchr(pLocal, NAMESPACE_SEPARATOR);
-    if (!pSep2)
-    {
-        localName.assign(pLocal);
-        if (_namespacePrefixes)
-            qname = localName;
-        else
-            qname.clear();
-        return;
-    }
-    localName.assign(pLocal, static_cast<std::size_t>(pSep2 - pLocal));
-    if (_namespacePrefixes)
-    {
-        qname.assign(pSep2 + 1);
-        qname += ':';
-        qname += localName;
-    }
-    else
-        qname.clear();
-}
-
 void XMLCALL SAXParser::Engine::onStartElement(void* pUserData, const XML_Char* name, const XML_Char** atts)
 {
     Engine* pThis = static_cast<Engine*>(pUserData);
@@ -327,17 +447,10 @@ void XMLCALL SAXParser::Engine::onStartElement(void* pUserData, const XML_Char* 
         return;
     try
     {
-        pThis->splitName(name, pThis->_uri, pThis->_localName, pThis->_qname);
-        AttributesImpl& attributes = pThis->_attributes;
-        attributes.clear();
-        for (; *atts; atts += 2)
-        {
-            AttributesImpl::Attribute& attr = attributes.addAttribute();
-            pThis->splitName(atts[0], attr.namespaceURI, attr.localName, attr.qname);
-            attr.value.assign(atts[1]);
-            attr.type = CDATA_TYPE;
-        }
-        pThis->_pContentHandler->startElement(pThis->_uri, pThis->_localName, pThis->_qname, attributes);
+        splitName(name, pThis->_parserNamespaces, pThis->_namespacePrefixes, pThis->_uri, pThis->_localName,
+                  pThis->_qname);
+        pThis->_attributes.reset(atts, pThis->_parserNamespaces, pThis->_namespacePrefixes);
+        pThis->_pContentHandler->startElement(pThis->_uri, pThis->_localName, pThis->_qname, pThis->_attributes);
     }
     catch (...)
     {
@@ -352,7 +465,8 @@ void XMLCALL SAXParser::Engine::onEndElement(void* pUserData, const XML_Char* na
         return;
     try
     {
-        pThis->splitName(name, pThis->_uri, pThis->_localName, pThis->_qname);
+        splitName(name, pThis->_parserNamespaces, pThis->_namespacePrefixes, pThis->_uri, pThis->_localName,
+                  pThis->_qname);
         pThis->_pContentHandler->endElement(pThis->_uri, pThis->_localName, pThis->_qname);
     }
     catch (...)

@@ -499,3 +499,24 @@ TEST(SAXParserTest, UnknownFeaturesAndPropertiesAreRefused)
     EXPECT_EQ(static_cast<LexicalHandler*>(&log), parser.getProperty(XMLReader::PROPERTY_LEXICAL_HANDLER));
     EXPECT_EQ(nullptr, parser.getProperty(XMLReader::PROPERTY_DECLARATION_HANDLER));
 }
+
+TEST(SAXParserTest, AttributeLookupsWorkOnTheReportedList)
+{
+    // The parser builds attribute strings on demand: lookups by name must see
+    // every attribute, whichever was asked for first.
+    struct Lookup: EventLog
+    {
+        std::string seen;
+        void startElement(const XMLString&, const XMLString&, const XMLString&, const Attributes& a) override
+        {
+            seen += a.getValue("urn:p", "b") + "|" + a.getValue("p:b") + "|" + std::to_string(a.getIndex("a")) + "|" +
+                    std::to_string(a.getIndex("", "a")) + "|" + a.getType("urn:p", "b") + "|" + a.getValue(0) + "|" +
+                    std::to_string(a.getIndex("missing")) + "|" + a.getValue("missing") + ";";
+        }
+    } handler;
+    SAXParser parser;
+    parser.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, true);
+    parser.setContentHandler(&handler);
+    parser.parseString("<r xmlns:p='urn:p' a='1' p:b='2'><e p:b='3' a='4'/></r>");
+    EXPECT_EQ("2|2|0|0|CDATA|1|-1|;3|3|1|1|CDATA|3|-1|;", handler.seen);
+}
