@@ -1,5 +1,6 @@
 #include "Tarvo/XML/SAXParser.h"
 #include "Tarvo/Exception.h"
+#include "Tarvo/XML/Attributes.h"
 #include "Tarvo/XML/EntityResolver.h"
 #include "Tarvo/XML/InputSource.h"
 #include "Tarvo/XML/SAXException.h"
