@@ -97,6 +97,13 @@ inline void BitStreamWriter::writeFullBytesImpl(unsigned int bytes)
 
 inline void BitStreamWriter::writeWhole(std::uint64_t value, unsigned int bytes)
 {
+    if (bytes == 1)
+    {
+        _buffer[0] = static_cast<unsigned char>(value);
+        writeFullBytesImpl(1);
+        _buffer[0] = 0;
+        return;
+    }
     char out[8];
     for (unsigned int i = 0; i < bytes; ++i)
         out[i] = static_cast<char>(value >> (8 * (bytes - 1 - i)));
