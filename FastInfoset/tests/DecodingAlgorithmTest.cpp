@@ -84,11 +84,21 @@ TEST(DecodingAlgorithmTest, TextFormsReadOctetsIntoText)
         const char* octets;
         std::string text;
     };
+    // 60 octets: 80 characters of base64 or 120 of hexadecimal digits, past
+    // the encoders' default line length.
+    std::string longOctets;
+    std::string longBase64;
+    std::string longHex;
+    for (int i = 0; i < 20; ++i)
+    {
+        longOctets += "01 02 0C ";
+        longBase64 += "AQIM";
+        longHex += "01020C";
+    }
     const Case cases[] = {
         {"Hex", &HexEncoding::decode, "0A FF 00", "0AFF00"},
-        {"DWord", &DWordEncoding::decode, "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15 16 17 18 19 1A 1B "
-                                          "1C 1D 1E 1F 20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F 30 31 32 33 34 35 36",
-         "AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0eHyAhIiMkJSYnKCkqKywtLi8wMTIzNDU2"}, // one line, no breaks
+        {"HexLong", &HexEncoding::decode, longOctets.c_str(), longHex},         // one line, upper case
+        {"DWord", &DWordEncoding::decode, longOctets.c_str(), longBase64}, // one line, no breaks
         {"Short", &ShortEncoding::decode, "FF FE 80 00", "-2 -32768"},
         {"Int", &IntEncoding::decode, "00 00 00 01 FF FF FF FE 00 00 00 03", "1 -2 3"},
         {"Long", &LongEncoding::decode, "FF FF FF FF FF FF FF FF", "-1"},
