@@ -18,9 +18,6 @@
 namespace Tarvo {
 namespace FastInfoset {
 
-const unsigned int EncodingAlgorithm::USER_DEFINED;
-
-
 EncodingAlgorithm::EncodingAlgorithm()
 {
     initializeEncodings();

@@ -292,6 +292,7 @@ TEST(EncodingTest, BoolEncodingTakesAStringLiteralAsText)
 TEST(EncodingTest, MethodsReturnTheClassFunctions)
 {
     AutoPtr<Encoding> ptrInt(new IntEncoding(1));
+    EXPECT_EQ(IntEncoding::TYPE, ptrInt->type()); // binds the constant to a reference: it needs a definition
     EXPECT_EQ(&IntEncoding::encode, ptrInt->encodeMethod());
     EXPECT_EQ(&IntEncoding::check, ptrInt->checkMethod());
     EXPECT_EQ(static_cast<DecodeFunction>(&IntEncoding::decode), ptrInt->decodeMethod());

@@ -16,7 +16,7 @@ namespace FastInfoset {
 class BoolEncoding: public Encoding
 {
 public:
-    static const int TYPE = 6;
+    static constexpr int TYPE = 6;
     static const std::string VAL_TRUE;  // "true"
     static const std::string VAL_FALSE; // "false"
 

@@ -14,7 +14,7 @@ namespace FastInfoset {
 class CDataEncoding: public Encoding
 {
 public:
-    static const int TYPE = 10;
+    static constexpr int TYPE = 10;
 
     /// Throws FISEncodingException for an empty text.
     explicit CDataEncoding(const std::string& text);

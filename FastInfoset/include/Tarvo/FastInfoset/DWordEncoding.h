@@ -15,7 +15,7 @@ namespace FastInfoset {
 class DWordEncoding: public Encoding
 {
 public:
-    static const int TYPE = 2;
+    static constexpr int TYPE = 2;
 
     /// The octets decoded from base64 text; throws FISEncodingException
     /// for an empty text or one that does not decode to its end.

@@ -16,7 +16,7 @@ namespace FastInfoset {
 class DoubleEncoding: public Encoding
 {
 public:
-    static const int TYPE = 8;
+    static constexpr int TYPE = 8;
 
     explicit DoubleEncoding(double value);
     /// Throws FISEncodingException for an empty list.

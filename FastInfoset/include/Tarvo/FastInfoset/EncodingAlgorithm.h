@@ -19,7 +19,7 @@ class EncodingAlgorithm
 public:
     /// The table size and the first index of user-defined algorithms, which
     /// have no entry.
-    static const unsigned int USER_DEFINED = 32;
+    static constexpr unsigned int USER_DEFINED = 32;
 
     EncodingAlgorithm();
 

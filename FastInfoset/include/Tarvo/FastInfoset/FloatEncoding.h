@@ -17,7 +17,7 @@ namespace FastInfoset {
 class FloatEncoding: public Encoding
 {
 public:
-    static const int TYPE = 7;
+    static constexpr int TYPE = 7;
 
     explicit FloatEncoding(float value);
     /// Throws FISEncodingException for an empty list.

@@ -14,7 +14,7 @@ namespace FastInfoset {
 class HexEncoding: public Encoding
 {
 public:
-    static const int TYPE = 1;
+    static constexpr int TYPE = 1;
 
     /// The octets decoded from hexadecimal text; throws FISEncodingException
     /// for an empty text or one that does not decode to its end.

@@ -16,7 +16,7 @@ namespace FastInfoset {
 class IntEncoding: public Encoding
 {
 public:
-    static const int TYPE = 4;
+    static constexpr int TYPE = 4;
 
     explicit IntEncoding(int value);
     /// Throws FISEncodingException for an empty list.

@@ -16,7 +16,7 @@ namespace FastInfoset {
 class LongEncoding: public Encoding
 {
 public:
-    static const int TYPE = 5;
+    static constexpr int TYPE = 5;
 
     explicit LongEncoding(long long value);
     /// Throws FISEncodingException for an empty list.

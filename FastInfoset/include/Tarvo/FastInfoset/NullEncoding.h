@@ -15,7 +15,7 @@ namespace FastInfoset {
 class NullEncoding: public Encoding
 {
 public:
-    static const int TYPE = 0;
+    static constexpr int TYPE = 0;
 
     /// Empty, with room for 1024 octets, for an object that is refilled again and again.
     NullEncoding();

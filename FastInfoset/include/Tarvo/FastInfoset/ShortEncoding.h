@@ -16,7 +16,7 @@ namespace FastInfoset {
 class ShortEncoding: public Encoding
 {
 public:
-    static const int TYPE = 3;
+    static constexpr int TYPE = 3;
 
     explicit ShortEncoding(short value);
     /// Throws FISEncodingException for an empty list.

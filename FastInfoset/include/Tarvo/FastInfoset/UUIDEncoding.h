@@ -17,7 +17,7 @@ namespace FastInfoset {
 class UUIDEncoding: public Encoding
 {
 public:
-    static const int TYPE = 9;
+    static constexpr int TYPE = 9;
 
     explicit UUIDEncoding(const Tarvo::UUID& value);
     /// Throws FISEncodingException for an empty list.
