@@ -18,9 +18,10 @@ namespace FastInfoset {
 ///
 /// Every read and peek returns the data flag: false when the source could
 /// not supply the bits asked for. A read that runs past the end reports false
-/// itself, with zeros in place of the missing bits; a peek reports false only
-/// when no unread bit is left, so that a short final construct can still be
-/// inspected.
+/// itself and still advances the position, so that bitPosition() keeps
+/// matching what the caller consumed; a peek reports false only when no
+/// unread bit is left (missing bits read as 0), so that a short final
+/// construct can still be inspected.
 class BitStreamReader
 {
 public:
