@@ -41,6 +41,11 @@ namespace http = boost::beast::http;
 using tcp = boost::asio::ip::tcp;
 using Duration = std::chrono::milliseconds;
 
+/// Beast reads as much as the buffer has room for (at least 512 bytes), so
+/// each socket's read buffer starts this large: bodies then arrive in few
+/// reads instead of many small ones.
+const std::size_t READ_BUFFER_SIZE = 16384;
+
 struct OpResult
 {
     beast::error_code ec;

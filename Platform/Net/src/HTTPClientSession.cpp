@@ -40,6 +40,7 @@ public:
     {
         _requestStream.exceptions(std::ios::badbit);
         _responseStream.exceptions(std::ios::badbit);
+        _buffer.reserve(READ_BUFFER_SIZE);
     }
 
     std::ostream& sendRequest(HTTPRequest& request);

@@ -86,6 +86,7 @@ public:
             return;
         }
         _stream.socket().set_option(tcp::no_delay(true), ec);
+        _buffer.reserve(READ_BUFFER_SIZE);
         const tcp::endpoint local = _stream.socket().local_endpoint(ec);
         _server = SocketAddress(local.address().to_string(), local.port());
     }

@@ -57,10 +57,13 @@ public:
     void setKeepAlive(bool keepAlive) noexcept;
     bool getKeepAlive() const noexcept;
 
-    /// Sends the request header, adding Host and the Connection field from
-    /// the keep-alive setting. The body is chunked when the request says so,
-    /// else exactly its content length (none when it has none); writing more
-    /// throws. The stream stays valid until the next request.
+    /// Starts the request, adding Host and the Connection field from the
+    /// keep-alive setting, and returns the stream for its body. The header
+    /// leaves with the first body bytes, on flush, or in receiveResponse(), so
+    /// a small request goes out in one write. The body is chunked when the
+    /// request says so, else exactly its content length (none when it has
+    /// none); writing more throws. The stream stays valid until the next
+    /// request.
     virtual std::ostream& sendRequest(HTTPRequest& request);
 
     /// Ends the request body, then reads the response header (skipping

@@ -12,19 +12,25 @@ namespace Net {
 /// The response a handler fills in. The status is 200 until set; the
 /// version follows the request's.
 ///
-/// send() writes the header and returns the body stream, once. The body is
-/// chunked when setChunkedTransferEncoding(true) was called (not possible for
-/// an HTTP/1.0 client, which then gets a body ended by closing the
-/// connection), else it is exactly the Content-Length given with
-/// setContentLength (0 when none). Writing more than that throws.
+/// send() takes the header and returns the body stream, once. The body is
+/// chunked when setChunkedTransferEncoding(true) was called, else it is
+/// exactly the Content-Length given with setContentLength: writing more
+/// throws, and a body left short closes the connection. Without either (and
+/// for an HTTP/1.0 client, which cannot take chunks) the body ends when the
+/// server closes the connection.
+///
+/// The header leaves with the first body bytes, when the stream is flushed,
+/// or when the handler returns, so a small reply goes out in one write; until
+/// then an exception from the handler still turns into a 500 reply.
 class HTTPServerResponse: public HTTPResponse
 {
 public:
     ~HTTPServerResponse() override;
 
-    /// Writes the header; the returned stream takes the body and is valid
+    /// Fixes the header; the returned stream takes the body and is valid
     /// until the handler returns. Throws InvalidAccessException when the
-    /// header was already sent.
+    /// header was already sent, InvalidArgumentException for a field that
+    /// cannot be sent (a name that is not a token, a value with CR or LF).
     virtual std::ostream& send() = 0;
 
     /// Whether the header has gone out.
