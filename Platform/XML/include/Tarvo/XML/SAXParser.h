@@ -32,7 +32,7 @@ namespace XML {
 class SAXParser: public XMLReader
 {
 public:
-    static const std::size_t BLOCK_SIZE = 64 * 1024;
+    static constexpr std::size_t BLOCK_SIZE = 64 * 1024;
 
     SAXParser();
     /// Reads documents in this encoding, whatever they declare.
