@@ -53,24 +53,23 @@ std::string readFile(const std::string& path)
 class GrowingSink: public std::streambuf
 {
 public:
-    GrowingSink() { _data.reserve(1 << 20); }
-    void rewind() { _data.clear(); }
-    const std::string& data() const { return _data; }
+    GrowingSink(): _block(1 << 20) { rewind(); }
+    void rewind() { setp(_block.data(), _block.data() + _block.size()); }
+    std::size_t size() const { return static_cast<std::size_t>(pptr() - pbase()); }
 
 protected:
-    std::streamsize xsputn(const char* s, std::streamsize n) override
-    {
-        _data.append(s, static_cast<std::size_t>(n));
-        return n;
-    }
     int_type overflow(int_type c) override
     {
-        if (c != traits_type::eof()) _data.push_back(static_cast<char>(c));
+        const std::size_t used = size();
+        _block.resize(_block.size() * 2);
+        setp(_block.data(), _block.data() + _block.size());
+        pbump(static_cast<int>(used));
+        if (c != traits_type::eof()) sputc(static_cast<char>(c));
         return traits_type::not_eof(c);
     }
 
 private:
-    std::string _data;
+    std::vector<char> _block;
 };
 
 /// The events of one document, kept in memory and replayed in order.
@@ -277,7 +276,7 @@ void registerDocument(const Document& d)
             FastInfosetWriter writer(out);
             recording.replay(writer);
         }
-        if (sink.data().size() != d.fiSize) return state.SkipWithError("output differs from XML-to-FI output");
+        if (sink.size() != d.fiSize) return state.SkipWithError("output differs from XML-to-FI output");
         addCounters(state, d);
     });
 

@@ -17,6 +17,8 @@
 #include "Tarvo/FastInfoset/UUIDEncoding.h"
 #include "Tarvo/FastInfoset/Vocabulary.h"
 
+#include <cstring>
+
 namespace Tarvo {
 namespace FastInfoset {
 
@@ -32,6 +34,42 @@ const std::size_t MAX_INDEX = 1u << 20;
 const std::size_t FULL_TABLE_LOOKUP_LIMIT = 1024;
 
 const std::string EMPTY;
+
+// Sizes of the index caches, powers of two.
+const std::size_t STRING_CACHE_SIZE = 1024;
+const std::size_t NAME_CACHE_SIZE = 512;
+
+/// A cache slot for s: length and the first and last octets, mixed. It
+/// costs the same for any length; a collision only costs a miss.
+inline std::size_t quickHash(const std::string& s)
+{
+    const std::size_t n = s.size();
+    const char* p = s.data();
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    if (n >= 8)
+    {
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, p + n - 8, 8);
+    }
+    else if (n >= 4)
+    {
+        std::uint32_t x, y;
+        std::memcpy(&x, p, 4);
+        std::memcpy(&y, p + n - 4, 4);
+        a = x;
+        b = y;
+    }
+    else if (n > 0)
+    {
+        a = static_cast<unsigned char>(p[0]) | (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8)
+            | (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16);
+    }
+    std::uint64_t h = (a ^ n) * 0x9E3779B97F4A7C15ull;
+    h ^= (b + n) * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 29;
+    return static_cast<std::size_t>(h);
+}
 
 } // namespace
 
@@ -90,6 +128,22 @@ void FastInfosetWriter::init()
     _states.reserve(64);
     _states.push_back(UNINITIALIZED);
     _ptrText = new NullEncoding();
+    _stringCache.resize(STRING_CACHE_SIZE);
+    _nameCache.resize(NAME_CACHE_SIZE);
+    for (CachedString& c: _stringCache) c.epoch = 0;
+    for (CachedName& c: _nameCache) c.epoch = 0;
+    _cacheEpoch = 1;
+}
+
+
+void FastInfosetWriter::invalidateCaches()
+{
+    if (++_cacheEpoch == 0)
+    {
+        for (CachedString& c: _stringCache) c.epoch = 0;
+        for (CachedName& c: _nameCache) c.epoch = 0;
+        _cacheEpoch = 1;
+    }
 }
 
 
@@ -298,6 +352,20 @@ void FastInfosetWriter::insertEncoding(const Tarvo::AutoPtr<Encoding>& enc)
 void FastInfosetWriter::handleCharacters()
 {
     if (_characters.empty()) return;
+    if (_characters.size() == 1 && _characters.front().get() == _ptrText.get())
+    {
+        // The common case, one run of plain text, without the general loop.
+        const std::string& text = _ptrText->content();
+        if (!text.empty())
+        {
+            ensureHeader();
+            pad();
+            _writer.write(2, 2);
+            writeNonIdentifyingStringOrIndex(text, DocumentVocabulary::CONTENT_CHARACTER_CHUNK);
+        }
+        _characters.clear();
+        return;
+    }
     // An empty chunk has no form in the format: it is dropped, and a queue of
     // nothing but empty chunks writes nothing at all.
     bool any = false;
@@ -394,13 +462,15 @@ void FastInfosetWriter::handleNamespaces(const Tarvo::XML::Attributes& attribute
         if (uri == Tarvo::XML::NamespaceSupport::XMLNS_NAMESPACE) continue;
         const std::string& localName = attributes.getLocalName(i);
         const std::string& qname = attributes.getQName(i);
-        AttributeValue& av = _attributeList[_attributeCount++];
+        PendingAttribute& av = _attributeList[_attributeCount++];
+        av.pURI = &uri;
+        av.pValue = &attributes.getValue(i);
+        av.pLocalName = &localName;
         if (uri.empty())
         {
             av.prefix.clear();
-            av.namespaceURI.clear();
             // Without namespace the qualified name serves unchanged, as for elements.
-            av.localName = localName.empty() ? qname : localName;
+            if (localName.empty()) av.pLocalName = &qname;
         }
         else
         {
@@ -409,16 +479,19 @@ void FastInfosetWriter::handleNamespaces(const Tarvo::XML::Attributes& attribute
                 _prefixPart.clear();
             else
                 _prefixPart.assign(qname, 0, colon);
+            // Copied: declaring further bindings may move the namespace support's strings.
             av.prefix = attributePrefix(_prefixPart, uri);
-            av.namespaceURI = uri;
-            if (!localName.empty())
-                av.localName = localName;
-            else if (colon == std::string::npos)
-                av.localName = qname;
-            else
-                av.localName.assign(qname, colon + 1, std::string::npos);
+            if (localName.empty())
+            {
+                if (colon == std::string::npos)
+                    av.pLocalName = &qname;
+                else
+                {
+                    av.localPart.assign(qname, colon + 1, std::string::npos);
+                    av.pLocalName = &av.localPart;
+                }
+            }
         }
-        av.value = attributes.getValue(i);
     }
 
     _namespaceMap.clear();
@@ -435,7 +508,22 @@ void FastInfosetWriter::handleNamespaces(const Tarvo::XML::Attributes& attribute
 
 
 void FastInfosetWriter::writeElement(const std::string& prefix, const std::string& uri, const std::string& localName,
-                                     const AttributeValue* attributes, std::size_t attributeCount,
+                                     const std::vector<AttributeValue>& attributes, const NamespaceMap& namespaceMap)
+{
+    std::vector<PendingAttribute> pending(attributes.size());
+    for (std::size_t i = 0; i < attributes.size(); ++i)
+    {
+        pending[i].pURI = &attributes[i].namespaceURI;
+        pending[i].pLocalName = &attributes[i].localName;
+        pending[i].pValue = &attributes[i].value;
+        pending[i].prefix = attributes[i].prefix;
+    }
+    writeElement(prefix, uri, localName, pending.data(), pending.size(), namespaceMap);
+}
+
+
+void FastInfosetWriter::writeElement(const std::string& prefix, const std::string& uri, const std::string& localName,
+                                     const PendingAttribute* attributes, std::size_t attributeCount,
                                      const NamespaceMap& namespaceMap)
 {
     if (_writer.bitPosition() != 1) throw FISEncodingException("Illegal startposition for an Element value");
@@ -456,8 +544,8 @@ void FastInfosetWriter::writeElement(const std::string& prefix, const std::strin
         for (std::size_t i = 0; i < attributeCount; ++i)
         {
             _writer.write(false);
-            const AttributeValue& av = attributes[i];
-            writeAttribute(av.prefix, av.namespaceURI, av.localName, av.value);
+            const PendingAttribute& av = attributes[i];
+            writeAttribute(av.prefix, *av.pURI, *av.pLocalName, *av.pValue);
         }
         _writer.write(0xF, 4);
     }
@@ -543,6 +631,46 @@ unsigned int FastInfosetWriter::lookupOrEnter(Vocabulary<T>& voc, int pos, const
 }
 
 
+unsigned int FastInfosetWriter::enterString(DocumentVocabulary::ID id, const std::string& s, bool& existed)
+{
+    CachedString& c = _stringCache[(quickHash(s) + static_cast<std::size_t>(id) * 0x9E37u) & (STRING_CACHE_SIZE - 1)];
+    if (c.epoch == _cacheEpoch && c.id == id && c.value == s)
+    {
+        existed = true;
+        return c.index;
+    }
+    const unsigned int idx = lookupOrEnter(*_vocabulary.vocabulary(id), id, s, existed);
+    if (idx != NOT_INDEXED)
+    {
+        c.epoch = _cacheEpoch;
+        c.index = idx;
+        c.id = id;
+        c.value = s;
+    }
+    return idx;
+}
+
+
+unsigned int FastInfosetWriter::findString(DocumentVocabulary::ID id, const std::string& s, bool& existed)
+{
+    CachedString& c = _stringCache[(quickHash(s) + static_cast<std::size_t>(id) * 0x9E37u) & (STRING_CACHE_SIZE - 1)];
+    if (c.epoch == _cacheEpoch && c.id == id && c.value == s)
+    {
+        existed = true;
+        return c.index;
+    }
+    const unsigned int idx = lookup(*_vocabulary.vocabulary(id), id, s, existed);
+    if (existed)
+    {
+        c.epoch = _cacheEpoch;
+        c.index = idx;
+        c.id = id;
+        c.value = s;
+    }
+    return idx;
+}
+
+
 //
 // String and name primitives
 //
@@ -551,7 +679,7 @@ unsigned int FastInfosetWriter::lookupOrEnter(Vocabulary<T>& voc, int pos, const
 unsigned int FastInfosetWriter::writeIdentifyingStringOrIndex(const std::string& s, DocumentVocabulary::ID id)
 {
     bool existed;
-    const unsigned int idx = lookupOrEnter(*_vocabulary.vocabulary(id), id, s, existed);
+    const unsigned int idx = enterString(id, s, existed);
     if (existed)
         writeIdentifyingStringIndex(idx);
     else
@@ -586,7 +714,7 @@ unsigned int FastInfosetWriter::writeNonIdentifyingStringOrIndex(const std::stri
     if (s.size() <= _maxIndexedStringLength)
     {
         bool existed;
-        idx = lookupOrEnter(*_vocabulary.vocabulary(id), id, s, existed);
+        idx = enterString(id, s, existed);
         if (existed)
         {
             _writer.write(true);
@@ -677,37 +805,55 @@ unsigned int FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& pre
         throw FISEncodingException("Illegal startposition for a writeQualifiedNameOrIndex value");
     tarvo_assert(!localName.empty());
 
+    CachedName& cached = _nameCache[(quickHash(localName) + quickHash(uri) * 3 + prefix.size() * 0x9E37u
+                                     + (isElement ? 1 : 0)) & (NAME_CACHE_SIZE - 1)];
+    if (cached.epoch == _cacheEpoch && cached.isElement == isElement && cached.localName == localName
+        && cached.uri == uri && cached.prefix == prefix)
+    {
+        Encoder::integer(_writer, cached.index);
+        return cached.index;
+    }
+
     bool existed = true;
     unsigned int prefixIndex = 0;
     unsigned int namespaceIndex = 0;
-    if (!prefix.empty())
-        prefixIndex = lookup(*_vocabulary.vocabulary(DocumentVocabulary::PREFIX), DocumentVocabulary::PREFIX, prefix, existed);
-    if (existed && !uri.empty())
-        namespaceIndex = lookup(*_vocabulary.vocabulary(DocumentVocabulary::NAMESPACE_NAME),
-                                DocumentVocabulary::NAMESPACE_NAME, uri, existed);
+    unsigned int idx = NOT_INDEXED;
+    if (!prefix.empty()) prefixIndex = findString(DocumentVocabulary::PREFIX, prefix, existed);
+    if (existed && !uri.empty()) namespaceIndex = findString(DocumentVocabulary::NAMESPACE_NAME, uri, existed);
     if (existed)
     {
-        const unsigned int localIndex = lookup(*_vocabulary.vocabulary(DocumentVocabulary::LOCAL_NAME),
-                                               DocumentVocabulary::LOCAL_NAME, localName, existed);
+        const unsigned int localIndex = findString(DocumentVocabulary::LOCAL_NAME, localName, existed);
         if (existed)
         {
             const QualifiedNameEntry entry(prefixIndex, namespaceIndex, localIndex);
-            const unsigned int idx = isElement
+            idx = isElement
                 ? lookup(*_vocabulary.elementNames(), ELEMENT_NAMES, entry, existed)
                 : lookup(*_vocabulary.attributeNames(), ATTRIBUTE_NAMES, entry, existed);
-            if (existed)
-            {
-                Encoder::integer(_writer, idx);
-                return idx;
-            }
         }
     }
-    // Literal: 1111 and, for an attribute name started on the second bit, one more 0.
-    if (position == 1)
-        _writer.write(0x1E, 5);
+    if (existed)
+    {
+        Encoder::integer(_writer, idx);
+    }
     else
-        _writer.write(0xF, 4);
-    return writeQualifiedName(prefix, uri, localName, isElement);
+    {
+        // Literal: 1111 and, for an attribute name started on the second bit, one more 0.
+        if (position == 1)
+            _writer.write(0x1E, 5);
+        else
+            _writer.write(0xF, 4);
+        idx = writeQualifiedName(prefix, uri, localName, isElement);
+    }
+    if (idx != NOT_INDEXED)
+    {
+        cached.epoch = _cacheEpoch;
+        cached.index = idx;
+        cached.isElement = isElement;
+        cached.prefix = prefix;
+        cached.uri = uri;
+        cached.localName = localName;
+    }
+    return idx;
 }
 
 
@@ -999,6 +1145,7 @@ void FastInfosetWriter::setDocumentVocabulary(const DocumentVocabulary& vocabula
         throw Tarvo::InvalidArgumentException(
             "A DocumentVocabulary with VOC_VECTOR implementation cannot be used by FastInfosetWriter");
     _vocabulary = vocabulary;
+    invalidateCaches();
 }
 
 

@@ -196,9 +196,22 @@ protected:
     unsigned int writeQualifiedName(const QualifiedNameEntry& entry, bool isElement);
     unsigned int insertQualifiedName(const QualifiedNameEntry& entry, bool isElement);
     void writeCharacterChunk(const std::string& s);
+    /// One attribute of the element being written: the caller's strings, by
+    /// reference while startElement runs, and the parts the writer works out.
+    struct PendingAttribute
+    {
+        const std::string* pURI;
+        const std::string* pLocalName; // the caller's local name or localPart
+        const std::string* pValue;
+        std::string        prefix;
+        std::string        localPart;
+    };
+
+    void writeElement(const std::string& prefix, const std::string& uri, const std::string& localName,
+                      const std::vector<AttributeValue>& attributes, const NamespaceMap& namespaceMap);
     /// The first attributeCount entries of attributes are the element's attributes.
     void writeElement(const std::string& prefix, const std::string& uri, const std::string& localName,
-                      const AttributeValue* attributes, std::size_t attributeCount,
+                      const PendingAttribute* attributes, std::size_t attributeCount,
                       const NamespaceMap& namespaceMap);
     void writeAttribute(const std::string& prefix, const std::string& uri, const std::string& localName,
                         const std::string& value);
@@ -289,6 +302,12 @@ private:
     unsigned int lookup(const Vocabulary<T>& voc, int pos, const T& value, bool& existed) const;
     bool isFull(const void* pTable, int pos, std::size_t size) const;
 
+    /// The string-table forms of lookupOrEnter and lookup, answered from the
+    /// cache of indices when the string was seen before.
+    unsigned int enterString(DocumentVocabulary::ID id, const std::string& s, bool& existed);
+    unsigned int findString(DocumentVocabulary::ID id, const std::string& s, bool& existed);
+    void invalidateCaches();
+
     /// A namespace-qualified attribute's prefix: a non-empty one bound to uri,
     /// or a generated one, declared in the current context.
     const std::string& attributePrefix(const std::string& qnamePrefix, const std::string& uri);
@@ -318,9 +337,33 @@ private:
 
     FullTable                    _fullTables[TABLE_COUNT];
 
+    // Indices of names and strings written before, so that a repeated one
+    // skips the vocabulary's hashing and probing. Indices never change once
+    // given, so an entry stays right until the working vocabulary is replaced
+    // or handed out for changes; then the epoch moves on and every entry is stale.
+    struct CachedString
+    {
+        std::uint32_t epoch; // 0: empty
+        std::uint32_t index;
+        int           id;
+        std::string   value;
+    };
+    struct CachedName
+    {
+        std::uint32_t epoch;
+        std::uint32_t index;
+        bool          isElement;
+        std::string   prefix;
+        std::string   uri;
+        std::string   localName;
+    };
+    std::vector<CachedString>    _stringCache;
+    std::vector<CachedName>      _nameCache;
+    std::uint32_t                _cacheEpoch;
+
     // Reused from element to element so that steady output allocates nothing.
     Tarvo::AutoPtr<NullEncoding> _ptrText;
-    std::vector<AttributeValue>  _attributeList;
+    std::vector<PendingAttribute> _attributeList;
     std::size_t                  _attributeCount;
     NamespaceMap                 _namespaceMap;
     Tarvo::XML::NamespaceSupport::PrefixSet _prefixSet;
@@ -343,6 +386,8 @@ inline FastInfosetWriter::State FastInfosetWriter::state() const
 
 inline DocumentVocabulary& FastInfosetWriter::getDocumentVocabulary()
 {
+    // The caller may change or reset the tables: cached indices may no longer hold.
+    invalidateCaches();
     return _vocabulary;
 }
 
