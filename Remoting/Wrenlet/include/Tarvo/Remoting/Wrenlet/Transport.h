@@ -1,20 +1,110 @@
 #ifndef Tarvo_Wrenlet_Transport_INCLUDED
 #define Tarvo_Wrenlet_Transport_INCLUDED
 
+#include "Tarvo/Remoting/Transport.h"
+#include "Tarvo/Remoting/Wrenlet/Deserializer.h"
+#include "Tarvo/Remoting/Wrenlet/Serializer.h"
+
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <sstream>
 #include <string>
 
 namespace Tarvo {
+namespace Net {
+class HTTPClientSession;
+} // namespace Net
+
 namespace Remoting {
+
+class NameSpaceManager;
+
 namespace Wrenlet {
 
-/// The SOAP transport. For now it holds only the element names of the plain
-/// mode error document, which the serializer writes and the deserializer reads.
-class Transport
+/// The remoting framework's transport "soap": sends one call at a time to a
+/// remote endpoint as an HTTP POST whose body is the document our Serializer
+/// writes, and hands the reply body to our Deserializer.
+///
+/// A call goes connect(), prepareExecute() (sends the request header with the
+/// SOAPAction and returns the request body stream, chunked), the serializer's
+/// calls, doExecute(), endExecute() (returns the reply body), the
+/// deserializer's calls. connect() takes "http", "https" and the framework's
+/// "remoting"/"remotings" URIs; the latter become HTTP(S) here.
+///
+/// A reply whose status is not 200 is read as a fault only when its body is a
+/// SOAP envelope (an exception document in plain mode); anything else, such as
+/// the HTML error page of a proxy, throws RemotingException from endExecute()
+/// with the status and reason, and the status as its code.
+///
+/// The listener also uses a Transport, only as the holder of a serializer and
+/// a deserializer; it never connects.
+///
+/// Owns its session, serializer and deserializer. One call at a time: threads
+/// that share a transport must serialize their calls.
+class Transport: public Tarvo::Remoting::Transport
 {
 public:
+    static const std::string ID;            ///< "soap": transport id, URI segment and request path prefix
+    static const std::string CONTENT_TYPE;  ///< "text/xml; charset=utf-8": requests, replies and WSDL files
+    static const std::string SOAPACTION;    ///< "SOAPAction": request header naming the action
     static const std::string EXCEPTION_TAG; ///< "exception": document element of a plain-mode error
     static const std::string TYPE_TAG;      ///< "type": class name of the exception
     static const std::string MESSAGE_TAG;   ///< "message": display text of the exception
+
+    /// soapMode: SOAP envelopes, faults and the SOAPAction header (true) or
+    /// plain documents (false); keepAlive: keep the HTTP connection between
+    /// calls; the third flag is reserved and has no effect. faultInBody makes
+    /// the serializer write a fault inside Body, as SOAP 1.1 puts it (see
+    /// Serializer); only the server side writes faults.
+    Transport(bool soapMode, bool keepAlive, bool reserved, bool faultInBody = false);
+    ~Transport() override;
+
+    /// The endpoint passed to connect(), unchanged; "" when not connected.
+    const std::string& endPoint() const override;
+    /// Creates the HTTP session for endPoint; does nothing when connected.
+    /// Throws UnknownURISchemeException for a scheme without a session
+    /// instantiator (TransportFactory::registerFactory() registers "http").
+    void connect(const std::string& endPoint) override;
+    /// Drops the session; does nothing when not connected.
+    void disconnect() override;
+    bool connected() const override;
+
+    /// Sends the POST header and returns the stream for the request body.
+    /// The first argument is not used: the target is that of endPoint().
+    std::ostream& prepareExecuteOneWay(const std::string& uri, const std::string& typeId,
+                                       const std::string& methodName) override;
+    /// Receives the response and discards its body.
+    void doExecuteOneWay(const std::string& uri, const std::string& typeId, const std::string& methodName) override;
+    /// As prepareExecuteOneWay().
+    std::ostream& prepareExecute(const std::string& uri, const std::string& typeId,
+                                 const std::string& methodName) override;
+    /// Nothing: the reply is read by endExecute().
+    void doExecute(const std::string& uri, const std::string& typeId, const std::string& methodName) override;
+    /// Receives the response and returns the stream of its body.
+    std::istream& endExecute(const std::string& uri, const std::string& typeId,
+                             const std::string& methodName) override;
+
+    Serializer& getSerializer() override;
+    Deserializer& getDeserializer() override;
+
+    bool soapMode() const { return _soapMode; }
+    bool keepAlive() const { return _keepAlive; }
+
+private:
+    std::ostream& sendRequest(const std::string& typeId, const std::string& methodName);
+    std::string soapAction(const std::string& typeId, const std::string& methodName) const;
+
+    Tarvo::Remoting::NameSpaceManager*           _pNSManager; // not owned
+    std::shared_ptr<Tarvo::Net::HTTPClientSession> _pSession; // empty when not connected
+    Serializer                                   _serializer;
+    Deserializer                                 _deserializer;
+    std::string                                  _endPoint;
+    bool                                         _soapMode;
+    bool                                         _keepAlive;
+    bool                                         _reservedFlag;
+    std::string                                  _target;     // path, query and fragment of the endpoint
+    std::istringstream                           _errorReply; // a non-200 SOAP reply, read ahead to be checked
 };
 
 } } } // namespace Tarvo::Remoting::Wrenlet

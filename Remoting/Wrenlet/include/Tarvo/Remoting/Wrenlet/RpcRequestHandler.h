@@ -1,0 +1,44 @@
+#ifndef Tarvo_Wrenlet_RpcRequestHandler_INCLUDED
+#define Tarvo_Wrenlet_RpcRequestHandler_INCLUDED
+
+#include "Tarvo/Net/HTTPRequestHandler.h"
+#include "Tarvo/Remoting/Wrenlet/Transport.h"
+
+#include <ostream>
+#include <string>
+
+namespace Tarvo {
+namespace Remoting {
+namespace Wrenlet {
+
+/// Serves one call: hands the request body to the ORB, which reads it, calls
+/// the object and writes the reply with this handler's own serializer and
+/// deserializer (held by a Transport that never connects).
+///
+/// Every reply, faults included, has status 200 and CONTENT_TYPE. An HTTP/1.0
+/// client gets the reply with a Content-Length; HTTP/1.1 gets it chunked, its
+/// header sent before the call runs. No object for the request URI gives the
+/// fault (or plain-mode exception document) of UnknownObjectException
+/// "Object not found".
+///
+/// The request body is read in full before any reply goes out, bounded by the
+/// server's body-size limit (which the deserializer also gets), so a request
+/// beyond the limit or a body that breaks off is answered with the server's
+/// error status (413, 408, 400) instead of a fault after a 200 header.
+class RpcRequestHandler: public Tarvo::Net::HTTPRequestHandler
+{
+public:
+    RpcRequestHandler(bool soapMode, bool keepAlive, bool faultInBody = false);
+    ~RpcRequestHandler() override;
+
+    void handleRequest(Tarvo::Net::HTTPServerRequest& request, Tarvo::Net::HTTPServerResponse& response) override;
+
+private:
+    void writeUnknownObject(std::ostream& ostr, const std::string& uri);
+
+    Transport _transport;
+};
+
+} } } // namespace Tarvo::Remoting::Wrenlet
+
+#endif

@@ -1,0 +1,43 @@
+#ifndef Tarvo_Wrenlet_TransportFactory_INCLUDED
+#define Tarvo_Wrenlet_TransportFactory_INCLUDED
+
+#include "Tarvo/Remoting/TransportFactory.h"
+
+namespace Tarvo {
+namespace Remoting {
+namespace Wrenlet {
+
+class Transport;
+
+/// Creates the transports "soap" for the framework's TransportManager; every
+/// transport gets the factory's flags. An application makes the transport
+/// known with registerFactory() before it creates proxies for "soap".
+class TransportFactory: public Tarvo::Remoting::TransportFactory
+{
+public:
+    /// The flags of Transport's constructor, passed unchanged to each transport.
+    TransportFactory(bool soapMode, bool keepAlive, bool reserved, bool faultInBody = false);
+    ~TransportFactory() override;
+
+    /// A new Transport, owned by the caller.
+    Tarvo::Remoting::Transport* create() override;
+
+    /// Registers the "http" session instantiator, then a factory with these
+    /// flags under Transport::ID (the manager owns it). Calls are counted by
+    /// the session factory: each needs its unregisterFactory().
+    static void registerFactory(bool soapMode, bool keepAlive);
+
+    /// Undoes registerFactory(): unregisters the "http" instantiator once and
+    /// removes the factory of Transport::ID.
+    static void unregisterFactory();
+
+private:
+    bool _soapMode;
+    bool _keepAlive;
+    bool _reservedFlag;
+    bool _faultInBody;
+};
+
+} } } // namespace Tarvo::Remoting::Wrenlet
+
+#endif

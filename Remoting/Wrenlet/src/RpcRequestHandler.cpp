@@ -1,0 +1,78 @@
+#include "Tarvo/Remoting/Wrenlet/RpcRequestHandler.h"
+
+#include "Tarvo/Net/HTTPMessage.h"
+#include "Tarvo/Net/HTTPServerParams.h"
+#include "Tarvo/Net/HTTPServerRequest.h"
+#include "Tarvo/Net/HTTPServerResponse.h"
+#include "Tarvo/Remoting/ORB.h"
+#include "Tarvo/Remoting/RemotingException.h"
+#include "Tarvo/StreamCopier.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <sstream>
+
+namespace Tarvo {
+namespace Remoting {
+namespace Wrenlet {
+
+RpcRequestHandler::RpcRequestHandler(bool soapMode, bool keepAlive, bool faultInBody):
+    _transport(soapMode, keepAlive, false, faultInBody)
+{
+}
+
+RpcRequestHandler::~RpcRequestHandler() = default;
+
+void RpcRequestHandler::handleRequest(Tarvo::Net::HTTPServerRequest& request, Tarvo::Net::HTTPServerResponse& response)
+{
+    Tarvo::Remoting::ORB& orb = Tarvo::Remoting::ORB::instance();
+    const std::string& uri = request.getURI();
+
+    const std::uint64_t maxBody = request.serverParams().getMaxBodySize();
+    _transport.getDeserializer().setMaxDocumentSize(static_cast<std::size_t>(
+        std::min<std::uint64_t>(maxBody, std::numeric_limits<std::size_t>::max())));
+
+    // The ORB turns every failure while reading into a fault, and in HTTP/1.1
+    // the 200 header goes out before the call: the body is read here first,
+    // so that an oversized, late or broken one throws from the request stream
+    // while the server can still answer with its status for that.
+    std::string body;
+    {
+        std::ostringstream collected;
+        Tarvo::StreamCopier::copyStream(request.stream(), collected, 8192);
+        body = collected.str();
+    }
+    std::istringstream requestBody(body);
+
+    response.setContentType(Transport::CONTENT_TYPE);
+    if (request.getVersion() != Tarvo::Net::HTTPMessage::HTTP_1_0)
+    {
+        response.setChunkedTransferEncoding(true);
+        std::ostream& replyBody = response.send();
+        // The header goes out now, before the call runs; the rest of the body
+        // goes out with the last chunk when the handler returns.
+        replyBody.flush();
+        if (!orb.invoke(uri, requestBody, replyBody, _transport))
+            writeUnknownObject(replyBody, uri);
+    }
+    else
+    {
+        std::ostringstream reply;
+        if (!orb.invoke(uri, requestBody, reply, _transport))
+            writeUnknownObject(reply, uri);
+        const std::string text = reply.str();
+        response.setContentLength(static_cast<std::streamsize>(text.size()));
+        std::ostream& replyBody = response.send();
+        std::istringstream replyText(text);
+        Tarvo::StreamCopier::copyStream(replyText, replyBody, 8192);
+    }
+}
+
+void RpcRequestHandler::writeUnknownObject(std::ostream& ostr, const std::string& uri)
+{
+    Tarvo::Remoting::UnknownObjectException exc("Object not found", uri, 0);
+    _transport.getSerializer().serializeError(ostr, "", exc);
+}
+
+} } } // namespace Tarvo::Remoting::Wrenlet

@@ -1,0 +1,238 @@
+// Calls through the listener's handler on a real HTTP server, as raw HTTP
+// exchanges so that status, framing and the exact documents show.
+
+#include "Tarvo/Remoting/Wrenlet/RpcRequestHandler.h"
+
+#include "HTTPTestSupport.h"
+#include "TestSupport.h"
+
+#include "Tarvo/Net/HTTPClientSession.h"
+#include "Tarvo/Net/HTTPRequest.h"
+#include "Tarvo/Net/HTTPServerParams.h"
+#include "Tarvo/Net/ServerSocket.h"
+#include "Tarvo/Net/SocketAddress.h"
+#include "Tarvo/Remoting/MethodSignature.h"
+#include "Tarvo/Remoting/ORB.h"
+#include "Tarvo/Remoting/RemoteObject.h"
+#include "Tarvo/Remoting/RemotingException.h"
+#include "Tarvo/Remoting/Skeleton.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+using Tarvo::Net::HTTPMessage;
+using Tarvo::Net::HTTPRequest;
+using Tarvo::Net::HTTPResponse;
+using Tarvo::Remoting::Wrenlet::Test::CalculatorServer;
+using Tarvo::Remoting::Wrenlet::Test::Reply;
+using Tarvo::Remoting::Wrenlet::Test::envelope;
+using Tarvo::Remoting::Wrenlet::Test::exchange;
+using Tarvo::Remoting::Wrenlet::Test::expectThrowWithMessage;
+
+namespace {
+
+const std::string NS = "xmlns:ns1=\"http://example.com/calculator\"";
+
+std::string addRequest(int a, int b)
+{
+    return envelope("<soap:Body><ns1:add " + NS + "><ns1:a>" + std::to_string(a) + "</ns1:a><ns1:b>" +
+                    std::to_string(b) + "</ns1:b></ns1:add></soap:Body>");
+}
+
+std::string addReply(int sum)
+{
+    return envelope("<soap:Body><ns1:addResponse " + NS + "><ns1:return>" + std::to_string(sum) +
+                    "</ns1:return></ns1:addResponse></soap:Body>");
+}
+
+/// Reads reply as a reply to name with our deserializer: the fault's text.
+std::string faultText(bool soapMode, const std::string& reply, const std::string& name)
+{
+    Tarvo::Remoting::Wrenlet::Deserializer deserializer(soapMode);
+    Tarvo::Remoting::Wrenlet::Test::readDocument(deserializer, reply);
+    try
+    {
+        deserializer.deserializeReplyStart(name);
+    }
+    catch (const Tarvo::Remoting::RemoteException& exc)
+    {
+        return exc.message();
+    }
+    return "no fault";
+}
+
+TEST(RpcRequestHandlerTest, Http11ReplyIsChunkedAndHttp10HasALength)
+{
+    CalculatorServer server(true);
+    Reply chunked = exchange(server.port(), HTTPRequest::HTTP_POST, "/soap/Calculator/calc", addRequest(2, 3));
+    EXPECT_EQ(HTTPResponse::HTTP_OK, chunked.header.getStatus());
+    EXPECT_EQ("text/xml; charset=utf-8", chunked.header.getContentType());
+    EXPECT_TRUE(chunked.header.getChunkedTransferEncoding());
+    EXPECT_FALSE(chunked.header.hasContentLength());
+    EXPECT_EQ(addReply(5), chunked.body);
+
+    Reply counted = exchange(server.port(), HTTPRequest::HTTP_POST, "/soap/Calculator/calc", addRequest(2, 3),
+                             HTTPMessage::HTTP_1_0);
+    EXPECT_EQ(HTTPResponse::HTTP_OK, counted.header.getStatus());
+    EXPECT_EQ("HTTP/1.0", counted.header.getVersion());
+    EXPECT_FALSE(counted.header.getChunkedTransferEncoding());
+    EXPECT_EQ(static_cast<std::streamsize>(addReply(5).size()), counted.header.getContentLength());
+    EXPECT_EQ(addReply(5), counted.body);
+}
+
+TEST(RpcRequestHandlerTest, SoapActionIsNotNeeded)
+{
+    // Clients driven by the WSDL quote the action, ours does not, some send none.
+    CalculatorServer server(true);
+    for (const char* action: {"\"http://example.com/calculator/add\"", "http://example.com/calculator/add", "", "\"\""})
+    {
+        SCOPED_TRACE(action);
+        std::map<std::string, std::string> fields{{"Content-Type", "text/xml; charset=utf-8"}};
+        if (*action)
+            fields["SOAPAction"] = action;
+        Reply reply = exchange(server.port(), HTTPRequest::HTTP_POST, "/soap/Calculator/calc", addRequest(-1, 1),
+                               HTTPMessage::HTTP_1_1, fields, true);
+        EXPECT_EQ(addReply(0), reply.body);
+    }
+}
+
+TEST(RpcRequestHandlerTest, UnknownObjectIsAFaultWithStatus200)
+{
+    for (bool soapMode: {true, false})
+    {
+        SCOPED_TRACE(soapMode);
+        CalculatorServer server(soapMode);
+        const std::string request = soapMode ? addRequest(1, 2) : "<add><a>1</a><b>2</b></add>";
+        for (const std::string& version: {HTTPMessage::HTTP_1_1, HTTPMessage::HTTP_1_0})
+        {
+            Reply reply = exchange(server.port(), HTTPRequest::HTTP_POST, "/soap/Calculator/nope?x=%41", request,
+                                   version);
+            EXPECT_EQ(HTTPResponse::HTTP_OK, reply.header.getStatus());
+            const std::string display = "Unknown object: Object not found: /soap/Calculator/nope?x=%41";
+            EXPECT_EQ(soapMode ? display
+                               : "addResponse threw exception of type Tarvo::Remoting::UnknownObjectException: " + display,
+                      faultText(soapMode, reply.body, "addResponse"));
+            if (soapMode)
+            {
+                EXPECT_EQ(envelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>Unknown object: "
+                                   "Object not found: /soap/Calculator/nope?x=%41</faultstring></soap:Fault>"),
+                          reply.body);
+            }
+        }
+    }
+}
+
+TEST(RpcRequestHandlerTest, FaultPlacementFollowsTheListener)
+{
+    CalculatorServer server(true, std::string(), nullptr, true);
+    const std::string divide = envelope("<soap:Body><ns1:divide " + NS +
+                                        "><ns1:a>1</ns1:a><ns1:b>0</ns1:b></ns1:divide></soap:Body>");
+    Reply reply = exchange(server.port(), HTTPRequest::HTTP_POST, "/soap/Calculator/calc", divide);
+    EXPECT_EQ(HTTPResponse::HTTP_OK, reply.header.getStatus());
+    EXPECT_EQ(envelope("<soap:Body><soap:Fault><faultcode>soap:Server</faultcode>"
+                       "<faultstring>Invalid argument: Division by zero</faultstring></soap:Fault></soap:Body>"),
+              reply.body);
+}
+
+// The body is read before anything is parsed or answered: beyond the
+// server's limit the client gets 413, not a fault behind a 200 header.
+TEST(RpcRequestHandlerTest, RequestBeyondTheBodyLimitGets413)
+{
+    Tarvo::Net::HTTPServerParams::Ptr pParams(new Tarvo::Net::HTTPServerParams);
+    pParams->setMaxBodySize(1000);
+    CalculatorServer server(true, std::string(), pParams);
+    const std::string big = envelope("<soap:Body><ns1:echoString " + NS + "><ns1:s>" + std::string(2000, 'x') +
+                                     "</ns1:s></ns1:echoString></soap:Body>");
+    for (bool chunked: {true, false})
+    {
+        SCOPED_TRACE(chunked);
+        Reply reply = exchange(server.port(), HTTPRequest::HTTP_POST, "/soap/Calculator/calc", big,
+                               HTTPMessage::HTTP_1_1, {}, chunked);
+        EXPECT_EQ(HTTPResponse::HTTP_REQUEST_ENTITY_TOO_LARGE, reply.header.getStatus());
+    }
+    // Within the limit the same server answers.
+    EXPECT_EQ(addReply(3), exchange(server.port(), HTTPRequest::HTTP_POST, "/soap/Calculator/calc",
+                                    addRequest(1, 2), HTTPMessage::HTTP_1_1, {}, true).body);
+}
+
+/// A service whose call waits until the test lets it go.
+class Gate: public Tarvo::Remoting::RemoteObject
+{
+public:
+    Gate(): RemoteObject("Gate", "gate") {}
+
+    int pass(int value)
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        _entered = true;
+        _changed.notify_all();
+        _timedOut = !_changed.wait_for(lock, std::chrono::seconds(10), [this] { return _released; });
+        return value;
+    }
+
+    bool waitEntered()
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        return _changed.wait_for(lock, std::chrono::seconds(10), [this] { return _entered; });
+    }
+
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _released = true;
+        _changed.notify_all();
+    }
+
+    bool timedOut()
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _timedOut;
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    bool _entered = false;
+    bool _released = false;
+    bool _timedOut = false;
+};
+
+class GateSkeleton: public Tarvo::Remoting::Skeleton
+{
+public:
+    GateSkeleton() { addMethod({"pass", {"v"}}, &Gate::pass); }
+};
+
+TEST(RpcRequestHandlerTest, Http11HeaderGoesOutBeforeTheCallRuns)
+{
+    CalculatorServer server(true);
+    Tarvo::AutoPtr<Gate> pGate(new Gate);
+    const std::string uri = Tarvo::Remoting::ORB::instance().registerObject(
+        Tarvo::Remoting::RemoteObject::Ptr(pGate.get(), true), new GateSkeleton, "soap:" + std::to_string(server.port()));
+
+    Tarvo::Net::HTTPClientSession session("127.0.0.1", server.port());
+    session.setTimeout(std::chrono::seconds(20));
+    HTTPRequest request(HTTPRequest::HTTP_POST, "/soap/Gate/gate", HTTPMessage::HTTP_1_1);
+    const std::string body = envelope("<soap:Body><pass><v>7</v></pass></soap:Body>");
+    request.setContentLength(static_cast<std::streamsize>(body.size()));
+    session.sendRequest(request) << body;
+    HTTPResponse response;
+    std::istream& replyBody = session.receiveResponse(response);
+    // The header is here while the call still waits for us.
+    EXPECT_TRUE(pGate->waitEntered());
+    EXPECT_EQ(HTTPResponse::HTTP_OK, response.getStatus());
+    EXPECT_TRUE(response.getChunkedTransferEncoding());
+    pGate->release();
+    std::ostringstream reply;
+    reply << replyBody.rdbuf();
+    EXPECT_FALSE(pGate->timedOut());
+    EXPECT_EQ(envelope("<soap:Body><passResponse><return>7</return></passResponse></soap:Body>"), reply.str());
+    Tarvo::Remoting::ORB::instance().unregisterObject(uri);
+}
+
+} // namespace

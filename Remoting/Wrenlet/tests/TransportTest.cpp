@@ -1,0 +1,235 @@
+// The client transport against a real HTTP server on 127.0.0.1 that records
+// what arrives and answers with a reply set by the test.
+
+#include "Tarvo/Remoting/Wrenlet/Transport.h"
+
+#include "HTTPTestSupport.h"
+#include "TestSupport.h"
+
+#include "Tarvo/Net/HTTPSessionInstantiator.h"
+#include "Tarvo/Remoting/NameSpaceManager.h"
+#include "Tarvo/Remoting/RemotingException.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+using Tarvo::Net::HTTPResponse;
+using Tarvo::Remoting::Wrenlet::Transport;
+using Tarvo::Remoting::Wrenlet::Test::RecordingServer;
+using Tarvo::Remoting::Wrenlet::Test::expectThrowWithMessage;
+
+namespace {
+
+class TransportTest: public testing::Test
+{
+protected:
+    void SetUp() override { Tarvo::Net::HTTPSessionInstantiator::registerInstantiator(); }
+    void TearDown() override { Tarvo::Net::HTTPSessionInstantiator::unregisterInstantiator(); }
+
+    /// One call through the transport's operations, as a proxy makes it;
+    /// returns the reply body.
+    std::string call(Transport& transport, const std::string& typeId, const std::string& method,
+                     const std::string& request)
+    {
+        std::ostream& out = transport.prepareExecute(transport.endPoint(), typeId, method);
+        out << request;
+        transport.doExecute(transport.endPoint(), typeId, method);
+        std::istream& in = transport.endExecute(transport.endPoint(), typeId, method);
+        std::ostringstream reply;
+        reply << in.rdbuf();
+        return reply.str();
+    }
+
+    RecordingServer _server;
+};
+
+TEST_F(TransportTest, PostsChunkedWithTheSoapActionUnquoted)
+{
+    Tarvo::Remoting::NameSpaceManager& names = Tarvo::Remoting::NameSpaceManager::instance();
+    names.registerNameSpace("WithoutSlash", "http://example.com/calculator");
+    names.registerNameSpace("WithSlash", "urn:example:calc/");
+    const struct { const char* typeId; const char* action; } cases[] = {
+        {"WithoutSlash", "http://example.com/calculator/add"},
+        {"WithSlash", "urn:example:calc/add"},
+        {"Unregistered", "/add"},  // no namespace: the separator alone
+    };
+    _server.setReply(HTTPResponse::HTTP_OK, Transport::CONTENT_TYPE, "<reply/>");
+    Transport transport(true, false, false);
+    transport.connect(_server.url("/soap/Calculator/calc?x=1"));
+    for (const auto& c: cases)
+    {
+        SCOPED_TRACE(c.typeId);
+        EXPECT_EQ("<reply/>", call(transport, c.typeId, "add", "<request/>"));
+    }
+    const auto requests = _server.requests();
+    ASSERT_EQ(3u, requests.size());
+    for (std::size_t i = 0; i < requests.size(); ++i)
+    {
+        const RecordingServer::Request& r = requests[i];
+        EXPECT_EQ("POST", r.method);
+        EXPECT_EQ("/soap/Calculator/calc?x=1", r.uri);
+        EXPECT_EQ("HTTP/1.1", r.version);
+        EXPECT_EQ("chunked", r.fields.find("Transfer-Encoding")->second);
+        EXPECT_EQ(0u, r.fields.count("Content-Length"));
+        EXPECT_EQ("text/xml; charset=utf-8", r.fields.find("Content-Type")->second);
+        ASSERT_EQ(1u, r.fields.count("SOAPAction"));
+        EXPECT_EQ(cases[i].action, r.fields.find("SOAPAction")->second);
+        EXPECT_EQ("<request/>", r.body);
+    }
+    names.unregisterNameSpace("WithoutSlash");
+    names.unregisterNameSpace("WithSlash");
+}
+
+TEST_F(TransportTest, PlainModeSendsNoSoapAction)
+{
+    Transport transport(false, false, false);
+    transport.connect(_server.url("/soap/Calculator/calc"));
+    call(transport, "Calculator", "add", "<add/>");
+    const auto requests = _server.requests();
+    ASSERT_EQ(1u, requests.size());
+    EXPECT_EQ(0u, requests[0].fields.count("SOAPAction"));
+    EXPECT_EQ("<add/>", requests[0].body);
+}
+
+TEST_F(TransportTest, ConnectKeepsTheFirstEndpointAndDisconnectClears)
+{
+    Transport transport(true, true, false);
+    EXPECT_FALSE(transport.connected());
+    EXPECT_EQ("", transport.endPoint());
+
+    // The framework's own scheme is HTTP on the wire.
+    const std::string first = "remoting://127.0.0.1:" + std::to_string(_server.port()) + "/soap/Calculator/first";
+    transport.connect(first);
+    transport.connect(_server.url("/soap/Calculator/second"));
+    EXPECT_TRUE(transport.connected());
+    EXPECT_EQ(first, transport.endPoint());
+    call(transport, "Calculator", "add", "x");
+    ASSERT_EQ(1u, _server.requests().size());
+    EXPECT_EQ("/soap/Calculator/first", _server.requests()[0].uri);
+
+    transport.disconnect();
+    EXPECT_FALSE(transport.connected());
+    EXPECT_EQ("", transport.endPoint());
+    transport.disconnect();
+    EXPECT_FALSE(transport.connected());
+    EXPECT_EQ("", transport.endPoint());
+
+    transport.connect(_server.url("/soap/Calculator/second"));
+    call(transport, "Calculator", "add", "x");
+    EXPECT_EQ("/soap/Calculator/second", _server.requests().back().uri);
+}
+
+TEST_F(TransportTest, OneWayCallLeavesTheConnectionReadyForTheNext)
+{
+    _server.setReply(HTTPResponse::HTTP_OK, Transport::CONTENT_TYPE, std::string(100000, 'x'));
+    Transport transport(true, true, false);
+    transport.connect(_server.url("/soap/Calculator/calc"));
+    transport.prepareExecuteOneWay("", "Calculator", "log") << "<log/>";
+    transport.doExecuteOneWay("", "Calculator", "log");
+    _server.setReply(HTTPResponse::HTTP_OK, Transport::CONTENT_TYPE, "<second/>");
+    EXPECT_EQ("<second/>", call(transport, "Calculator", "add", "<add/>"));
+    const auto requests = _server.requests();
+    ASSERT_EQ(2u, requests.size());
+    EXPECT_EQ("<log/>", requests[0].body);
+    // The discarded body left the kept connection clean: the second call used it.
+    EXPECT_EQ(requests[0].client, requests[1].client);
+}
+
+TEST_F(TransportTest, ExecuteWithoutConnectIsRefused)
+{
+    Transport transport(true, false, false);
+    EXPECT_THROW(transport.prepareExecute("", "Calculator", "add"), Tarvo::NullPointerException);
+    EXPECT_THROW(transport.endExecute("", "Calculator", "add"), Tarvo::NullPointerException);
+}
+
+// A reply that is not 200 is a document for the deserializer only when it is
+// one of our messages; a proxy's error page says nothing but its status.
+TEST_F(TransportTest, ErrorStatusWithoutSoapDocumentGivesTheStatus)
+{
+    const std::string fault =
+        "<?xml version=\"1.0\"?><S:Envelope xmlns:S=\"http://schemas.xmlsoap.org/soap/envelope/\"><S:Body>"
+        "<S:Fault><faultcode>S:Server</faultcode><faultstring>boom</faultstring></S:Fault></S:Body></S:Envelope>";
+    const struct
+    {
+        const char* name;
+        bool soapMode;
+        HTTPResponse::HTTPStatus status;
+        const char* contentType;
+        std::string body;
+        const char* message;  // of the RemotingException from endExecute; "" when the body is passed on
+    } cases[] = {
+        {"HtmlFromProxy", true, HTTPResponse::HTTP_BAD_GATEWAY, "text/html",
+         "<html><head><title>502 Bad Gateway</title></head><body><hr></body></html>",
+         "Unexpected HTTP reply: 502 Bad Gateway"},
+        {"PlainText", true, HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, "text/plain", "500 Internal Server Error\n",
+         "Unexpected HTTP reply: 500 Internal Server Error"},
+        {"Empty", true, HTTPResponse::HTTP_SERVICE_UNAVAILABLE, "", "", "Unexpected HTTP reply: 503 Service Unavailable"},
+        {"OtherXml", true, HTTPResponse::HTTP_NOT_FOUND, "text/xml", "<error>no</error>",
+         "Unexpected HTTP reply: 404 Not Found"},
+        {"StandardFault", true, HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, "text/xml", fault, ""},
+        {"EnvelopeInPlainMode", false, HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, "text/xml", fault,
+         "Unexpected HTTP reply: 500 Internal Server Error"},
+        {"PlainException", false, HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, "text/xml",
+         "<exception><type>X</type><message>m</message></exception>", ""},
+    };
+    for (const auto& c: cases)
+    {
+        SCOPED_TRACE(c.name);
+        _server.setReply(c.status, c.contentType, c.body);
+        Transport transport(c.soapMode, true, false);
+        transport.connect(_server.url("/soap/Calculator/calc"));
+        if (*c.message)
+        {
+            try
+            {
+                call(transport, "Calculator", "add", "<add/>");
+                ADD_FAILURE() << "nothing thrown";
+            }
+            catch (const Tarvo::Remoting::RemotingException& exc)
+            {
+                EXPECT_EQ(typeid(Tarvo::Remoting::RemotingException), typeid(exc));
+                EXPECT_EQ(c.message, exc.message());
+                EXPECT_EQ(static_cast<int>(c.status), exc.code());
+            }
+        }
+        else
+        {
+            EXPECT_EQ(c.body, call(transport, "Calculator", "add", "<add/>"));
+        }
+    }
+}
+
+TEST_F(TransportTest, StandardFaultWithStatus500IsReadAsFault)
+{
+    _server.setReply(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, "text/xml; charset=utf-8",
+                     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                     "<env:Envelope xmlns:env=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                     "<env:Body><env:Fault><faultcode>env:Client</faultcode>"
+                     "<faultstring>bad &amp; wrong</faultstring></env:Fault></env:Body></env:Envelope>");
+    Transport transport(true, true, false);
+    transport.connect(_server.url("/soap/Calculator/calc"));
+    transport.prepareExecute("", "Calculator", "add") << "<add/>";
+    transport.doExecute("", "Calculator", "add");
+    std::istream& reply = transport.endExecute("", "Calculator", "add");
+    Tarvo::Remoting::Wrenlet::Deserializer& deserializer = transport.getDeserializer();
+    deserializer.reset();
+    deserializer.setInputStream(reply);
+    expectThrowWithMessage<Tarvo::Remoting::RemoteException>([&] { deserializer.deserializeReplyStart("addResponse"); },
+                                                              "bad & wrong");
+}
+
+TEST_F(TransportTest, RefusedConnectionIsANetworkError)
+{
+    std::string url;
+    {
+        RecordingServer gone;
+        url = gone.url("/soap/Calculator/calc");
+    }
+    Transport transport(true, false, false);
+    transport.connect(url);
+    EXPECT_THROW(transport.prepareExecute("", "Calculator", "add"), Tarvo::IOException);
+}
+
+} // namespace
