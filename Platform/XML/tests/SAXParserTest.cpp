@@ -2,6 +2,7 @@
 #include "Tarvo/Exception.h"
 #include "Tarvo/XML/Attributes.h"
 #include "Tarvo/XML/EntityResolver.h"
+#include "Tarvo/XML/ErrorHandler.h"
 #include "Tarvo/XML/InputSource.h"
 #include "Tarvo/XML/SAXException.h"
 #include "TestSupport.h"
@@ -201,6 +202,22 @@ INSTANTIATE_TEST_SUITE_P(Documents, SAXParserMalformedTest, testing::Values(
     Malformed{"Empty", "", "no element found (line 1, column 1)", 1, 1},
     Malformed{"InvalidByte", "<a>\x01</a>", "not well-formed (invalid token) (line 1, column 4)", 1, 4}),
     [](const testing::TestParamInfo<Malformed>& i) { return std::string(i.param.name); });
+
+TEST(SAXParserTest, ErrorHandlerHearsTheFatalErrorBeforeItIsThrown)
+{
+    struct Recorder: ErrorHandler
+    {
+        std::string heard;
+        void warning(const SAXException& exc) override { heard += "warning " + exc.message(); }
+        void error(const SAXException& exc) override { heard += "error " + exc.message(); }
+        void fatalError(const SAXException& exc) override { heard += "fatal " + exc.message(); }
+    } recorder;
+    SAXParser parser;
+    parser.setErrorHandler(&recorder);
+    EXPECT_EQ(&recorder, parser.getErrorHandler());
+    EXPECT_THROW(parser.parseString("<a></b>"), SAXParseException);
+    EXPECT_EQ("fatal mismatched tag (line 1, column 6)", recorder.heard);
+}
 
 TEST(SAXParserTest, ParseErrorNamesTheSystemIdOfTheSource)
 {
