@@ -3,6 +3,7 @@
 // vectors of ../shared/fi-vectors.
 //
 //   XML/expat/<doc>        expat alone, namespace processing on, counting events
+//   XML/saxparser/<doc>    SAXParser over expat with handlers that do nothing
 //   FI/encode/<doc>        SAX events recorded in memory, replayed into a new writer
 //   FI/xml-to-fi/<doc>     SAXParser over expat feeding a writer: XML text to FI
 //
@@ -177,6 +178,36 @@ private:
     std::vector<Tarvo::XML::AttributesImpl> _attributes;
 };
 
+/// Handlers that do nothing, to time the XML parser alone.
+class NullHandler: public Tarvo::XML::ContentHandler,
+                   public Tarvo::XML::LexicalHandler,
+                   public Tarvo::XML::DTDHandler
+{
+public:
+    void setDocumentLocator(const Tarvo::XML::Locator*) override {}
+    void startDocument() override {}
+    void endDocument() override {}
+    void startElement(const std::string&, const std::string&, const std::string&, const Tarvo::XML::Attributes&) override {}
+    void endElement(const std::string&, const std::string&, const std::string&) override {}
+    void characters(const char[], int, int) override {}
+    void ignorableWhitespace(const char[], int, int) override {}
+    void processingInstruction(const std::string&, const std::string&) override {}
+    void startPrefixMapping(const std::string&, const std::string&) override {}
+    void endPrefixMapping(const std::string&) override {}
+    void skippedEntity(const std::string&) override {}
+    void startDTD(const std::string&, const std::string&, const std::string&) override {}
+    void endDTD() override {}
+    void startEntity(const std::string&) override {}
+    void endEntity(const std::string&) override {}
+    void startCDATA() override {}
+    void endCDATA() override {}
+    void comment(const char[], int, int) override {}
+    void notationDecl(const std::string&, const std::string*, const std::string*) override {}
+    void unparsedEntityDecl(const std::string&, const std::string*, const std::string&, const std::string&) override {}
+};
+
+NullHandler NULL_HANDLER;
+
 void configure(Tarvo::XML::SAXParser& parser, Tarvo::XML::ContentHandler* pContent,
                Tarvo::XML::LexicalHandler* pLexical, Tarvo::XML::DTDHandler* pDTD)
 {
@@ -256,6 +287,17 @@ void registerDocument(const Document& d)
             ExpatCounts counts;
             expatParse(d.xml, counts);
             benchmark::DoNotOptimize(counts.elements);
+        }
+        addCounters(state, d);
+    });
+
+    // What the end-to-end figure holds besides the writer.
+    benchmark::RegisterBenchmark(("XML/saxparser/" + d.name).c_str(), [d](benchmark::State& state) {
+        for (auto _: state)
+        {
+            Tarvo::XML::SAXParser parser;
+            configure(parser, &NULL_HANDLER, &NULL_HANDLER, &NULL_HANDLER);
+            parser.parseMemoryNP(d.xml.data(), d.xml.size());
         }
         addCounters(state, d);
     });

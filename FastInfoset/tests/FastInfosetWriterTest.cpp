@@ -387,6 +387,49 @@ TEST(FastInfosetWriterTest, ExternalVocabularyAloneIsDeclared)
 }
 
 
+std::string rootOnly(FastInfosetWriter& w, std::ostringstream& out)
+{
+    const std::size_t start = out.str().size();
+    w.startDocument();
+    w.startElement(E, "a", "a");
+    w.endElement(E, "a", "a");
+    w.endDocument();
+    return hex(out.str().substr(start));
+}
+
+TEST(FastInfosetWriterTest, ResetVocabularyIsUsedAtOnce)
+{
+    // Indices remembered from the first document must not outlive the tables.
+    std::ostringstream out;
+    FastInfosetWriter writer(out);
+    EXPECT_EQ(HEADER + " 3C 00 61 FF", rootOnly(writer, out));
+    writer.getDocumentVocabulary().reset();
+    EXPECT_EQ(HEADER + " 3C 00 61 FF", rootOnly(writer, out));
+    writer.setDocumentVocabulary(DocumentVocabulary(DocumentVocabulary::VOC_MAP));
+    EXPECT_EQ(HEADER + " 3C 00 61 FF", rootOnly(writer, out));
+}
+
+TEST(FastInfosetWriterTest, DeclarationsFromTheDTDBelongToTheirDocument)
+{
+    // Declared before any document: every document repeats them. Reported
+    // inside a document's DTD: that document's header only.
+    std::ostringstream out;
+    FastInfosetWriter writer(out);
+    const std::string s("s");
+    writer.notationDecl("kept", nullptr, &s);
+    writer.startDocument();
+    writer.startDTD("a", E, E);
+    writer.notationDecl("n", nullptr, &s);
+    writer.endDTD();
+    writer.startElement(E, "a", "a");
+    writer.endElement(E, "a", "a");
+    writer.endDocument();
+    EXPECT_EQ("E0 00 00 01 10 C2 03 " + hex("kept") + " 00 73 C2 00 6E 80 F0 C4 F0 3C 00 61 FF", hex(out.str()));
+    writer.getDocumentVocabulary().reset();
+    EXPECT_EQ("E0 00 00 01 10 C2 03 " + hex("kept") + " 00 73 F0 3C 00 61 FF", rootOnly(writer, out));
+}
+
+
 TEST(FastInfosetWriterTest, RefusesVectorVocabularyAndKeepsItsOwn)
 {
     std::ostringstream out;
