@@ -37,11 +37,7 @@ public:
         return _threadsAlive;
     }
 
-    int queuedConnections() const
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        return static_cast<int>(_queue.size());
-    }
+    int queuedConnections() const { return _waiting.load(); }
 
     int totalConnections() const { return _totalConnections.load(); }
     int refusedConnections() const { return _refusedConnections.load(); }
@@ -66,6 +62,7 @@ private:
     bool                            _started = false;
     bool                            _stopped = false;
     std::atomic<bool>               _stopping{false};
+    std::atomic<int>                _waiting{0};     // _queue.size(), for the connections to read
     std::atomic<int>                _totalConnections{0};
     std::atomic<int>                _refusedConnections{0};
 };
@@ -105,6 +102,7 @@ void HTTPServer::Impl::onAccept(const AcceptedSocket& accepted)
         return;
     }
     _queue.push_back(accepted);
+    _waiting = static_cast<int>(_queue.size());
     if (static_cast<int>(_queue.size()) > _idleThreads && _threadsAlive < maxThreads)
     {
         ++_threadsAlive;
@@ -125,11 +123,12 @@ void HTTPServer::Impl::work()
             break;
         const AcceptedSocket accepted = _queue.front();
         _queue.pop_front();
+        _waiting = static_cast<int>(_queue.size());
         lock.unlock();
         std::unique_ptr<HTTPServerConnection> ptrConnection;
         try
         {
-            ptrConnection.reset(new HTTPServerConnection(accepted, _socket.address(), *_pFactory, *_pParams, _stopping));
+            ptrConnection.reset(new HTTPServerConnection(accepted, *_pFactory, *_pParams, _stopping, _waiting));
         }
         catch (...)
         {
@@ -169,6 +168,7 @@ void HTTPServer::Impl::stop()
         for (const AcceptedSocket& accepted: _queue)
             closeAccepted(accepted);
         _queue.clear();
+        _waiting = 0;
         for (HTTPServerConnection* pConnection: _active)
             pConnection->closeIfIdle();
         _queueReady.notify_all();

@@ -73,9 +73,9 @@ class HTTPServerConnection::Impl
 {
 public:
     Impl(const AcceptedSocket& accepted, HTTPRequestHandlerFactory& factory, const HTTPServerParams& params,
-         const std::atomic<bool>& stopping):
+         const std::atomic<bool>& stopping, const std::atomic<int>& waiting):
         _stream(_ioc), _in(_ioc, _stream, _buffer), _out(_ioc, _stream), _client(accepted.peer),
-        _factory(factory), _params(params), _stopping(stopping)
+        _factory(factory), _params(params), _stopping(stopping), _waiting(waiting)
     {
         beast::error_code ec;
         _stream.socket().assign(accepted.ipv6 ? tcp::v6() : tcp::v4(), accepted.fd, ec);
@@ -122,6 +122,7 @@ private:
     HTTPRequestHandlerFactory&                           _factory;
     const HTTPServerParams&                              _params;
     const std::atomic<bool>&                             _stopping;
+    const std::atomic<int>&                              _waiting;
     std::string                                          _requestVersion = HTTPMessage::HTTP_1_1;
     bool                                                 _headRequest = false;
     bool                                                 _keepAlive = false;   // what this request allows
@@ -361,7 +362,9 @@ void HTTPServerConnection::Impl::startResponse(HTTPServerResponse& response)
     _response.erase(http::field::content_length);
     _response.erase(http::field::connection);
     const bool handlerCloses = response.has(HTTPMessage::CONNECTION) && !response.getKeepAlive();
-    bool keepAlive = _keepAlive && !handlerCloses && !_stopping;
+    // A kept connection holds its worker while idle; when connections wait
+    // for one, this one ends after its reply so that they get their turn.
+    bool keepAlive = _keepAlive && !handlerCloses && !_stopping && _waiting.load() == 0;
     std::uint64_t limit = BodyOutputBuf<false>::UNLIMITED;
     const int status = response.getStatus();
     const bool headerOnly = _headRequest || status < 200 || status == 204 || status == 304;
@@ -465,10 +468,10 @@ void HTTPServerConnection::Impl::abort()
     net::post(_ioc, [this] { closeSocket(); });
 }
 
-HTTPServerConnection::HTTPServerConnection(const AcceptedSocket& accepted, const SocketAddress&,
-                                           HTTPRequestHandlerFactory& factory, const HTTPServerParams& params,
-                                           const std::atomic<bool>& stopping):
-    _ptrImpl(new Impl(accepted, factory, params, stopping))
+HTTPServerConnection::HTTPServerConnection(const AcceptedSocket& accepted, HTTPRequestHandlerFactory& factory,
+                                           const HTTPServerParams& params, const std::atomic<bool>& stopping,
+                                           const std::atomic<int>& waiting):
+    _ptrImpl(new Impl(accepted, factory, params, stopping, waiting))
 {
 }
 

@@ -17,10 +17,11 @@ class HTTPServerParams;
 class HTTPServerConnection
 {
 public:
-    /// Takes ownership of the accepted socket.
-    HTTPServerConnection(const AcceptedSocket& accepted, const SocketAddress& serverAddress,
-                         HTTPRequestHandlerFactory& factory, const HTTPServerParams& params,
-                         const std::atomic<bool>& stopping);
+    /// Takes ownership of the accepted socket. stopping tells that the server
+    /// stops, waiting how many connections wait for a worker.
+    HTTPServerConnection(const AcceptedSocket& accepted, HTTPRequestHandlerFactory& factory,
+                         const HTTPServerParams& params, const std::atomic<bool>& stopping,
+                         const std::atomic<int>& waiting);
     ~HTTPServerConnection();
 
     HTTPServerConnection(const HTTPServerConnection&) = delete;

@@ -510,6 +510,32 @@ TEST(HTTPServerTest, ConnectionsBeyondTheQueueAreRefused)
     EXPECT_EQ(1, server.server().currentThreads());
 }
 
+// A kept connection holds its worker; while another connection waits for
+// one, the next reply closes the kept connection so the waiting one is served.
+TEST(HTTPServerTest, WaitingConnectionEndsKeepAlive)
+{
+    HTTPServerParams::Ptr pParams = quickParams();
+    pParams->setMaxThreads(1);
+    pParams->setKeepAliveTimeout(std::chrono::seconds(60));
+    TestServer server([](HTTPServerRequest& request, HTTPServerResponse& response) {
+        response.sendBuffer(request.getURI().data(), request.getURI().size());
+    }, pParams);
+    HTTPClientSession kept("127.0.0.1", server.port());
+    kept.setKeepAlive(true);
+    HTTPRequest first(HTTPRequest::HTTP_GET, "/first");
+    HTTPResponse response;
+    EXPECT_EQ("/first", readAll((kept.sendRequest(first), kept.receiveResponse(response))));
+    EXPECT_TRUE(response.getKeepAlive());
+
+    RawConnection waiting(server.port());
+    waiting.send("GET /waiting HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+    ASSERT_TRUE(waitUntil([&server] { return server.server().queuedConnections() == 1; }));
+    HTTPRequest second(HTTPRequest::HTTP_GET, "/second");
+    EXPECT_EQ("/second", readAll((kept.sendRequest(second), kept.receiveResponse(response))));
+    EXPECT_FALSE(response.getKeepAlive());
+    EXPECT_EQ("/waiting", rawBody(waiting.receiveAll()));
+}
+
 // Workers start as connections need them, up to the maximum.
 TEST(HTTPServerTest, WorkersStartUpToTheMaximum)
 {
