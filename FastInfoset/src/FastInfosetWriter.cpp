@@ -932,7 +932,8 @@ bool holdsOnlyPredefined(const DocumentVocabulary& voc)
     {
         if (!pTable || pTable->size() != 1 || !(pTable->value(0) == QualifiedNameEntry())) return false;
     }
-    return voc.restrictedAlphabets().alphabets().size() == DocumentRestrictedAlphabet().alphabets().size();
+    static const std::size_t builtInAlphabets = DocumentRestrictedAlphabet().alphabets().size();
+    return voc.restrictedAlphabets().alphabets().size() == builtInAlphabets;
 }
 
 
