@@ -85,10 +85,19 @@ public:
             _broken = true;
             return;
         }
-        _stream.socket().set_option(tcp::no_delay(true), ec);
-        _buffer.reserve(READ_BUFFER_SIZE);
-        const tcp::endpoint local = _stream.socket().local_endpoint(ec);
-        _server = SocketAddress(local.address().to_string(), local.port());
+        // From here on the stream owns the descriptor: a failure must not
+        // escape, or the caller would close it a second time.
+        try
+        {
+            _stream.socket().set_option(tcp::no_delay(true), ec);
+            _buffer.reserve(READ_BUFFER_SIZE);
+            const tcp::endpoint local = _stream.socket().local_endpoint(ec);
+            _server = SocketAddress(local.address().to_string(), local.port());
+        }
+        catch (...)
+        {
+            _broken = true;
+        }
     }
 
     void run() noexcept;
@@ -494,6 +503,7 @@ void HTTPServerConnection::abort()
 
 void HTTPServerConnection::refuse(const AcceptedSocket& accepted) noexcept
 {
+    bool owned = false; // once assigned, the stream closes the descriptor
     try
     {
         net::io_context ioc;
@@ -505,6 +515,7 @@ void HTTPServerConnection::refuse(const AcceptedSocket& accepted) noexcept
             closeAccepted(accepted);
             return;
         }
+        owned = true;
         const std::string text = "503 " + HTTPResponse::getReasonForStatus(HTTPResponse::HTTP_SERVICE_UNAVAILABLE) + "\n";
         http::response<http::buffer_body> response;
         response.version(11);
@@ -524,6 +535,8 @@ void HTTPServerConnection::refuse(const AcceptedSocket& accepted) noexcept
     }
     catch (...)
     {
+        if (!owned)
+            closeAccepted(accepted);
     }
 }
 

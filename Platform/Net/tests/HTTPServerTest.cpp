@@ -605,6 +605,34 @@ TEST(HTTPServerTest, StopLetsRunningRequestsFinish)
     EXPECT_EQ(0, server.server().currentThreads());
 }
 
+// Connections still waiting for a worker when stop() begins are closed
+// unanswered; the running request finishes.
+TEST(HTTPServerTest, StopClosesQueuedConnections)
+{
+    HTTPServerParams::Ptr pParams = quickParams();
+    pParams->setMaxThreads(1);
+    pParams->setStopTimeout(std::chrono::seconds(10));
+    Gate gate;
+    TestServer server([&gate](HTTPServerRequest&, HTTPServerResponse& response) {
+        gate.pass();
+        response.sendBuffer("served", 6);
+    }, pParams);
+    RawConnection busy(server.port());
+    busy.send("GET / HTTP/1.1\r\nHost: a\r\n\r\n");
+    ASSERT_TRUE(gate.waitArrived(1));
+    RawConnection queued(server.port());
+    queued.send("GET / HTTP/1.1\r\nHost: a\r\n\r\n");
+    ASSERT_TRUE(waitUntil([&server] { return server.server().queuedConnections() == 1; }));
+    auto stopped = std::async(std::launch::async, [&server] { server.server().stop(); });
+    EXPECT_EQ("", queued.receiveAll());
+    EXPECT_EQ(0, server.server().queuedConnections());
+    gate.open();
+    const std::string reply = busy.receiveAll();
+    EXPECT_EQ("served", rawBody(reply));
+    EXPECT_NE(std::string::npos, reply.find("Connection: close")) << reply;
+    ASSERT_EQ(std::future_status::ready, stopped.wait_for(std::chrono::seconds(5)));
+}
+
 // stop() does not wait for idle keep-alive connections, and closes requests
 // that outlive the stop timeout.
 TEST(HTTPServerTest, StopClosesIdleAndOverdueConnections)
