@@ -182,6 +182,20 @@ TEST(HTTPServerTest, KeepAliveReusesTheConnectionUpToTheLimit)
     EXPECT_EQ((std::vector<bool>{true, true, false, true, true}), keepAlive);
 }
 
+// Between requests a connection may idle for the keep-alive timeout, not
+// the (longer) read timeout.
+TEST(HTTPServerTest, IdleKeepAliveConnectionClosesAfterItsTimeout)
+{
+    HTTPServerParams::Ptr pParams = quickParams();
+    pParams->setTimeout(std::chrono::seconds(60));
+    pParams->setKeepAliveTimeout(std::chrono::milliseconds(100));
+    TestServer server([](HTTPServerRequest&, HTTPServerResponse& response) { response.sendBuffer("x", 1); }, pParams);
+    RawConnection connection(server.port());
+    connection.send("GET / HTTP/1.1\r\nHost: a\r\n\r\n");
+    EXPECT_EQ("x", rawBody(connection.receiveUntil("\r\n\r\nx")));
+    EXPECT_TRUE(connection.closedByPeer());
+}
+
 // Keep-alive off in the parameters: every reply closes its connection.
 TEST(HTTPServerTest, KeepAliveOffClosesAfterEachRequest)
 {
