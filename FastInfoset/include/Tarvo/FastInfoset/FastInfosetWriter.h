@@ -196,6 +196,7 @@ protected:
     unsigned int writeQualifiedName(const QualifiedNameEntry& entry, bool isElement);
     unsigned int insertQualifiedName(const QualifiedNameEntry& entry, bool isElement);
     void writeCharacterChunk(const std::string& s);
+
     /// One attribute of the element being written: the caller's strings, by
     /// reference while startElement runs, and the parts the writer works out.
     struct PendingAttribute
@@ -228,6 +229,8 @@ protected:
 
     // Header and initial vocabulary
 
+    /// Called by startDocument after the pre-header: settles what the header
+    /// declares; the rest of it is written when the first element starts.
     void writeHeader();
     void writeInitialVocabulary(const DocumentVocabulary& vocabulary);
     void writeExternalVocabulary(const std::string& uri);
