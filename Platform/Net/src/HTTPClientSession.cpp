@@ -105,6 +105,9 @@ void HTTPClientSession::Impl::connect()
             throw ConnectionRefusedException(peer());
         if (r.ec == beast::error::timeout)
             throw Tarvo::TimeoutException("Timeout connecting to", peer());
+        // A listener closing while the handshake is under way resets it.
+        if (r.ec == net::error::connection_reset)
+            throw ConnectionResetException("Connection reset while connecting to", peer());
         throw NetException("Cannot connect to " + peer(), r.ec.message());
     }
     _stream.socket().set_option(tcp::no_delay(true), ec);

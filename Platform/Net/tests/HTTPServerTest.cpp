@@ -611,6 +611,10 @@ TEST(HTTPServerTest, StopLetsRunningRequestsFinish)
         {
             return true;
         }
+        catch (const ConnectionResetException&)
+        {
+            return false; // caught the listener as it closed; try again
+        }
     }));
     EXPECT_EQ(std::future_status::timeout, stopped.wait_for(std::chrono::milliseconds(0)));
     gate.open();

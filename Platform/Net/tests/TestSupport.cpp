@@ -230,7 +230,9 @@ void Gate::pass()
     std::unique_lock<std::mutex> lock(_mutex);
     ++_arrived;
     _changed.notify_all();
-    _changed.wait(lock, [this] { return _open; });
+    // Bounded, so that a test failing before it opens the gate fails instead
+    // of hanging in the server's stop().
+    EXPECT_TRUE(_changed.wait_for(lock, std::chrono::seconds(10), [this] { return _open; })) << "gate never opened";
 }
 
 void Gate::open()

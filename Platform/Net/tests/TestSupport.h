@@ -166,7 +166,7 @@ private:
 class Gate
 {
 public:
-    /// Called by a handler: counts it and waits for open().
+    /// Called by a handler: counts it and waits for open() (at most 10 s).
     void pass();
     void open();
     /// Waits until count handlers have arrived; false at the deadline.
