@@ -165,10 +165,11 @@ void HTTPServer::Impl::stop()
     std::vector<std::thread> workers;
     {
         std::unique_lock<std::mutex> lock(_mutex);
-        for (const AcceptedSocket& accepted: _queue)
-            closeAccepted(accepted);
-        _queue.clear();
+        std::deque<AcceptedSocket> queued;
+        queued.swap(_queue);
         _waiting = 0;
+        for (const AcceptedSocket& accepted: queued)
+            closeAccepted(accepted);
         for (HTTPServerConnection* pConnection: _active)
             pConnection->closeIfIdle();
         _queueReady.notify_all();
