@@ -3,13 +3,18 @@
 
 #include "Tarvo/FastInfoset/BitStreamReader.h"
 #include "Tarvo/FastInfoset/QualifiedNameEntry.h"
+#include "Tarvo/FastInfoset/Vocabulary.h"
 
+#include <cstddef>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace Tarvo {
 namespace FastInfoset {
 
 class DocumentVocabulary;
+class FISDocumentHandler;
 
 /// Reads the primitive constructs of a Fast Infoset document, the inverse of
 /// Encoder: the layout follows from the reader's bit position. Malformed or
@@ -44,9 +49,75 @@ public:
     /// FISEncodingException.
     static void encodedCharacterString(BitStreamReader& reader, std::string& text, const DocumentVocabulary& vocabulary);
 
-    // The document header, the initial vocabulary and encoded character
-    // strings are read by further members of this class, which build on the
-    // document vocabulary.
+    /// The header components that follow the initial vocabulary, as the
+    /// document header announces them; the parser reads them.
+    struct OpenHeaderParts
+    {
+        bool notations               = false;
+        bool unparsedEntities        = false;
+        bool characterEncodingScheme = false;
+        bool standalone              = false;
+        bool version                 = false;
+    };
+
+    /// Where the external vocabulary a document header names may come from.
+    /// A document is outside input, so its URI is never opened on its own
+    /// say: a vocabulary the application registered under that URI is used
+    /// first; only when load is set is the URI opened through the default
+    /// URI stream opener. chain holds the URIs whose loading is under way
+    /// (outermost first): a vocabulary naming one of them is a cycle, and
+    /// loading stops at MAX_DEPTH nested vocabularies.
+    struct ExternalVocabularies
+    {
+        static constexpr std::size_t MAX_DEPTH = 8;
+
+        const std::map<std::string, DocumentVocabulary>* pRegistered = nullptr; // not owned; may be null
+        bool load = false;
+        std::vector<std::string> chain;
+    };
+
+    /// The optional XML declaration (into declaration, "<?" to ">" included;
+    /// empty when absent), the identification and the version. Leaves the
+    /// reader at position 1.
+    static void documentPreHeader(BitStreamReader& reader, std::string& declaration);
+
+    /// The seven presence bits of the header, skipping additional data and
+    /// setting up vocabulary: reset to the built-in state, or from the
+    /// initial vocabulary. handler and pExternal may be null; without
+    /// pExternal no external vocabulary is available but the one vocabulary
+    /// already names by its URI.
+    static OpenHeaderParts documentHeader(BitStreamReader& reader, DocumentVocabulary& vocabulary,
+                                          FISDocumentHandler* handler, const ExternalVocabularies* pExternal = nullptr);
+
+    static void parseInitialVocabulary(BitStreamReader& reader, DocumentVocabulary& vocabulary,
+                                       FISDocumentHandler* handler, const ExternalVocabularies* pExternal = nullptr);
+
+    /// An external-vocabulary reference: keeps vocabulary when it is known
+    /// under that URI, else takes the registered or (when allowed) loaded
+    /// vocabulary. A vocabulary that is not available fails with
+    /// FISException naming the URI.
+    static void handleExternalVocabulary(BitStreamReader& reader, DocumentVocabulary& vocabulary,
+                                         FISDocumentHandler* handler, const ExternalVocabularies* pExternal = nullptr);
+
+    /// User restricted alphabets, appended to the vocabulary's.
+    static void handleRestrictedAlphabet(BitStreamReader& reader, DocumentVocabulary& vocabulary);
+
+    /// User encoding-algorithm URIs; read and discarded.
+    static void skipEncodingAlgos(BitStreamReader& reader, DocumentVocabulary& vocabulary);
+
+    /// A table of literal strings, appended to table.
+    static void handleVocabulary(BitStreamReader& reader, Vocabulary<std::string>& table);
+
+    /// A table of encoded character strings, appended to table as text.
+    static void handleEncodedCharacterStringVoc(BitStreamReader& reader, Vocabulary<std::string>& table,
+                                                DocumentVocabulary& vocabulary);
+
+    /// A table of name surrogates, appended to table; their indices are not
+    /// checked here, only when a name is resolved.
+    static void handleNameSurrogatesVoc(BitStreamReader& reader, Vocabulary<QualifiedNameEntry>& table);
+
+    /// The most entries a table takes from a document: indices run to 2^20.
+    static constexpr std::size_t MAX_TABLE_INDEX = std::size_t(1) << 20;
 
 private:
     Decoder() = delete;

@@ -1,0 +1,1211 @@
+#include "Tarvo/FastInfoset/FastInfosetParser.h"
+
+#include "Tarvo/Bugcheck.h"
+#include "Tarvo/Exception.h"
+#include "Tarvo/FastInfoset/CDataEncoding.h"
+#include "Tarvo/FastInfoset/DWordEncoding.h"
+#include "Tarvo/FastInfoset/FISContentHandler.h"
+#include "Tarvo/FastInfoset/FISDocumentHandler.h"
+#include "Tarvo/FastInfoset/FISException.h"
+#include "Tarvo/FastInfoset/HexEncoding.h"
+#include "Tarvo/FastInfoset/InvalidDecoding.h"
+#include "Tarvo/FastInfoset/NullEncoding.h"
+#include "Tarvo/FastInfoset/NullRefEncoding.h"
+#include "Tarvo/FastInfoset/StringDecoder.h"
+#include "Tarvo/NumberFormatter.h"
+#include "Tarvo/XML/ContentHandler.h"
+#include "Tarvo/XML/DTDHandler.h"
+#include "Tarvo/XML/EntityResolverImpl.h"
+#include "Tarvo/XML/InputSource.h"
+#include "Tarvo/XML/LexicalHandler.h"
+#include "Tarvo/XML/SAXException.h"
+
+#include <climits>
+
+namespace Tarvo {
+namespace FastInfoset {
+
+const std::string FastInfosetParser::EMPTY_STRING;
+const std::string FastInfosetParser::XMLNS("xmlns");
+
+namespace {
+
+[[noreturn]] void endOfDocument()
+{
+    throw FISEncodingException("Unexpected end of document");
+}
+
+[[noreturn]] void indexRefused(const char* what, unsigned int index)
+{
+    throw FISEncodingException(what, Tarvo::NumberFormatter::format(index));
+}
+
+// Positions of the two name tables in _tableFull, after the string tables.
+const int ELEMENT_NAMES = 10;
+const int ATTRIBUTE_NAMES = 11;
+
+} // namespace
+
+
+FastInfosetParser::FastInfosetParser(DocumentVocabulary::VocabularyImpl impl): _vocabulary(impl)
+{
+    init();
+}
+
+
+FastInfosetParser::FastInfosetParser(const DocumentVocabulary& vocabulary): _vocabulary(vocabulary)
+{
+    init();
+    if (!vocabulary.uri().empty())
+        _externalVocabularies[vocabulary.uri()] = vocabulary;
+}
+
+
+FastInfosetParser::~FastInfosetParser()
+{
+}
+
+
+void FastInfosetParser::init()
+{
+    _pEntityResolver = nullptr;
+    _pDTDHandler = nullptr;
+    _pContentHandler = nullptr;
+    _pErrorHandler = nullptr;
+    _pDeclHandler = nullptr;
+    _pLexicalHandler = nullptr;
+    _pDocumentHandler = nullptr;
+    _pFISContentHandler = nullptr;
+    _namespacePrefixes = true;
+    _namespaceAttributes.reserve(16);
+    _rawBuffer.reserve(1024);
+    _textBuffer.reserve(1024);
+    _scratch.reserve(1024);
+    _qname.reserve(256);
+    _nullEncoding = new NullEncoding();
+    _nullRefEncoding = new NullRefEncoding(EMPTY_STRING);
+    _loadExternalVocabularies = false;
+    _pNesting = nullptr;
+    for (auto& pTable: _pTables) pTable = nullptr;
+    for (bool& full: _tableFull) full = false;
+    _openElements.reserve(64);
+    _declaredPrefixes.reserve(64);
+    _maxElementDepth = DEFAULT_MAX_ELEMENT_DEPTH;
+}
+
+
+//
+// Handlers, features, properties
+//
+
+
+void FastInfosetParser::setEntityResolver(Tarvo::XML::EntityResolver* pResolver)
+{
+    _pEntityResolver = pResolver;
+}
+
+
+Tarvo::XML::EntityResolver* FastInfosetParser::getEntityResolver() const
+{
+    return _pEntityResolver;
+}
+
+
+void FastInfosetParser::setDTDHandler(Tarvo::XML::DTDHandler* pDTDHandler)
+{
+    _pDTDHandler = pDTDHandler;
+}
+
+
+Tarvo::XML::DTDHandler* FastInfosetParser::getDTDHandler() const
+{
+    return _pDTDHandler;
+}
+
+
+void FastInfosetParser::setContentHandler(Tarvo::XML::ContentHandler* pContentHandler)
+{
+    _pContentHandler = pContentHandler;
+    _pFISContentHandler = dynamic_cast<FISContentHandler*>(pContentHandler);
+}
+
+
+Tarvo::XML::ContentHandler* FastInfosetParser::getContentHandler() const
+{
+    return _pContentHandler;
+}
+
+
+void FastInfosetParser::setErrorHandler(Tarvo::XML::ErrorHandler* pErrorHandler)
+{
+    _pErrorHandler = pErrorHandler;
+}
+
+
+Tarvo::XML::ErrorHandler* FastInfosetParser::getErrorHandler() const
+{
+    return _pErrorHandler;
+}
+
+
+void FastInfosetParser::setFeature(const std::string& featureId, bool state)
+{
+    if (featureId == Tarvo::XML::XMLReader::FEATURE_NAMESPACE_PREFIXES)
+        _namespacePrefixes = state;
+    else if (featureId == Tarvo::XML::XMLReader::FEATURE_NAMESPACES)
+    {
+        if (!state) throw Tarvo::XML::SAXNotSupportedException("namespace support cannot be disabled", featureId);
+    }
+    else
+        throw Tarvo::XML::SAXNotRecognizedException(featureId);
+}
+
+
+bool FastInfosetParser::getFeature(const std::string& featureId) const
+{
+    if (featureId == Tarvo::XML::XMLReader::FEATURE_NAMESPACES) return true;
+    if (featureId == Tarvo::XML::XMLReader::FEATURE_NAMESPACE_PREFIXES) return _namespacePrefixes;
+    throw Tarvo::XML::SAXNotRecognizedException(featureId);
+}
+
+
+void FastInfosetParser::setProperty(const std::string& propertyId, const std::string&)
+{
+    if (propertyId == Tarvo::XML::XMLReader::PROPERTY_DECLARATION_HANDLER
+        || propertyId == Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER)
+        throw Tarvo::XML::SAXNotSupportedException("property does not take a string value: " + propertyId);
+    throw Tarvo::XML::SAXNotRecognizedException(propertyId);
+}
+
+
+void FastInfosetParser::setProperty(const std::string& propertyId, void* value)
+{
+    if (propertyId == Tarvo::XML::XMLReader::PROPERTY_DECLARATION_HANDLER)
+        _pDeclHandler = value;
+    else if (propertyId == Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER)
+        _pLexicalHandler = static_cast<Tarvo::XML::LexicalHandler*>(value);
+    else
+        throw Tarvo::XML::SAXNotRecognizedException(propertyId);
+}
+
+
+void* FastInfosetParser::getProperty(const std::string& propertyId) const
+{
+    if (propertyId == Tarvo::XML::XMLReader::PROPERTY_DECLARATION_HANDLER) return _pDeclHandler;
+    if (propertyId == Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER) return _pLexicalHandler;
+    throw Tarvo::XML::SAXNotRecognizedException(propertyId);
+}
+
+
+void FastInfosetParser::setDocumentHandler(FISDocumentHandler* pDocumentHandler)
+{
+    _pDocumentHandler = pDocumentHandler;
+}
+
+
+void FastInfosetParser::registerExternalVocabulary(const std::string& uri, const DocumentVocabulary& vocabulary)
+{
+    _externalVocabularies[uri] = vocabulary;
+}
+
+
+void FastInfosetParser::setLoadExternalVocabularies(bool load)
+{
+    _loadExternalVocabularies = load;
+}
+
+
+bool FastInfosetParser::getLoadExternalVocabularies() const
+{
+    return _loadExternalVocabularies;
+}
+
+
+void FastInfosetParser::setMaxElementDepth(std::size_t depth)
+{
+    _maxElementDepth = depth;
+}
+
+
+std::size_t FastInfosetParser::getMaxElementDepth() const
+{
+    return _maxElementDepth;
+}
+
+
+unsigned int FastInfosetParser::attributeAlgorithm(int i) const
+{
+    if (i < 0 || i >= _attributes.getLength()) return 0;
+    return _attributes.entry(i).algorithm;
+}
+
+
+//
+// Entry points
+//
+
+
+void FastInfosetParser::parse(Tarvo::XML::InputSource* pSource)
+{
+    tarvo_check_ptr(pSource);
+    std::istream* pStream = pSource->getByteStream();
+    if (!pStream) pStream = pSource->getCharacterStream();
+    if (pStream)
+    {
+        BitStreamReader reader(*pStream);
+        parseDocument(reader);
+    }
+    else
+    {
+        parse(pSource->getSystemId());
+    }
+}
+
+
+void FastInfosetParser::parse(const std::string& systemId)
+{
+    Tarvo::XML::EntityResolverImpl resolver;
+    Tarvo::XML::InputSource* pSource = resolver.resolveEntity(nullptr, systemId);
+    if (!pSource) throw FISParseException("Cannot resolve system identifier", systemId);
+    try
+    {
+        parse(pSource);
+    }
+    catch (...)
+    {
+        resolver.releaseInputSource(pSource);
+        throw;
+    }
+    resolver.releaseInputSource(pSource);
+}
+
+
+void FastInfosetParser::parseMemoryNP(const char* data, std::size_t size)
+{
+    BitStreamReader reader(data, static_cast<unsigned long>(size));
+    parseDocument(reader);
+}
+
+
+//
+// Document and elements
+//
+
+
+void FastInfosetParser::parseDocument(BitStreamReader& reader)
+{
+    // A parse that failed leaves its state behind; each document starts clean.
+    _openElements.clear();
+    _declaredPrefixes.clear();
+    _unindexed.clear();
+
+    Decoder::documentPreHeader(reader, _scratch);
+    if (_pDocumentHandler) _pDocumentHandler->setWriteXMLDeclaration(!_scratch.empty());
+
+    Decoder::ExternalVocabularies external;
+    external.pRegistered = &_externalVocabularies;
+    external.load = _loadExternalVocabularies;
+    const Decoder::OpenHeaderParts parts =
+        Decoder::documentHeader(reader, _vocabulary, _pDocumentHandler, _pNesting ? _pNesting : &external);
+    attachTables();
+    if (_pDocumentHandler) _pDocumentHandler->setDocumentVocabulary(_vocabulary);
+
+    parseDocumentChildren(reader, parts);
+    if (_pContentHandler) _pContentHandler->startDocument();
+    parseContent(reader);
+    if (_pContentHandler) _pContentHandler->endDocument();
+}
+
+
+void FastInfosetParser::attachTables()
+{
+    for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CONTENT_CHARACTER_CHUNK; ++id)
+    {
+        Vocabulary<std::string>* pTable = _vocabulary.vocabulary(static_cast<DocumentVocabulary::ID>(id));
+        // A bare vocabulary (registered by an application) has no tables to read into.
+        if (!pTable) throw FISException("The vocabulary of the document has no tables");
+        _pTables[id] = pTable;
+        std::vector<const std::string*>& strings = _strings[id];
+        strings.clear();
+        const std::size_t size = pTable->size();
+        strings.reserve(size);
+        for (std::size_t i = 0; i < size; ++i)
+            strings.push_back(&pTable->value(static_cast<unsigned int>(i)));
+    }
+    for (bool& full: _tableFull) full = false;
+
+    const Vocabulary<QualifiedNameEntry>* tables[2] = {_vocabulary.elementNames(), _vocabulary.attributeNames()};
+    std::vector<ResolvedQualName>* caches[2] = {&_elementNames, &_attributeNames};
+    for (int t = 0; t < 2; ++t)
+    {
+        if (!tables[t]) throw FISException("The vocabulary of the document has no tables");
+        std::vector<ResolvedQualName>& cache = *caches[t];
+        cache.clear();
+        const std::size_t size = tables[t]->size();
+        cache.resize(size);
+        // A surrogate that names strings not in the tables stays unresolved
+        // and is refused if the document uses it.
+        for (std::size_t i = 0; i < size; ++i)
+            resolve(tables[t]->value(static_cast<unsigned int>(i)), cache[i]);
+    }
+}
+
+
+void FastInfosetParser::parseContent(BitStreamReader& reader)
+{
+    // Children of the document and of every open element, read in one loop:
+    // an element's start pushes it, its terminator pops it, so nesting never
+    // reaches the C++ stack. The most frequent forms, an element or a text
+    // named by a small index and short UTF-8 text, are taken from one byte;
+    // everything else goes through the general readers.
+    for (;;)
+    {
+        unsigned char b = 0;
+        if (reader.bitPosition() != 0)
+        {
+            if (!reader.peek(b, 4)) endOfDocument();
+            if (b == 0xF)
+            {
+                reader.skip(4);
+                if (_openElements.empty()) return;
+                endOpenElement();
+            }
+            else
+                parseElementChild(reader);
+            continue;
+        }
+        if (!reader.peek(b, 8)) endOfDocument();
+        if (b >= 0xF0)
+        {
+            reader.skip(4);
+            if (_openElements.empty()) return;
+            endOpenElement();
+        }
+        else if (b < 0x80 && (b & 0x3F) < 32)
+        {
+            // Element without namespace attributes, name index 1 to 32.
+            reader.skip(8);
+            _namespaceAttributes.clear();
+            finishElement(reader, (b & 0x40) != 0, nameAt(true, (b & 0x3F) + 1u), _declaredPrefixes.size());
+        }
+        else if ((b & 0xF0) == 0xA0)
+        {
+            // Character chunk by index 1 to 16.
+            reader.skip(8);
+            deliverText(stringAt(DocumentVocabulary::CONTENT_CHARACTER_CHUNK, (b & 0x0Fu) + 1u));
+        }
+        else if ((b & 0xEC) == 0x80)
+        {
+            // Literal UTF-8 character chunk; its length starts at position 6.
+            reader.skip(6);
+            Decoder::nonEmptyOctetString(reader, _rawBuffer);
+            if (b & 0x10)
+            {
+                unsigned int index;
+                addString(DocumentVocabulary::CONTENT_CHARACTER_CHUNK, _rawBuffer, index);
+            }
+            deliverText(_rawBuffer);
+        }
+        else
+            parseElementChild(reader);
+    }
+}
+
+
+void FastInfosetParser::deliverText(const std::string& text)
+{
+    if (!_pContentHandler) return;
+    if (text.size() <= static_cast<std::size_t>(INT_MAX))
+        _pContentHandler->characters(text.data(), 0, static_cast<int>(text.size()));
+    else
+    {
+        _nullRefEncoding->setData(text);
+        _nullRefEncoding->handle(_pContentHandler);
+    }
+}
+
+
+void FastInfosetParser::parseElementChild(BitStreamReader& reader)
+{
+    const unsigned int position = reader.bitPosition();
+    if (position != 0) reader.skip(static_cast<int>(8 - position));
+    unsigned char b = 0;
+    if (!reader.peek(b, 8)) endOfDocument();
+    if (b < 0x80)
+    {
+        reader.skip(1);
+        parseElement(reader);
+    }
+    else if (b < 0xC0)
+    {
+        reader.skip(2);
+        parseCharacterChunk(reader);
+    }
+    else if (b < 0xE0)
+    {
+        reader.skip(6);
+        const unsigned int kind = b & 0xFC;
+        if (kind == 0xC4)
+            parseDocumentTypeDeclaration(reader);
+        else if (kind == 0xC8)
+            parseUnexpandedEntityReference(reader);
+        else
+            throw FISEncodingException("Invalid child element");
+    }
+    else if (b == 0xE1)
+    {
+        reader.skip(8);
+        parseProcessingInstruction(reader);
+    }
+    else if (b == 0xE2)
+    {
+        reader.skip(8);
+        parseComment(reader);
+    }
+    else
+    {
+        if (b < 0xF0) reader.skip(8);
+        throw FISEncodingException("Parse error: unknown element child code");
+    }
+}
+
+
+void FastInfosetParser::parseElement(BitStreamReader& reader)
+{
+    if (reader.bitPosition() != 1)
+        throw FISEncodingException("Illegal startposition for an Element value");
+    bool hasAttributes = false;
+    unsigned char next = 0;
+    if (!reader.read(hasAttributes) || !reader.peek(next, 6))
+        throw FISEncodingException("Incomplete element");
+
+    _namespaceAttributes.clear();
+    const std::size_t prefixesBegin = _declaredPrefixes.size();
+    if (next == 0x38)
+    {
+        reader.skip(6);
+        for (;;)
+        {
+            unsigned char nibble = 0;
+            if (!reader.peek(nibble, 4)) endOfDocument();
+            reader.skip(4);
+            if (nibble == 0xF) break;
+            reader.skip(2); // the rest of the identification 110011
+            parseNamespaceAttribute(reader, _namespaceAttributes);
+        }
+        reader.skip(6); // the rest of the terminator; the name starts at position 2
+    }
+
+    ResolvedQualName name;
+    parseQualifiedNameOrIndex(reader, name, true);
+    finishElement(reader, hasAttributes, name, prefixesBegin);
+}
+
+
+void FastInfosetParser::finishElement(BitStreamReader& reader, bool hasAttributes, const ResolvedQualName& name,
+                                      std::size_t prefixesBegin)
+{
+    _attributes.clear();
+    if (hasAttributes)
+    {
+        for (;;)
+        {
+            // At a byte boundary: an attribute named by index 1 to 64 is one byte.
+            unsigned char b = 0;
+            if (reader.bitPosition() == 0 && reader.peek(b, 8) && b < 0x40)
+            {
+                reader.skip(8);
+                attributeValue(reader, _attributes, nameAt(false, b + 1u));
+                continue;
+            }
+            bool end = false;
+            if (!reader.read(end)) endOfDocument();
+            if (end) break;
+            parseAttribute(reader, _attributes);
+        }
+        reader.skip(3); // the rest of the terminator 1111
+    }
+
+    if (_openElements.size() >= _maxElementDepth)
+        throw FISEncodingException("Elements nested too deeply", Tarvo::NumberFormatter::format(_maxElementDepth));
+    _openElements.push_back(OpenElement{name, prefixesBegin});
+    if (_pContentHandler)
+        _pContentHandler->startElement(*name.namespaceName, *name.localName, qualifiedName(name), _attributes);
+}
+
+
+void FastInfosetParser::endOpenElement()
+{
+    const OpenElement& element = _openElements.back();
+    const std::size_t prefixesBegin = element.prefixesBegin;
+    if (_pContentHandler)
+    {
+        _pContentHandler->endElement(*element.name.namespaceName, *element.name.localName,
+                                     qualifiedName(element.name));
+        for (std::size_t i = prefixesBegin; i < _declaredPrefixes.size(); ++i)
+            _pContentHandler->endPrefixMapping(*_declaredPrefixes[i]);
+    }
+    _declaredPrefixes.resize(prefixesBegin);
+    _openElements.pop_back();
+}
+
+
+const std::string& FastInfosetParser::qualifiedName(const ResolvedQualName& name)
+{
+    if (!_namespacePrefixes || name.prefix->empty()) return EMPTY_STRING;
+    _qname.assign(*name.prefix).append(1, ':').append(*name.localName);
+    return _qname;
+}
+
+
+void FastInfosetParser::parseNamespaceAttribute(BitStreamReader& reader, Tarvo::XML::AttributesImpl& attributes)
+{
+    if (reader.bitPosition() != 6)
+        throw FISEncodingException("Illegal startposition for a NamespaceAttribute value");
+    unsigned int flags = 0;
+    if (!reader.read(flags, 2))
+        throw FISEncodingException("Encountered end of stream during parseNamespaceAttribute reading");
+    const std::string& prefix =
+        (flags & 2) ? parseIdentifyingStringOrIndex(reader, DocumentVocabulary::PREFIX) : EMPTY_STRING;
+    const std::string& namespaceName =
+        (flags & 1) ? parseIdentifyingStringOrIndex(reader, DocumentVocabulary::NAMESPACE_NAME) : EMPTY_STRING;
+
+    Tarvo::XML::AttributesImpl::Attribute& attribute = attributes.addAttribute();
+    attribute.namespaceURI = namespaceName;
+    attribute.localName.clear();
+    attribute.qname = prefix;
+    attribute.type.clear();
+    attribute.value.clear();
+
+    // Both strings are table entries (or kept for the document), so the
+    // prefix can wait on the stack for its endPrefixMapping.
+    _declaredPrefixes.push_back(&prefix);
+    if (_pContentHandler) _pContentHandler->startPrefixMapping(prefix, namespaceName);
+}
+
+
+void FastInfosetParser::parseAttribute(BitStreamReader& reader, AttributeList& attributes)
+{
+    if (reader.bitPosition() != 1)
+        throw FISEncodingException("Illegal startposition for a Attribute value");
+    ResolvedQualName name;
+    parseQualifiedNameOrIndex(reader, name, false);
+    attributeValue(reader, attributes, name);
+}
+
+
+void FastInfosetParser::attributeValue(BitStreamReader& reader, AttributeList& attributes,
+                                       const ResolvedQualName& name)
+{
+    AttributeList::Entry& attribute = attributes.add();
+    attribute.namespaceURI = name.namespaceName;
+    attribute.localName = name.localName;
+    attribute.algorithm = 0;
+    // At a byte boundary: an index 1 to 64, or a UTF-8 literal of 1 to 8
+    // octets read straight into the attribute's buffer.
+    unsigned char b = 0;
+    const bool aligned = reader.bitPosition() == 0 && reader.peek(b, 8);
+    if (aligned && (b & 0xC0) == 0x80)
+    {
+        reader.skip(8);
+        attribute.value = &stringAt(DocumentVocabulary::ATTRIBUTE_VALUE, (b & 0x3Fu) + 1u);
+    }
+    else if (aligned && (b & 0xB8) == 0)
+    {
+        reader.skip(8);
+        std::string& value = attributes.buffer();
+        if (!reader.read(value, (b & 7u) + 1u))
+            throw FISEncodingException("Encountered end of stream during string reading");
+        attribute.value = &value;
+        if (b & 0x40)
+        {
+            unsigned int index;
+            addString(DocumentVocabulary::ATTRIBUTE_VALUE, value, index);
+        }
+    }
+    else
+    {
+        const std::string& value =
+            parseNonIdentifyingStringOrIndexXML(reader, DocumentVocabulary::ATTRIBUTE_VALUE, attribute.algorithm);
+        if (&value == &_rawBuffer || &value == &_textBuffer)
+        {
+            std::string& buffer = attributes.buffer();
+            buffer = value;
+            attribute.value = &buffer;
+        }
+        else
+            attribute.value = &value; // a table entry
+    }
+}
+
+
+//
+// The attribute list
+//
+
+
+int FastInfosetParser::AttributeList::getIndex(const std::string& qname) const
+{
+    // Every qualified name is empty.
+    return qname.empty() && _length > 0 ? 0 : -1;
+}
+
+
+int FastInfosetParser::AttributeList::getIndex(const std::string& namespaceURI, const std::string& localName) const
+{
+    for (std::size_t i = 0; i < _length; ++i)
+    {
+        if (*_entries[i].localName == localName && *_entries[i].namespaceURI == namespaceURI)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+
+const std::string& FastInfosetParser::AttributeList::getQName(int i) const
+{
+    entry(i);
+    return EMPTY_STRING;
+}
+
+
+const std::string& FastInfosetParser::AttributeList::getType(int i) const
+{
+    entry(i);
+    return EMPTY_STRING;
+}
+
+
+const std::string& FastInfosetParser::AttributeList::getType(const std::string&) const
+{
+    return EMPTY_STRING;
+}
+
+
+const std::string& FastInfosetParser::AttributeList::getType(const std::string&, const std::string&) const
+{
+    return EMPTY_STRING;
+}
+
+
+const std::string& FastInfosetParser::AttributeList::getValue(const std::string& qname) const
+{
+    const int i = getIndex(qname);
+    return i < 0 ? EMPTY_STRING : getValue(i);
+}
+
+
+const std::string& FastInfosetParser::AttributeList::getValue(const std::string& namespaceURI,
+                                                             const std::string& localName) const
+{
+    const int i = getIndex(namespaceURI, localName);
+    return i < 0 ? EMPTY_STRING : getValue(i);
+}
+
+
+//
+// Names and strings
+//
+
+
+void FastInfosetParser::parseQualifiedNameOrIndex(BitStreamReader& reader, ResolvedQualName& name, bool isElement)
+{
+    const unsigned int position = reader.bitPosition();
+    if (position != 1 && position != 2)
+        throw FISEncodingException("Illegal startposition for a parseQualifiedNameOrIndex value");
+    unsigned char nibble = 0;
+    if (!reader.peek(nibble, 4)) endOfDocument();
+    if (nibble != 0xF)
+    {
+        unsigned int index;
+        Decoder::integer(reader, index);
+        name = nameAt(isElement, index);
+        return;
+    }
+
+    reader.skip(position == 1 ? 5 : 4);
+    unsigned int flags = 0;
+    if (!reader.read(flags, 2)) endOfDocument();
+    QualifiedNameEntry entry;
+    ResolvedQualName resolved;
+    resolved.prefix = (flags & 2)
+        ? &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::PREFIX, entry.prefixIndex) : &EMPTY_STRING;
+    resolved.namespaceName = (flags & 1)
+        ? &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::NAMESPACE_NAME, entry.namespaceNameIndex)
+        : &EMPTY_STRING;
+    resolved.localName = &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::LOCAL_NAME, entry.localNameIndex);
+    addName(isElement, entry, resolved);
+    name = resolved;
+}
+
+
+const std::string& FastInfosetParser::parseIdentifyingStringOrIndex(BitStreamReader& reader,
+                                                                    DocumentVocabulary::ID id, unsigned int& index)
+{
+    if (reader.bitPosition() != 0)
+        throw FISEncodingException("Illegal startposition for an parseIdentifyingStringOrIndex");
+    bool isIndex = false;
+    if (!reader.read(isIndex)) endOfDocument();
+    if (isIndex)
+    {
+        Decoder::integer(reader, index);
+        return stringAt(id, index);
+    }
+    Decoder::nonEmptyOctetString(reader, _scratch);
+    const std::string& stored = addString(id, _scratch, index);
+    if (index != NOT_INDEXED) return stored;
+    // A name the table cannot take is kept for the document: handlers and
+    // the element stack refer to it.
+    _unindexed.push_back(_scratch);
+    return _unindexed.back();
+}
+
+
+const std::string& FastInfosetParser::parseIdentifyingStringOrIndex(BitStreamReader& reader, DocumentVocabulary::ID id)
+{
+    unsigned int index;
+    return parseIdentifyingStringOrIndex(reader, id, index);
+}
+
+
+Tarvo::AutoPtr<Encoding> FastInfosetParser::parseNonIdentifyingStringOrIndex(BitStreamReader& reader,
+                                                                             DocumentVocabulary::ID id)
+{
+    return Tarvo::AutoPtr<Encoding>(nonIdentifyingEncoding(reader, id), true);
+}
+
+
+Encoding* FastInfosetParser::nonIdentifyingEncoding(BitStreamReader& reader, DocumentVocabulary::ID id)
+{
+    const unsigned int position = reader.bitPosition();
+    if (position != 0 && position != 2)
+        throw FISEncodingException("Illegal startposition for a NonIdentifyingStringOrIndex value");
+    bool isIndex = false;
+    if (!reader.read(isIndex)) endOfDocument();
+    if (isIndex)
+    {
+        unsigned int index;
+        Decoder::integer(reader, index);
+        _nullRefEncoding->setData(stringAt(id, index));
+        return _nullRefEncoding.get();
+    }
+    bool addToTable = false;
+    if (!reader.read(addToTable)) endOfDocument();
+    Encoding* pEncoding = encodedCharacterString(reader);
+    if (addToTable)
+    {
+        if (!pEncoding) throw Tarvo::NullPointerException();
+        unsigned int index;
+        addString(id, static_cast<const Encoding*>(pEncoding)->content(), index);
+    }
+    return pEncoding;
+}
+
+
+const std::string& FastInfosetParser::parseNonIdentifyingStringOrIndexXML(BitStreamReader& reader,
+                                                                          DocumentVocabulary::ID id, unsigned int& type)
+{
+    const unsigned int position = reader.bitPosition();
+    if (position != 0 && position != 2)
+        throw FISEncodingException("Illegal startposition for a NonIdentifyingStringOrIndex value");
+    bool isIndex = false;
+    if (!reader.read(isIndex)) endOfDocument();
+    if (isIndex)
+    {
+        unsigned int index;
+        Decoder::integer(reader, index);
+        return stringAt(id, index);
+    }
+    bool addToTable = false;
+    if (!reader.read(addToTable)) endOfDocument();
+    const std::string& text = parseEncodedCharacterStringXML(reader, type);
+    if (!addToTable) return text;
+    unsigned int index;
+    return addString(id, text, index);
+}
+
+
+Tarvo::AutoPtr<Encoding> FastInfosetParser::parseEncodedCharacterString(BitStreamReader& reader)
+{
+    return Tarvo::AutoPtr<Encoding>(encodedCharacterString(reader), true);
+}
+
+
+Encoding* FastInfosetParser::encodedCharacterString(BitStreamReader& reader)
+{
+    const unsigned int position = reader.bitPosition();
+    if (position != 2 && position != 4)
+        throw FISEncodingException("Illegal startposition for an encodedCharacterString");
+    unsigned int form = 0;
+    if (!reader.read(form, 2)) endOfDocument();
+    // Text of the three character forms goes into the one reusable object.
+    switch (form)
+    {
+    case DocumentVocabulary::ENC_UTF8:
+        Decoder::nonEmptyOctetString(reader, _nullEncoding->content());
+        return _nullEncoding.get();
+    case DocumentVocabulary::ENC_UTF16:
+    {
+        Decoder::nonEmptyOctetString(reader, _rawBuffer);
+        std::string& text = _nullEncoding->content();
+        text.clear();
+        StringDecoder::decodeUTF16(_rawBuffer, text);
+        return _nullEncoding.get();
+    }
+    case DocumentVocabulary::ENC_ALPHABET:
+    {
+        unsigned int index;
+        Decoder::integer(reader, index);
+        Decoder::nonEmptyOctetString(reader, _rawBuffer);
+        decodeAlphabet(index, _rawBuffer, _nullEncoding->content());
+        return _nullEncoding.get();
+    }
+    default:
+    {
+        unsigned int index;
+        Decoder::integer(reader, index);
+        _ptrDecoded = decodeAlgorithm(reader, index);
+        return _ptrDecoded.get();
+    }
+    }
+}
+
+
+const std::string& FastInfosetParser::parseEncodedCharacterStringXML(BitStreamReader& reader, unsigned int& type)
+{
+    const unsigned int position = reader.bitPosition();
+    if (position != 2 && position != 4)
+        throw FISEncodingException("Illegal startposition for an encodedCharacterString");
+    unsigned int form = 0;
+    if (!reader.read(form, 2)) endOfDocument();
+    switch (form)
+    {
+    case DocumentVocabulary::ENC_UTF8:
+        Decoder::nonEmptyOctetString(reader, _rawBuffer);
+        return _rawBuffer;
+    case DocumentVocabulary::ENC_UTF16:
+        Decoder::nonEmptyOctetString(reader, _rawBuffer);
+        _textBuffer.clear();
+        StringDecoder::decodeUTF16(_rawBuffer, _textBuffer);
+        return _textBuffer;
+    case DocumentVocabulary::ENC_ALPHABET:
+    {
+        unsigned int index;
+        Decoder::integer(reader, index);
+        Decoder::nonEmptyOctetString(reader, _rawBuffer);
+        decodeAlphabet(index, _rawBuffer, _textBuffer);
+        return _textBuffer;
+    }
+    default:
+    {
+        unsigned int index;
+        Decoder::integer(reader, index);
+        const Tarvo::AutoPtr<Encoding> ptrEncoding = decodeAlgorithm(reader, index);
+        if (ptrEncoding.isNull()) throw Tarvo::NullPointerException();
+        type = static_cast<unsigned int>(ptrEncoding->type());
+        algorithmText(*ptrEncoding, _textBuffer);
+        return _textBuffer;
+    }
+    }
+}
+
+
+void FastInfosetParser::decodeAlphabet(unsigned int index, const std::string& octets, std::string& text) const
+{
+    // The index comes from the document: it must name one of the vocabulary's alphabets.
+    const DocumentRestrictedAlphabet::Alphabets& alphabets = _vocabulary.restrictedAlphabets().alphabets();
+    if (index == 0 || index > alphabets.size()) indexRefused("Unknown restricted alphabet index", index);
+    StringDecoder::decodeAlphabet(octets, alphabets[index - 1], text);
+}
+
+
+Tarvo::AutoPtr<Encoding> FastInfosetParser::decodeAlgorithm(BitStreamReader& reader, unsigned int index) const
+{
+    // The index comes from the document: only a built-in algorithm reads data.
+    if (index >= EncodingAlgorithm::USER_DEFINED) indexRefused("Unknown encoding algorithm index", index);
+    const DecodeFunction decode = _vocabulary.decodingAlgorithms().decodings()[index];
+    if (!decode || decode == &InvalidDecoding::decode) indexRefused("Unknown encoding algorithm index", index);
+    return decode(reader);
+}
+
+
+void FastInfosetParser::algorithmText(const Encoding& encoding, std::string& text) const
+{
+    // The octet algorithms keep raw octets as their content; their text is
+    // the hexadecimal or base64 form.
+    if (encoding.type() == HexEncoding::TYPE)
+        HexEncoding::decode(encoding.content(), text);
+    else if (encoding.type() == DWordEncoding::TYPE)
+        DWordEncoding::decode(encoding.content(), text);
+    else
+        text = encoding.content();
+}
+
+
+//
+// Vocabulary maintenance
+//
+
+
+void FastInfosetParser::stringIndexRefused(unsigned int index)
+{
+    indexRefused("Vocabulary index out of range", index);
+}
+
+
+const std::string& FastInfosetParser::addString(DocumentVocabulary::ID id, const std::string& value, unsigned int& index)
+{
+    // The writer stops entering values once a table reaches the largest
+    // index the format can express, or its hash table is full; so does the
+    // parser, which keeps both sides' indices in step.
+    std::vector<const std::string*>& strings = _strings[id];
+    index = NOT_INDEXED;
+    if (_tableFull[id] || strings.size() > Decoder::MAX_TABLE_INDEX) return value;
+    Vocabulary<std::string>& table = *_pTables[id];
+    bool existed;
+    unsigned int entry;
+    try
+    {
+        entry = table.index(value, existed);
+    }
+    catch (Tarvo::PoolOverflowException&)
+    {
+        _tableFull[id] = true;
+        return value;
+    }
+    if (entry == strings.size()) strings.push_back(&table.value(entry));
+    tarvo_assert_dbg(entry < strings.size());
+    index = entry;
+    return *strings[entry];
+}
+
+
+void FastInfosetParser::addName(bool isElement, const QualifiedNameEntry& entry, const ResolvedQualName& name)
+{
+    const int position = isElement ? ELEMENT_NAMES : ATTRIBUTE_NAMES;
+    std::vector<ResolvedQualName>& names = isElement ? _elementNames : _attributeNames;
+    if (_tableFull[position] || names.size() > Decoder::MAX_TABLE_INDEX) return;
+    // A name whose parts did not all enter their tables has no surrogate.
+    if (entry.prefixIndex == NOT_INDEXED || entry.namespaceNameIndex == NOT_INDEXED
+        || entry.localNameIndex == NOT_INDEXED)
+        return;
+    Vocabulary<QualifiedNameEntry>& table = isElement ? *_vocabulary.elementNames() : *_vocabulary.attributeNames();
+    bool existed;
+    unsigned int index;
+    try
+    {
+        index = table.index(entry, existed);
+    }
+    catch (Tarvo::PoolOverflowException&)
+    {
+        _tableFull[position] = true;
+        return;
+    }
+    if (index == names.size()) names.push_back(name);
+}
+
+
+const FastInfosetParser::ResolvedQualName& FastInfosetParser::unresolvedName(bool isElement, unsigned int index)
+{
+    std::vector<ResolvedQualName>& names = isElement ? _elementNames : _attributeNames;
+    if (index >= names.size()) indexRefused("Qualified name index out of range", index);
+    // A surrogate from the initial vocabulary may name strings entered since.
+    const Vocabulary<QualifiedNameEntry>& table =
+        isElement ? *_vocabulary.elementNames() : *_vocabulary.attributeNames();
+    if (!resolve(table.value(index), names[index]))
+        indexRefused("Name surrogate refers to a string not in the vocabulary", index);
+    return names[index];
+}
+
+
+bool FastInfosetParser::resolve(const QualifiedNameEntry& entry, ResolvedQualName& name) const
+{
+    const std::vector<const std::string*>& prefixes = _strings[DocumentVocabulary::PREFIX];
+    const std::vector<const std::string*>& namespaces = _strings[DocumentVocabulary::NAMESPACE_NAME];
+    const std::vector<const std::string*>& localNames = _strings[DocumentVocabulary::LOCAL_NAME];
+    if (entry.prefixIndex >= prefixes.size() || entry.namespaceNameIndex >= namespaces.size()
+        || entry.localNameIndex >= localNames.size())
+    {
+        name = ResolvedQualName();
+        return false;
+    }
+    name.prefix = prefixes[entry.prefixIndex];
+    name.namespaceName = namespaces[entry.namespaceNameIndex];
+    name.localName = localNames[entry.localNameIndex];
+    return true;
+}
+
+
+//
+// Character chunks
+//
+
+
+void FastInfosetParser::parseCharacterChunk(BitStreamReader& reader)
+{
+    if (reader.bitPosition() != 2)
+        throw FISEncodingException("Illegal startposition for a CharacterChunk value");
+    const Encoding* pEncoding = nonIdentifyingEncoding(reader, DocumentVocabulary::CONTENT_CHARACTER_CHUNK);
+    if (!pEncoding) throw Tarvo::NullPointerException();
+    const bool cdata = _pLexicalHandler && pEncoding->type() == CDataEncoding::TYPE;
+    if (cdata) _pLexicalHandler->startCDATA();
+    if (_pFISContentHandler)
+        pEncoding->handle(_pFISContentHandler);
+    else if (_pContentHandler)
+        pEncoding->handle(_pContentHandler);
+    if (cdata) _pLexicalHandler->endCDATA();
+    if (!_ptrDecoded.isNull()) _ptrDecoded = nullptr;
+}
+
+
+//
+// Header components, DTD and lexical items
+//
+
+
+void FastInfosetParser::parseDocumentChildren(BitStreamReader& reader, const Decoder::OpenHeaderParts& parts)
+{
+    if (parts.notations)
+    {
+        unsigned char id = 0;
+        reader.peek(id, 6);
+        reader.skip(6);
+        while (id == 48)
+        {
+            parseNotation(reader);
+            id = 0;
+            reader.peek(id, 6);
+            reader.skip(6);
+        }
+        tarvo_assert(id == 60);
+        reader.skip(2);
+    }
+    if (parts.unparsedEntities)
+    {
+        unsigned char id = 0;
+        reader.peek(id, 7);
+        reader.skip(7);
+        while (id == 104)
+        {
+            parseUnparsedEntity(reader);
+            id = 0;
+            reader.peek(id, 7);
+            reader.skip(7);
+        }
+        tarvo_assert(id == 120);
+        reader.skip(1);
+    }
+    if (parts.characterEncodingScheme)
+    {
+        reader.skip(1);
+        Decoder::nonEmptyOctetString(reader, _scratch);
+    }
+    if (parts.standalone)
+    {
+        reader.skip(7);
+        bool standalone;
+        if (!reader.read(standalone)) endOfDocument();
+    }
+    if (parts.version)
+    {
+        unsigned int type = 0;
+        parseNonIdentifyingStringOrIndexXML(reader, DocumentVocabulary::OTHER_STRING, type);
+    }
+}
+
+
+void FastInfosetParser::parseNotation(BitStreamReader& reader)
+{
+    if (reader.bitPosition() != 6)
+        throw FISEncodingException("Illegal startposition for a Notation value");
+    unsigned int flags = 0;
+    if (!reader.read(flags, 2))
+        throw FISEncodingException("Encountered end of stream during Notation reading");
+    const std::string& name = parseIdentifyingStringOrIndex(reader, DocumentVocabulary::OTHER_NCNAME);
+    const std::string* pSystemId =
+        (flags & 2) ? &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::OTHER_URI) : nullptr;
+    const std::string* pPublicId =
+        (flags & 1) ? &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::OTHER_URI) : nullptr;
+    if (_pDTDHandler) _pDTDHandler->notationDecl(name, pPublicId, pSystemId);
+}
+
+
+void FastInfosetParser::parseUnparsedEntity(BitStreamReader& reader)
+{
+    if (reader.bitPosition() != 7)
+        throw FISEncodingException("Illegal startposition for an UnparsedEntity value");
+    bool hasPublicId = false;
+    if (!reader.read(hasPublicId)) endOfDocument();
+    const std::string& name = parseIdentifyingStringOrIndex(reader, DocumentVocabulary::OTHER_NCNAME);
+    const std::string& systemId = parseIdentifyingStringOrIndex(reader, DocumentVocabulary::OTHER_URI);
+    const std::string* pPublicId =
+        hasPublicId ? &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::OTHER_URI) : nullptr;
+    const std::string& notationName = parseIdentifyingStringOrIndex(reader, DocumentVocabulary::OTHER_NCNAME);
+    if (pPublicId && pPublicId->empty()) pPublicId = nullptr;
+    if (_pDTDHandler) _pDTDHandler->unparsedEntityDecl(name, pPublicId, systemId, notationName);
+}
+
+
+void FastInfosetParser::parseComment(BitStreamReader& reader)
+{
+    if (reader.bitPosition() != 0)
+        throw FISEncodingException("Illegal startposition for a Comment value");
+    unsigned int type = 0;
+    const std::string& text = parseNonIdentifyingStringOrIndexXML(reader, DocumentVocabulary::OTHER_STRING, type);
+    if (_pLexicalHandler)
+    {
+        const int length = text.size() > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(text.size());
+        _pLexicalHandler->comment(text.data(), 0, length);
+    }
+}
+
+
+void FastInfosetParser::parseProcessingInstruction(BitStreamReader& reader)
+{
+    const std::string& target = parseIdentifyingStringOrIndex(reader, DocumentVocabulary::OTHER_NCNAME);
+    unsigned int type = 0;
+    const std::string& data = parseNonIdentifyingStringOrIndexXML(reader, DocumentVocabulary::OTHER_STRING, type);
+    if (_pContentHandler) _pContentHandler->processingInstruction(target, data);
+}
+
+
+void FastInfosetParser::parseDocumentTypeDeclaration(BitStreamReader& reader)
+{
+    if (reader.bitPosition() != 6)
+        throw FISEncodingException("Illegal startposition for a DocumentTypeDeclaration value");
+    unsigned int flags = 0;
+    if (!reader.read(flags, 2)) endOfDocument();
+    const std::string& systemId =
+        (flags & 2) ? parseIdentifyingStringOrIndex(reader, DocumentVocabulary::OTHER_URI) : EMPTY_STRING;
+    const std::string& publicId =
+        (flags & 1) ? parseIdentifyingStringOrIndex(reader, DocumentVocabulary::OTHER_URI) : EMPTY_STRING;
+    if (_pLexicalHandler) _pLexicalHandler->startDTD(EMPTY_STRING, publicId, systemId);
+
+    unsigned char nibble = 0;
+    if (!reader.peek(nibble, 4)) endOfDocument();
+    reader.skip(4);
+    while (nibble == 0xE)
+    {
+        reader.skip(4); // the rest of the identification 11100001
+        parseProcessingInstruction(reader);
+        nibble = 0;
+        if (!reader.peek(nibble, 4)) endOfDocument();
+        reader.skip(4);
+    }
+    if (_pLexicalHandler) _pLexicalHandler->endDTD();
+}
+
+
+void FastInfosetParser::parseUnexpandedEntityReference(BitStreamReader& reader)
+{
+    if (reader.bitPosition() != 6)
+        throw FISEncodingException("Illegal startposition for an UnexpandedEntityReference value");
+    unsigned int flags = 0;
+    if (!reader.read(flags, 2))
+        throw FISEncodingException("Encountered end of stream during UnexpandedEntityReference reading");
+    parseIdentifyingStringOrIndex(reader, DocumentVocabulary::OTHER_NCNAME);
+    if (flags & 2) parseIdentifyingStringOrIndex(reader, DocumentVocabulary::OTHER_URI);
+    if (flags & 1) parseIdentifyingStringOrIndex(reader, DocumentVocabulary::OTHER_URI);
+}
+
+} } // namespace Tarvo::FastInfoset

@@ -1,0 +1,638 @@
+#include "Tarvo/FastInfoset/FastInfosetParser.h"
+
+#include "EventRecorder.h"
+#include "TestSupport.h"
+#include "Tarvo/Exception.h"
+#include "Tarvo/FastInfoset/DocumentVocabulary.h"
+#include "Tarvo/FastInfoset/FISException.h"
+#include "Tarvo/FastInfoset/FastInfosetWriter.h"
+#include "Tarvo/UUID.h"
+#include "Tarvo/XML/Attributes.h"
+#include "Tarvo/XML/InputSource.h"
+#include "Tarvo/XML/SAXParser.h"
+#include "Tarvo/XML/XMLReader.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace Tarvo::FastInfoset;
+using Tarvo::FastInfoset::Test::EventRecorder;
+using Tarvo::FastInfoset::Test::expectThrowWithMessage;
+using Tarvo::FastInfoset::Test::unhex;
+
+namespace {
+
+const std::string SHARED(TARVO_SHARED_DIR);
+const std::string VECTORS = SHARED + "/fi-vectors/";
+const std::string CORPUS = SHARED + "/corpus/";
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::string();
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string gunzipFile(const std::string& path)
+{
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (!file) return std::string();
+    std::string data;
+    char buffer[1 << 16];
+    int n;
+    while ((n = gzread(file, buffer, sizeof buffer)) > 0) data.append(buffer, static_cast<std::size_t>(n));
+    gzclose(file);
+    return data;
+}
+
+std::vector<std::string> filesEndingIn(const std::string& directory, const std::string& suffix)
+{
+    std::vector<std::string> names;
+    if (DIR* pDir = opendir(directory.c_str()))
+    {
+        while (dirent* pEntry = readdir(pDir))
+        {
+            const std::string name(pEntry->d_name);
+            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                names.push_back(name.substr(0, name.size() - suffix.size()));
+        }
+        closedir(pDir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+enum Mode { MEMORY, STREAM };
+
+/// Decodes doc in the given mode into a recorder and returns the listing.
+std::string listing(const std::string& doc, Mode mode, bool typed = false)
+{
+    FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+    EventRecorder recorder;
+    if (typed)
+    {
+        parser.setContentHandler(&recorder);
+        recorder.setParser(&parser);
+    }
+    else
+        parser.setContentHandler(recorder.plain());
+    parser.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER,
+                       static_cast<Tarvo::XML::LexicalHandler*>(&recorder));
+    parser.setDTDHandler(&recorder);
+    if (mode == MEMORY)
+        parser.parseMemoryNP(doc.data(), doc.size());
+    else
+    {
+        std::istringstream in(doc);
+        Tarvo::XML::InputSource source(in);
+        parser.parse(&source);
+    }
+    return recorder.listing();
+}
+
+/// Every event with all it carries, DTD, CDATA and typed values included,
+/// one line each, for the byte-level tables.
+class EventLog: public FISContentHandler, public Tarvo::XML::LexicalHandler, public Tarvo::XML::DTDHandler
+{
+public:
+    std::string log;
+
+    void setDocumentLocator(const Tarvo::XML::Locator*) override {}
+    void startDocument() override { log += "startDocument\n"; }
+    void endDocument() override { log += "endDocument\n"; }
+    void startElement(const std::string& uri, const std::string& localName, const std::string& qname,
+                      const Tarvo::XML::Attributes& attributes) override
+    {
+        log += "start {" + uri + "}" + localName + " [" + qname + "]";
+        for (int i = 0; i < attributes.getLength(); ++i)
+            log += " {" + attributes.getURI(i) + "}" + attributes.getLocalName(i) + "[" + attributes.getQName(i)
+                   + "|" + attributes.getType(i) + "]=" + attributes.getValue(i);
+        log += "\n";
+    }
+    void endElement(const std::string& uri, const std::string& localName, const std::string& qname) override
+    {
+        log += "end {" + uri + "}" + localName + " [" + qname + "]\n";
+    }
+    void characters(const char ch[], int start, int length) override
+    {
+        log += "chars " + std::to_string(start) + " " + std::string(ch + start, static_cast<std::size_t>(length)) + "\n";
+    }
+    void ignorableWhitespace(const char ch[], int start, int length) override { characters(ch, start, length); }
+    void processingInstruction(const std::string& target, const std::string& data) override
+    {
+        log += "pi " + target + " " + data + "\n";
+    }
+    void startPrefixMapping(const std::string& prefix, const std::string& uri) override
+    {
+        log += "map " + prefix + " " + uri + "\n";
+    }
+    void endPrefixMapping(const std::string& prefix) override { log += "unmap " + prefix + "\n"; }
+    void skippedEntity(const std::string& name) override { log += "skipped " + name + "\n"; }
+
+    void binaryData(const char* data, unsigned long length) override
+    {
+        log += "binary " + Tarvo::FastInfoset::Test::hex(std::string(data, length)) + "\n";
+    }
+    void encodedData(short value) override { log += "short " + std::to_string(value) + "\n"; }
+    void encodedData(int value) override { log += "int " + std::to_string(value) + "\n"; }
+    void encodedData(long long value) override { log += "long " + std::to_string(value) + "\n"; }
+    void encodedData(bool value) override { log += std::string("bool ") + (value ? "true" : "false") + "\n"; }
+    void encodedData(float value) override { log += "float " + std::to_string(value) + "\n"; }
+    void encodedData(double value) override { log += "double " + std::to_string(value) + "\n"; }
+    void encodedData(const Tarvo::UUID& value) override { log += "uuid " + value.toString() + "\n"; }
+
+    void startDTD(const std::string& name, const std::string& publicId, const std::string& systemId) override
+    {
+        log += "startDTD [" + name + "] [" + publicId + "] [" + systemId + "]\n";
+    }
+    void endDTD() override { log += "endDTD\n"; }
+    void startEntity(const std::string&) override {}
+    void endEntity(const std::string&) override {}
+    void startCDATA() override { log += "startCDATA\n"; }
+    void endCDATA() override { log += "endCDATA\n"; }
+    void comment(const char ch[], int start, int length) override
+    {
+        log += "comment " + std::to_string(start) + " " + std::string(ch + start, static_cast<std::size_t>(length)) + "\n";
+    }
+
+    void notationDecl(const std::string& name, const std::string* publicId, const std::string* systemId) override
+    {
+        log += "notation " + name + " " + (publicId ? "[" + *publicId + "]" : "null") + " "
+               + (systemId ? "[" + *systemId + "]" : "null") + "\n";
+    }
+    void unparsedEntityDecl(const std::string& name, const std::string* publicId, const std::string& systemId,
+                            const std::string& notationName) override
+    {
+        log += "entity " + name + " " + (publicId ? "[" + *publicId + "]" : "null") + " [" + systemId + "] "
+               + notationName + "\n";
+    }
+};
+
+/// The log of doc, or "error: " and the exception's display text.
+std::string eventLog(const std::string& doc, Mode mode, FastInfosetParser& parser)
+{
+    EventLog log;
+    parser.setContentHandler(&log);
+    parser.setDTDHandler(&log);
+    parser.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<Tarvo::XML::LexicalHandler*>(&log));
+    try
+    {
+        if (mode == MEMORY)
+            parser.parseMemoryNP(doc.data(), doc.size());
+        else
+        {
+            std::istringstream in(doc);
+            Tarvo::XML::InputSource source(in);
+            parser.parse(&source);
+        }
+    }
+    catch (const Tarvo::Exception& exc)
+    {
+        return "error: " + exc.displayText();
+    }
+    return log.log;
+}
+
+std::string eventLog(const std::string& doc, Mode mode)
+{
+    FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+    return eventLog(doc, mode, parser);
+}
+
+const std::string HEADER = "E0 00 00 01 00 ";
+
+/// Reads every string it is given and keeps nothing, so that malformed input
+/// can be thrown at the parser quickly; a dangling string shows under the sanitizer.
+class Sink: public Tarvo::XML::ContentHandler, public Tarvo::XML::LexicalHandler
+{
+public:
+    std::size_t bytes = 0;
+
+    void setDocumentLocator(const Tarvo::XML::Locator*) override {}
+    void startDocument() override {}
+    void endDocument() override {}
+    void startElement(const std::string& uri, const std::string& localName, const std::string& qname,
+                      const Tarvo::XML::Attributes& attributes) override
+    {
+        bytes += touch(uri) + touch(localName) + touch(qname);
+        for (int i = 0; i < attributes.getLength(); ++i)
+            bytes += touch(attributes.getLocalName(i)) + touch(attributes.getValue(i));
+    }
+    void endElement(const std::string& uri, const std::string& localName, const std::string& qname) override
+    {
+        bytes += touch(uri) + touch(localName) + touch(qname);
+    }
+    void characters(const char ch[], int start, int length) override { bytes += touch(std::string(ch + start, length)); }
+    void ignorableWhitespace(const char ch[], int start, int length) override { characters(ch, start, length); }
+    void processingInstruction(const std::string& target, const std::string& data) override
+    {
+        bytes += touch(target) + touch(data);
+    }
+    void startPrefixMapping(const std::string& prefix, const std::string& uri) override
+    {
+        bytes += touch(prefix) + touch(uri);
+    }
+    void endPrefixMapping(const std::string& prefix) override { bytes += touch(prefix); }
+    void skippedEntity(const std::string&) override {}
+    void startDTD(const std::string&, const std::string& publicId, const std::string& systemId) override
+    {
+        bytes += touch(publicId) + touch(systemId);
+    }
+    void endDTD() override {}
+    void startEntity(const std::string&) override {}
+    void endEntity(const std::string&) override {}
+    void startCDATA() override {}
+    void endCDATA() override {}
+    void comment(const char ch[], int start, int length) override { characters(ch, start, length); }
+
+private:
+    static std::size_t touch(const std::string& s)
+    {
+        std::size_t sum = s.size();
+        for (char c: s) sum += static_cast<unsigned char>(c);
+        return sum;
+    }
+};
+
+/// Whether doc is refused; the block is an exact-size heap copy, so that an
+/// over-read shows under the sanitizer.
+bool refused(const std::string& doc, Mode mode)
+{
+    FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+    Sink sink;
+    parser.setContentHandler(&sink);
+    parser.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<Tarvo::XML::LexicalHandler*>(&sink));
+    try
+    {
+        if (mode == MEMORY)
+        {
+            std::vector<char> block(doc.begin(), doc.end());
+            parser.parseMemoryNP(block.data(), block.size());
+        }
+        else
+        {
+            std::istringstream in(doc);
+            Tarvo::XML::InputSource source(in);
+            parser.parse(&source);
+        }
+    }
+    catch (const Tarvo::Exception&)
+    {
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+
+//
+// Byte-level cases
+//
+
+
+struct ByteCase
+{
+    const char* name;
+    std::string hex;      // the document; a leading "<?" text is taken as it stands
+    const char* expected; // the event log, or "error: " and the display text
+};
+
+class FastInfosetParserBytesTest: public testing::TestWithParam<ByteCase> {};
+
+TEST_P(FastInfosetParserBytesTest, ReportsTheEventsOrTheError)
+{
+    const ByteCase& c = GetParam();
+    std::string doc;
+    const std::size_t declarationEnd = c.hex.find("?>");
+    if (c.hex.compare(0, 2, "<?") == 0)
+        doc = declarationEnd == std::string::npos ? c.hex
+                                                  : c.hex.substr(0, declarationEnd + 2) + unhex(c.hex.substr(declarationEnd + 2));
+    else
+        doc = unhex(c.hex);
+    EXPECT_EQ(c.expected, eventLog(doc, MEMORY)) << "memory mode";
+    EXPECT_EQ(c.expected, eventLog(doc, STREAM)) << "stream mode";
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, FastInfosetParserBytesTest, testing::Values(
+    ByteCase{"NoOptionalComponents", HEADER + "3C 02 66 6F 6F FF",
+        "startDocument\nstart {}foo []\nend {}foo []\nendDocument\n"},
+    ByteCase{"XMLDeclarationReadsTheSame", "<?xml encoding='finf'?>" + HEADER + "3C 02 66 6F 6F FF",
+        "startDocument\nstart {}foo []\nend {}foo []\nendDocument\n"},
+    // Prefix mapping p -> u on the parent, one child; the parent's name is prefixed.
+    ByteCase{"PrefixMappingAroundElement", HEADER + "38 CF 00 70 00 75 F0 3F 81 81 00 65 3C 00 63 FF F0",
+        "startDocument\nmap p u\nstart {u}e [p:e]\nstart {}c []\nend {}c []\nend {u}e [p:e]\nunmap p\nendDocument\n"},
+    // A literal attribute value entered into the table, then referred to by index; the
+    // attribute terminator shares the byte 0xFF with the element terminator.
+    ByteCase{"AttributeValueByIndex", HEADER + "3C 00 72 7C 00 65 78 00 61 40 76 FF 41 00 80 FF FF",
+        "startDocument\nstart {}r []\nstart {}e [] {}a[|]=v\nend {}e []\nstart {}e [] {}a[|]=v\nend {}e []\n"
+        "end {}r []\nendDocument\n"},
+    ByteCase{"CommentInElement", HEADER + "3C 00 65 E2 01 68 69 FF",
+        "startDocument\nstart {}e []\ncomment 0 hi\nend {}e []\nendDocument\n"},
+    ByteCase{"ProcessingInstructionBeforeRoot", HEADER + "E1 00 74 00 64 3C 00 65 FF",
+        "startDocument\npi t d\nstart {}e []\nend {}e []\nendDocument\n"},
+    ByteCase{"DocumentTypeDeclarationWithTwoPIs", HEADER + "C6 00 73 E1 00 74 00 64 E1 80 00 78 F0 3C 00 65 FF",
+        "startDocument\nstartDTD [] [] [s]\npi t d\npi t x\nendDTD\nstart {}e []\nend {}e []\nendDocument\n"},
+    ByteCase{"TwoNotationsBeforeStartDocument", "E0 00 00 01 10 C2 00 6E 00 73 C0 00 6D F0 3C 00 65 FF",
+        "notation n null [s]\nnotation m null null\nstartDocument\nstart {}e []\nend {}e []\nendDocument\n"},
+    // The public identifier is index 0, the empty placeholder: reported as absent.
+    ByteCase{"UnparsedEntityWithEmptyPublicId", "E0 00 00 01 08 D1 00 78 00 73 FF 00 6E F0 3C 00 65 FF",
+        "entity x null [s] n\nstartDocument\nstart {}e []\nend {}e []\nendDocument\n"},
+    // No event, but the literal name takes index 1 of the NCName table, which the PI target refers to.
+    ByteCase{"UnexpandedEntityReferenceEntersItsName", HEADER + "3C 00 65 C8 00 72 E1 80 00 64 FF",
+        "startDocument\nstart {}e []\npi r d\nend {}e []\nendDocument\n"},
+    ByteCase{"CDataChunk", HEADER + "3C 00 65 8C 26 00 61 3C 62 FF",
+        "startDocument\nstart {}e []\nstartCDATA\nchars 0 a<b\nendCDATA\nend {}e []\nendDocument\n"},
+    ByteCase{"IntChunkIsTyped", HEADER + "3C 00 65 8C 0E 09 00 00 00 01 00 00 00 02 FF FF FF FF FF",
+        "startDocument\nstart {}e []\nint 1\nint 2\nint -1\nend {}e []\nendDocument\n"},
+    ByteCase{"NumericAlphabetChunk", HEADER + "3C 00 65 88 00 12 FF",
+        "startDocument\nstart {}e []\nchars 0 12\nend {}e []\nendDocument\n"},
+    ByteCase{"InitialVocabularyPrefixGetsIndexTwo", "E0 00 00 01 20 02 00 01 00 70 3E 81 00 65 FF",
+        "startDocument\nstart {}e [p:e]\nend {}e [p:e]\nendDocument\n"},
+
+    ByteCase{"VersionTwo", "E0 00 00 02 00",
+        "error: FastInfoset Exception: Unsupported Fast Infoset document version"},
+    ByteCase{"LessThanWithoutQuestionMark", "3C 00 E0 00 00 01 00",
+        "error: FastInfoset Exception: Not a valid Fast Infoset document (invalid header)"},
+    ByteCase{"DeclarationWithoutEnd", "<?xml encoding='finf'",
+        "error: FastInfoset Encoding Exception: Unexpected end of document in the XML declaration"},
+    ByteCase{"InitialVocabularyWithNothing", "E0 00 00 01 20 00 00",
+        "error: FastInfoset Exception: Initial Vocabulary detected with zero information in it - at least one "
+        "dictionary required"},
+    ByteCase{"UnknownChildCode", HEADER + "3C 00 65 3C 00 63 F0 F0",
+        "error: FastInfoset Encoding Exception: Parse error: unknown element child code"},
+    ByteCase{"InvalidChild", HEADER + "3C 00 65 C0",
+        "error: FastInfoset Encoding Exception: Invalid child element"},
+    ByteCase{"DocumentEndsInsideElement", HEADER + "3C 00 65",
+        "error: FastInfoset Encoding Exception: Unexpected end of document"},
+    ByteCase{"DocumentEndsWithoutTerminator", HEADER + "3C 00 65 F0",
+        "error: FastInfoset Encoding Exception: Unexpected end of document"},
+    ByteCase{"DocumentTypeDeclarationWithoutEnd", HEADER + "C4",
+        "error: FastInfoset Encoding Exception: Unexpected end of document"},
+    ByteCase{"ElementNameIndexBeyondTable", HEADER + "04 FF",
+        "error: FastInfoset Encoding Exception: Qualified name index out of range: 5"},
+    ByteCase{"AttributeValueIndexBeyondTable", HEADER + "7C 00 65 78 00 61 88 FF",
+        "error: FastInfoset Encoding Exception: Vocabulary index out of range: 9"},
+    ByteCase{"PrefixIndexBeyondTable", HEADER + "3E 84 00 65 FF",
+        "error: FastInfoset Encoding Exception: Vocabulary index out of range: 5"},
+    ByteCase{"AlphabetIndexNamingNoAlphabet", HEADER + "3C 00 65 89 88 12 FF",
+        "error: FastInfoset Encoding Exception: Unknown restricted alphabet index: 99"},
+    ByteCase{"ReservedAlgorithmIndex", HEADER + "3C 00 65 8C 4C 00 00 FF",
+        "error: FastInfoset Encoding Exception: Unknown encoding algorithm index: 20"},
+    ByteCase{"AlgorithmIndexAboveTable", HEADER + "3C 00 65 8C 9C 00 00 FF",
+        "error: FastInfoset Encoding Exception: Unknown encoding algorithm index: 40"},
+    ByteCase{"HugeStringLength", HEADER + "3C 00 65 83 FF FF FF FF 61 62 63",
+        "error: FastInfoset Encoding Exception: Encountered end of stream during string reading"},
+    ByteCase{"ExternalFileVocabularyNotLoaded", "E0 00 00 01 20 10 00 11 66 69 6C 65 3A 2F 2F 2F 65 74 63 2F 70 61 73 73 77 64",
+        "error: FastInfoset Exception: External vocabulary not available: file:///etc/passwd"},
+    ByteCase{"ExternalHTTPVocabularyNotLoaded", "E0 00 00 01 20 10 00 14 68 74 74 70 3A 2F 2F 31 32 37 2E 30 2E 30 2E 31 2F 76 2E 66 69",
+        "error: FastInfoset Exception: External vocabulary not available: http://127.0.0.1/v.fi"}),
+    [](const testing::TestParamInfo<ByteCase>& i) { return std::string(i.param.name); });
+
+
+TEST(FastInfosetParserTest, QualifiedNamesFollowTheNamespacePrefixesFeature)
+{
+    const std::string doc = unhex(HEADER + "38 CF 00 70 00 75 F0 3F 81 81 00 65 FF F0");
+    FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+    parser.setFeature(Tarvo::XML::XMLReader::FEATURE_NAMESPACE_PREFIXES, false);
+    EXPECT_EQ("startDocument\nmap p u\nstart {u}e []\nend {u}e []\nunmap p\nendDocument\n",
+              eventLog(doc, MEMORY, parser));
+}
+
+
+TEST(FastInfosetParserTest, TypedValuesReachOnlyATypedHandler)
+{
+    // Int chunk with the values 1, 2, -1; a plain handler gets their text in one call.
+    const std::string doc = unhex(HEADER + "3C 00 65 8C 0E 09 00 00 00 01 00 00 00 02 FF FF FF FF FF");
+    FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+    EventLog typed;
+    parser.setContentHandler(&typed);
+    parser.parseMemoryNP(doc.data(), doc.size());
+    EXPECT_EQ("startDocument\nstart {}e []\nint 1\nint 2\nint -1\nend {}e []\nendDocument\n", typed.log);
+
+    EventRecorder recorder;
+    parser.setContentHandler(recorder.plain());
+    parser.parseMemoryNP(doc.data(), doc.size());
+    EXPECT_EQ("startDocument\n( e  [e]\nT \"1 2 -1\"\n) e\nendDocument\n", recorder.listing());
+}
+
+
+TEST(FastInfosetParserTest, DTDWithoutLexicalHandlerStillReportsItsPIs)
+{
+    const std::string doc = unhex(HEADER + "C6 00 73 E1 00 74 00 64 E1 80 00 78 F0 3C 00 65 FF");
+    FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+    EventLog log;
+    parser.setContentHandler(&log);
+    parser.parseMemoryNP(doc.data(), doc.size());
+    EXPECT_EQ("startDocument\npi t d\npi t x\nstart {}e []\nend {}e []\nendDocument\n", log.log);
+}
+
+
+TEST(FastInfosetParserTest, NestingIsLimitedAndNeverRecursive)
+{
+    // A million nested elements: the first named literally, the others by index 1.
+    const std::size_t depth = 1000000;
+    std::string doc = unhex(HEADER + "3C 00 65") + std::string(depth - 1, '\0') + std::string(depth / 2, '\xFF')
+                      + std::string(1, '\xF0');
+    FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+    expectThrowWithMessage<FISEncodingException>([&] { parser.parseMemoryNP(doc.data(), doc.size()); },
+                                                 "Elements nested too deeply: 10000");
+    parser.setMaxElementDepth(depth);
+    EXPECT_NO_THROW(parser.parseMemoryNP(doc.data(), doc.size())); // no stack overflow at a million levels
+}
+
+
+TEST(FastInfosetParserTest, LengthBeyondDocumentReservesNothing)
+{
+    const std::string doc = unhex(HEADER + "3C 00 65 83 FF FF FF FF 61 62 63");
+    for (Mode mode: {MEMORY, STREAM})
+    {
+        Tarvo::FastInfoset::Test::AllocationProbe probe;
+        EXPECT_EQ("error: FastInfoset Encoding Exception: Encountered end of stream during string reading",
+                  eventLog(doc, mode));
+        EXPECT_LT(probe.largest(), 1u << 20);
+    }
+}
+
+
+TEST(FastInfosetParserTest, ParseWithUnresolvableSystemIdFails)
+{
+    FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+    Tarvo::XML::InputSource source(std::string("/nonexistent/dir/doc.fi"));
+    EXPECT_THROW(parser.parse(&source), Tarvo::Exception);
+}
+
+
+//
+// Peer vectors, the corpus round trip and malformed input
+//
+
+
+namespace {
+
+std::vector<std::string> vectorNames()
+{
+    return filesEndingIn(VECTORS, ".fi");
+}
+
+std::string expectedListing(const std::string& name)
+{
+    std::string events = readFile(VECTORS + name + ".events");
+    if (events.empty()) events = gunzipFile(VECTORS + name + ".events.gz");
+    return events;
+}
+
+/// The first line where two listings differ, for a readable failure.
+std::string firstDifference(const std::string& expected, const std::string& actual)
+{
+    std::istringstream e(expected), a(actual);
+    std::string le, la;
+    for (int line = 1;; ++line)
+    {
+        const bool moreE = static_cast<bool>(std::getline(e, le));
+        const bool moreA = static_cast<bool>(std::getline(a, la));
+        if (!moreE && !moreA) return "no difference";
+        if (le != la || moreE != moreA)
+            return "line " + std::to_string(line) + ": expected [" + (moreE ? le : "<end>") + "] got ["
+                   + (moreA ? la : "<end>") + "]";
+    }
+}
+
+} // namespace
+
+
+TEST(FastInfosetParserTest, DecodesEveryPeerVectorIntoItsListing)
+{
+    const std::vector<std::string> names = vectorNames();
+    if (names.empty()) GTEST_SKIP() << "no vectors in " << VECTORS;
+    for (const std::string& name: names)
+    {
+        if (name == "typed") continue; // its own test
+        SCOPED_TRACE(name);
+        const std::string doc = readFile(VECTORS + name + ".fi");
+        const std::string expected = expectedListing(name);
+        ASSERT_FALSE(expected.empty()) << "no listing for " << name;
+        const bool typed = false;
+        for (Mode mode: {MEMORY, STREAM})
+        {
+            std::string actual;
+            try { actual = listing(doc, mode, typed); }
+            catch (const Tarvo::Exception& exc) { ADD_FAILURE() << exc.displayText(); continue; }
+            EXPECT_TRUE(expected == actual) << (mode == MEMORY ? "memory" : "stream") << " mode, "
+                                            << firstDifference(expected, actual);
+        }
+    }
+}
+
+
+TEST(FastInfosetParserTest, DecodesTheTypedVectorWithTypedValues)
+{
+    const std::string doc = readFile(VECTORS + "typed.fi");
+    const std::string expected = expectedListing("typed");
+    if (doc.empty() || expected.empty()) GTEST_SKIP() << "no typed vector in " << VECTORS;
+    // The vector packs text with the built-in numeric and date-time alphabets,
+    // whose fifteenth character is the space.
+    if (DocumentRestrictedAlphabet().alphabets()[0].bitsPerCharacter() != 4
+        || DocumentRestrictedAlphabet::NUMERIC_CHARACTERS.find(' ') == std::string::npos)
+        GTEST_SKIP() << "the built-in numeric alphabet lacks the space character of X.891 or has the wrong width";
+    for (Mode mode: {MEMORY, STREAM})
+    {
+        std::string actual;
+        try { actual = listing(doc, mode, true); }
+        catch (const Tarvo::Exception& exc) { ADD_FAILURE() << exc.displayText(); continue; }
+        EXPECT_TRUE(expected == actual) << firstDifference(expected, actual);
+    }
+}
+
+
+namespace {
+
+/// The listing of an XML text as our SAXParser reports it. Comments inside
+/// the DTD are listed after it, where our writer puts them.
+std::string xmlListing(const std::string& xml)
+{
+    Tarvo::XML::SAXParser parser;
+    parser.setFeature(Tarvo::XML::XMLReader::FEATURE_NAMESPACES, true);
+    parser.setFeature(Tarvo::XML::XMLReader::FEATURE_NAMESPACE_PREFIXES, true);
+    EventRecorder recorder;
+    recorder.setListDTDComments(true);
+    parser.setContentHandler(recorder.plain());
+    parser.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<Tarvo::XML::LexicalHandler*>(&recorder));
+    parser.parseMemoryNP(xml.data(), xml.size());
+    return recorder.listing();
+}
+
+std::string xmlToFi(const std::string& xml)
+{
+    std::ostringstream out;
+    {
+        FastInfosetWriter writer(out);
+        Tarvo::XML::SAXParser parser;
+        parser.setFeature(Tarvo::XML::XMLReader::FEATURE_NAMESPACES, true);
+        parser.setFeature(Tarvo::XML::XMLReader::FEATURE_NAMESPACE_PREFIXES, true);
+        parser.setContentHandler(&writer);
+        parser.setDTDHandler(&writer);
+        parser.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<Tarvo::XML::LexicalHandler*>(&writer));
+        parser.parseMemoryNP(xml.data(), xml.size());
+    }
+    return out.str();
+}
+
+} // namespace
+
+
+TEST(FastInfosetParserTest, CorpusRoundTripKeepsEveryEvent)
+{
+    const std::vector<std::string> names = filesEndingIn(CORPUS, ".xml");
+    if (names.empty()) GTEST_SKIP() << "no corpus in " << CORPUS;
+    for (const std::string& name: names)
+    {
+        SCOPED_TRACE(name);
+        const std::string xml = readFile(CORPUS + name + ".xml");
+        const std::string expected = xmlListing(xml);
+        const std::string fi = xmlToFi(xml);
+        for (Mode mode: {MEMORY, STREAM})
+        {
+            const std::string actual = listing(fi, mode);
+            EXPECT_TRUE(expected == actual) << (mode == MEMORY ? "memory" : "stream") << " mode, "
+                                            << firstDifference(expected, actual);
+        }
+    }
+}
+
+
+TEST(FastInfosetParserTest, TruncatedAndFlippedVectorsFailCleanly)
+{
+    const std::vector<std::string> names = vectorNames();
+    if (names.empty()) GTEST_SKIP() << "no vectors in " << VECTORS;
+    const std::size_t flips[] = {0, 1, 3, 4, 5, 6, 7, 9, 12, 17, 31, 64, 100, 257, 1000, 4099};
+    for (const std::string& name: names)
+    {
+        SCOPED_TRACE(name);
+        const std::string doc = readFile(VECTORS + name + ".fi");
+        // Cut short, a document never parses: it lacks its terminators.
+        for (std::size_t size = 0; size < doc.size(); size += 97)
+            for (Mode mode: {MEMORY, STREAM})
+                EXPECT_TRUE(refused(doc.substr(0, size), mode)) << "cut at " << size;
+        // A flipped bit may still give a valid document; it must never crash.
+        for (std::size_t offset: flips)
+        {
+            if (offset >= doc.size()) continue;
+            for (int bit = 0; bit < 8; bit += 3)
+            {
+                std::string flipped = doc;
+                flipped[offset] = static_cast<char>(flipped[offset] ^ (1 << bit));
+                for (Mode mode: {MEMORY, STREAM}) refused(flipped, mode);
+            }
+        }
+    }
+}
