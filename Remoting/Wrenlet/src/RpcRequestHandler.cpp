@@ -17,6 +17,47 @@ namespace Tarvo {
 namespace Remoting {
 namespace Wrenlet {
 
+namespace {
+
+/// Passes what is written on to a stream in blocks, but keeps flushes from
+/// reaching it. The serializer flushes at the end of its document; held back,
+/// the last block leaves together with the end of the chunked body when the
+/// handler returns: one write instead of two for a small reply.
+class HeldFlushBuf: public std::streambuf
+{
+public:
+    explicit HeldFlushBuf(std::ostream& ostr): _ostr(ostr) { setp(_buffer, _buffer + sizeof(_buffer)); }
+
+    /// Hands what is held on to the stream, without flushing it.
+    void release() { pass(); }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        pass();
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+        {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+
+    int sync() override { return 0; }
+
+private:
+    void pass()
+    {
+        _ostr.write(pbase(), pptr() - pbase());
+        setp(_buffer, _buffer + sizeof(_buffer));
+    }
+
+    std::ostream& _ostr;
+    char _buffer[8192];
+};
+
+} // namespace
+
 RpcRequestHandler::RpcRequestHandler(bool soapMode, bool keepAlive, bool faultInBody):
     _transport(soapMode, keepAlive, false, faultInBody)
 {
@@ -49,12 +90,15 @@ void RpcRequestHandler::handleRequest(Tarvo::Net::HTTPServerRequest& request, Ta
     if (request.getVersion() != Tarvo::Net::HTTPMessage::HTTP_1_0)
     {
         response.setChunkedTransferEncoding(true);
-        std::ostream& replyBody = response.send();
-        // The header goes out now, before the call runs; the rest of the body
-        // goes out with the last chunk when the handler returns.
-        replyBody.flush();
+        std::ostream& responseBody = response.send();
+        // The header goes out now, before the call runs.
+        responseBody.flush();
+        HeldFlushBuf held(responseBody);
+        std::ostream replyBody(&held);
+        replyBody.exceptions(std::ios::badbit);  // a broken connection ends the request
         if (!orb.invoke(uri, requestBody, replyBody, _transport))
             writeUnknownObject(replyBody, uri);
+        held.release();
     }
     else
     {
