@@ -35,8 +35,7 @@ const ParseCase PARSE_CASES[] = {
      "news:comp.infosystems.www.servers.unix"},
     {"tel:+1-816-555-1212", "tel", "", "", 0, "+1-816-555-1212", "", "", "tel:+1-816-555-1212"},
     {"telnet://192.0.2.16:80/", "telnet", "", "192.0.2.16", 80, "/", "", "", "telnet://192.0.2.16:80/"},
-    {"urn:oasis:names:specification:docbook:dtd:xml:4.1.2", "urn", "", "", 0,
-     "oasis:names:specification:docbook:dtd:xml:4.1.2", "", "", "urn:oasis:names:specification:docbook:dtd:xml:4.1.2"},
+    {"urn:isbn:0-486-27557-4", "urn", "", "", 0, "isbn:0-486-27557-4", "", "", "urn:isbn:0-486-27557-4"},
     {"foo://example.com:8042/over/there?name=ferret#nose", "foo", "", "example.com", 8042, "/over/there",
      "name=ferret", "nose", "foo://example.com:8042/over/there?name=ferret#nose"},
     // Ours.
