@@ -1,11 +1,14 @@
 #ifndef Tarvo_FastInfoset_Utility_INCLUDED
 #define Tarvo_FastInfoset_Utility_INCLUDED
 
+#include <iosfwd>
+
 namespace Tarvo {
 namespace FastInfoset {
 
 /// Bit tables and width constants shared by the bit streams and the
-/// primitive encoder and decoder. Everything is static and read-only.
+/// primitive encoder and decoder, and the two conversions between XML text
+/// and Fast Infoset with their usual settings. Everything is static.
 class Utility
 {
 public:
@@ -29,8 +32,13 @@ public:
         return numOfBits >= 1 && numOfBits <= width;
     }
 
-    // The conversions between XML text and Fast Infoset streams join this class
-    // together with the parser.
+    /// XML text from istr to Fast Infoset on ostr: Converter::convertToFIS
+    /// with no options.
+    static void convertToFIS(std::istream& istr, std::ostream& ostr, int maxIndexedStringLength);
+
+    /// Fast Infoset from istr to XML text, with an XML declaration, on ostr:
+    /// Converter::convertToXML with option 1.
+    static void convertToXML(std::istream& istr, std::ostream& ostr);
 };
 
 } } // namespace Tarvo::FastInfoset

@@ -1,0 +1,247 @@
+#include "Tarvo/FastInfoset/Converter.h"
+
+#include "EventRecorder.h"
+#include "TestSupport.h"
+#include "Tarvo/Exception.h"
+#include "Tarvo/FastInfoset/DocumentVocabulary.h"
+#include "Tarvo/FastInfoset/FISException.h"
+#include "Tarvo/FastInfoset/FastInfosetParser.h"
+#include "Tarvo/FastInfoset/Utility.h"
+#include "Tarvo/XML/SAXException.h"
+#include "Tarvo/XML/SAXParser.h"
+#include "Tarvo/XML/XMLReader.h"
+#include "Tarvo/XML/XMLWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Tarvo::FastInfoset;
+using Tarvo::FastInfoset::Test::EventRecorder;
+using Tarvo::FastInfoset::Test::expectThrowWithMessage;
+using Tarvo::FastInfoset::Test::hex;
+
+namespace {
+
+const std::string CORPUS = std::string(TARVO_SHARED_DIR) + "/corpus/";
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> corpusFiles()
+{
+    std::vector<std::string> names;
+    if (DIR* pDir = opendir(CORPUS.c_str()))
+    {
+        while (dirent* pEntry = readdir(pDir))
+        {
+            const std::string name(pEntry->d_name);
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0) names.push_back(name);
+        }
+        closedir(pDir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string toFIS(const std::string& xml, int maxIndexedStringLength, int options)
+{
+    std::istringstream in(xml);
+    std::ostringstream out;
+    Converter::convertToFIS(in, out, maxIndexedStringLength, options);
+    return out.str();
+}
+
+std::string toXML(const std::string& fi, int options)
+{
+    std::istringstream in(fi);
+    std::ostringstream out;
+    Converter::convertToXML(in, out, options);
+    return out.str();
+}
+
+/// The listing of XML text as our SAXParser reports it; comments inside the
+/// DTD are listed after it, where the writer puts them.
+std::string xmlListing(const std::string& xml)
+{
+    Tarvo::XML::SAXParser parser;
+    parser.setFeature(Tarvo::XML::XMLReader::FEATURE_NAMESPACES, true);
+    parser.setFeature(Tarvo::XML::XMLReader::FEATURE_NAMESPACE_PREFIXES, true);
+    EventRecorder recorder;
+    recorder.setListDTDComments(true);
+    parser.setContentHandler(recorder.plain());
+    parser.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER,
+                       static_cast<Tarvo::XML::LexicalHandler*>(&recorder));
+    parser.parseMemoryNP(xml.data(), xml.size());
+    return recorder.listing();
+}
+
+/// The listing of a Fast Infoset document with typed values as X lines.
+std::string fiListing(const std::string& fi)
+{
+    FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+    EventRecorder recorder;
+    recorder.setParser(&parser);
+    parser.setContentHandler(&recorder);
+    parser.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER,
+                       static_cast<Tarvo::XML::LexicalHandler*>(&recorder));
+    parser.parseMemoryNP(fi.data(), fi.size());
+    return recorder.listing();
+}
+
+const std::string HEADER = "E0 00 00 01 00";
+
+} // namespace
+
+
+//
+// Conversions over the corpus
+//
+
+
+TEST(ConverterTest, UtilityRoundTripKeepsStructureAttributesAndText)
+{
+    const std::vector<std::string> names = corpusFiles();
+    if (names.empty()) GTEST_SKIP() << "no corpus in " << CORPUS;
+    for (const std::string& name: names)
+    {
+        SCOPED_TRACE(name);
+        const std::string xml = readFile(CORPUS + name);
+        std::istringstream xmlIn(xml);
+        std::ostringstream fiOut;
+        Utility::convertToFIS(xmlIn, fiOut, 16);
+        std::istringstream fiIn(fiOut.str());
+        std::ostringstream xmlOut;
+        Utility::convertToXML(fiIn, xmlOut);
+        EXPECT_EQ(0u, xmlOut.str().find("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+        EXPECT_EQ(xmlListing(xml), xmlListing(xmlOut.str()));
+    }
+}
+
+
+TEST(ConverterTest, TypedValuesDecodeToTheSameXml)
+{
+    const std::vector<std::string> names = corpusFiles();
+    if (names.empty()) GTEST_SKIP() << "no corpus in " << CORPUS;
+    std::size_t plainSize = 0, typedSize = 0;
+    for (const std::string& name: names)
+    {
+        SCOPED_TRACE(name);
+        const std::string xml = readFile(CORPUS + name);
+        const std::string plain = toFIS(xml, 16, 0);
+        const std::string typed = toFIS(xml, 16, Converter::TYPED_VALUES);
+        EXPECT_EQ(toXML(plain, 0), toXML(typed, 0));
+        plainSize += plain.size();
+        typedSize += typed.size();
+    }
+    // Numbers are common enough in the corpus that typing must show.
+    EXPECT_LT(typedSize, plainSize);
+}
+
+
+//
+// Typed values
+//
+
+
+struct TypedCase
+{
+    const char* name;
+    const char* text;
+    const char* listed; // the element's content line
+};
+
+class ConverterTypedTest: public testing::TestWithParam<TypedCase> {};
+
+TEST_P(ConverterTypedTest, StoresTextWithTheSmallestExactAlgorithm)
+{
+    const std::string xml = std::string("<a>") + GetParam().text + "</a>";
+    const std::string fi = toFIS(xml, 16, Converter::TYPED_VALUES);
+    EXPECT_EQ(std::string("startDocument\n( a  [a]\n") + GetParam().listed + "\n) a\nendDocument\n", fiListing(fi));
+    EXPECT_EQ(toXML(toFIS(xml, 16, 0), 0), toXML(fi, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ConverterTypedTest, testing::Values(
+    TypedCase{"Short",        "12345",                 "X shorts [12345]"},
+    TypedCase{"Int",          "123456789",             "X ints [123456789]"},
+    TypedCase{"Long",         "12345678901",           "X longs [12345678901]"},
+    TypedCase{"IntList",      "100000 -200000 300000", "X ints [100000, -200000, 300000]"},
+    TypedCase{"Booleans",     "true false true",       "X booleans [true, false, true]"},
+    TypedCase{"Float",        "3.14159",               "X floats [3.14159(0x40490fd0)]"},
+    TypedCase{"Double",       "3.141592653589793",     "X doubles [3.141592653589793(0x400921fb54442d18)]"},
+    TypedCase{"UUID",         "550E8400-E29B-41D4-A716-446655440000",
+                              "X uuids [550e8400-e29b-41d4-a716-446655440000]"},
+    TypedCase{"Base64",       "AAECAwQFBgcICQoLDA0ODw==",
+                              "X bytes hex:000102030405060708090a0b0c0d0e0f (16 bytes)"},
+    // Not typed: short texts gain nothing, and other spellings of a value
+    // would not come back as written.
+    TypedCase{"TooShort",     "123",                   "T \"123\""},
+    TypedCase{"Word",         "name",                  "T \"name\""},
+    TypedCase{"LeadingZero",  "012345",                "T \"012345\""},
+    TypedCase{"PlusSign",     "+12345",                "T \"+12345\""},
+    TypedCase{"Spaces",       " 12345 ",               "T \" 12345 \""},
+    TypedCase{"LowerUUID",    "550e8400-e29b-41d4-a716-446655440000",
+                              "T \"550e8400-e29b-41d4-a716-446655440000\""},
+    TypedCase{"LongFloat",    "3.14159000",            "T \"3.14159000\""},
+    TypedCase{"Mixed",        "12345 apples",          "T \"12345 apples\""},
+    TypedCase{"CDATA",        "<![CDATA[12345]]>",     "T \"12345\""}),
+    [](const testing::TestParamInfo<TypedCase>& i) { return std::string(i.param.name); });
+
+
+TEST(ConverterTest, TypedValuesKeepTextAroundMarkupApart)
+{
+    // Each run of text between two pieces of markup is judged on its own.
+    const std::string xml = "<a>12345<!--c-->678901<b/>x 12345</a>";
+    const std::string fi = toFIS(xml, 16, Converter::TYPED_VALUES);
+    EXPECT_EQ("startDocument\n( a  [a]\nX shorts [12345]\nC \"c\"\nX ints [678901]\n( b  [b]\n) b\n"
+              "T \"x 12345\"\n) a\nendDocument\n", fiListing(fi));
+    EXPECT_EQ(toXML(toFIS(xml, 16, 0), 0), toXML(fi, 0));
+}
+
+
+//
+// Options and errors
+//
+
+
+TEST(ConverterTest, OptionsSelectFilterAndDeclaration)
+{
+    const std::string xml = "<a>\n  <b>t</b>\n</a>";
+    // "a" holds a chunk of three octets, "b" and a chunk of one; the filter
+    // drops both chunks of white space.
+    EXPECT_EQ(HEADER + " 3C 00 61 92 00 0A 20 20 3C 00 62 90 74 F0 90 0A FF", hex(toFIS(xml, 16, 0)));
+    const std::string stripped = HEADER + " 3C 00 61 3C 00 62 90 74 FF F0";
+    EXPECT_EQ(stripped, hex(toFIS(xml, 16, Converter::STRIP_WHITESPACE)));
+    EXPECT_EQ(stripped, hex(toFIS(xml, 16, Converter::FILTER_WHITESPACE)));
+    const std::string declared = toFIS(xml, 16, Converter::XML_DECLARATION);
+    EXPECT_EQ(0u, declared.find("<?xml encoding='finf'?>"));
+
+    EXPECT_EQ("<a>\n  <b>t</b>\n</a>", toXML(toFIS(xml, 16, 0), 0));
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a><b>t</b></a>",
+              toXML(toFIS(xml, 16, Converter::STRIP_WHITESPACE), Tarvo::XML::XMLWriter::WRITE_XML_DECLARATION));
+}
+
+
+TEST(ConverterTest, NegativeIndexLengthIsRefused)
+{
+    expectThrowWithMessage<Tarvo::InvalidArgumentException>(
+        [] { toFIS("<a/>", -1, 0); }, "The longest indexed string length must not be negative");
+}
+
+
+TEST(ConverterTest, ErrorsOfTheParsersPassUnchanged)
+{
+    EXPECT_THROW(toFIS("<a><b></a>", 16, 0), Tarvo::XML::SAXParseException);
+    EXPECT_THROW(toXML("<a/>", 0), FISException);
+    const std::string fi = toFIS("<a>text</a>", 16, 0);
+    EXPECT_THROW(toXML(fi.substr(0, fi.size() - 3), 0), FISEncodingException);
+}
