@@ -1,12 +1,38 @@
 #include "Tarvo/XML/XMLWriter.h"
 #include "Tarvo/XML/Attributes.h"
 #include "Tarvo/XML/XMLException.h"
+#include <algorithm>
 #include <cstdio>
 
 namespace Tarvo {
 namespace XML {
 
 namespace {
+
+// An element from outside may carry any number of attributes: comparing every
+// pair would take quadratic time, so longer lists are compared sorted.
+void refuseDuplicateAttributes(const std::vector<XMLString>& names, std::size_t count)
+{
+    const std::size_t PAIRWISE = 16;
+    if (count <= PAIRWISE)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            for (std::size_t j = 0; j < i && !names[i].empty(); ++j)
+                if (names[j] == names[i])
+                    throw XMLException("Duplicate attribute", names[i]);
+        return;
+    }
+    std::vector<const XMLString*> sorted;
+    sorted.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        if (!names[i].empty())
+            sorted.push_back(&names[i]);
+    std::sort(sorted.begin(), sorted.end(), [](const XMLString* a, const XMLString* b) { return *a < *b; });
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        if (*sorted[i] == *sorted[i - 1])
+            throw XMLException("Duplicate attribute", *sorted[i]);
+}
+
 
 const XMLString EMPTY;
 const AttributesImpl NO_ATTRIBUTES;
@@ -551,15 +577,7 @@ void XMLWriter::startElement(const XMLString& uri, const XMLString& localName, c
                 attributeName(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i),
                               attributeText);
         }
-        for (int i = 0; i < n; ++i)
-        {
-            const XMLString& attributeText = _attributeNames[static_cast<std::size_t>(i)];
-            for (int j = 0; j < i && !attributeText.empty(); ++j)
-            {
-                if (_attributeNames[static_cast<std::size_t>(j)] == attributeText)
-                    throw XMLException("Duplicate attribute", attributeText);
-            }
-        }
+        refuseDuplicateAttributes(_attributeNames, static_cast<std::size_t>(n));
 
         beginContent(true);
         if (writesDoctype)

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include <functional>
 #include <sstream>
+#include <string>
 
 using namespace Tarvo::XML;
 using Tarvo::XML::XMLTest::expectThrowWithMessage;
@@ -329,3 +330,30 @@ INSTANTIATE_TEST_SUITE_P(Events, XMLWriterRefusalTest, testing::Values(
         "A document has only one document element", [](XMLWriter& w) { w.endElement("", "r", "r"); }},
     Refusal{"UnclosedAtEnd", [](XMLWriter& w) { w.endDocument(); }, "Document ends inside an element: r"}),
     [](const testing::TestParamInfo<Refusal>& i) { return std::string(i.param.name); });
+
+// The duplicate check compared every pair of attributes, so one start tag
+// with 100 000 attributes (a 1 MB document) took minutes; it is now sorted.
+// The regression input is fuzz/regressions/SAXParserFuzzer/attributes-30000-quadratic.xml.
+TEST(XMLWriterTest, ManyAttributesAreWrittenAndTheirDuplicatesFound)
+{
+    const int COUNT = 100000;
+    AttributesImpl attributes;
+    for (int i = 0; i < COUNT; ++i)
+        attributes.addAttribute("", "a" + std::to_string(i), "a" + std::to_string(i), "CDATA", "v");
+    {
+        std::ostringstream ostr;
+        XMLWriter writer(ostr, 0);
+        writer.startDocument();
+        writer.startElement("", "e", "e", attributes);
+        writer.endElement("", "e", "e");
+        writer.endDocument();
+        EXPECT_EQ(0u, ostr.str().find("<e a0=\"v\" a1=\"v\""));
+        EXPECT_EQ(ostr.str().size() - 13, ostr.str().rfind(" a99999=\"v\"/>"));
+    }
+    attributes.addAttribute("", "a17", "a17", "CDATA", "w");
+    std::ostringstream ostr;
+    XMLWriter writer(ostr, 0);
+    writer.startDocument();
+    expectThrowWithMessage<XMLException>([&] { writer.startElement("", "e", "e", attributes); },
+                                         "Duplicate attribute: a17");
+}
