@@ -4,3 +4,5 @@ find_package(EXPAT REQUIRED)
 find_package(ZLIB REQUIRED)
 tarvo_add_benchmark(FastInfosetWriterBench SOURCES FastInfosetWriterBench.cpp
     LINKS Tarvo::FastInfoset Tarvo::XML EXPAT::EXPAT ZLIB::ZLIB)
+tarvo_add_benchmark(FastInfosetParserBench SOURCES FastInfosetParserBench.cpp
+    LINKS Tarvo::FastInfoset Tarvo::XML EXPAT::EXPAT)

@@ -47,6 +47,34 @@ const int ATTRIBUTE_NAMES = 11;
 } // namespace
 
 
+inline unsigned int FastInfosetParser::smallIndex(BitStreamReader& reader, unsigned int b)
+{
+    // An index in the form that starts at the second bit: 1 to 64 in the
+    // byte, 65 to 8256 with the next byte.
+    if (b < 0x40)
+    {
+        reader.skip(8);
+        return b + 1u;
+    }
+    unsigned int v = 0;
+    if (!reader.read(v, 16)) endOfDocument();
+    return ((v >> 8 & 31u) << 8) + (v & 0xFFu) + 65u;
+}
+
+
+inline void FastInfosetParser::deliverText(const std::string& text)
+{
+    if (!_pContentHandler) return;
+    if (text.size() <= static_cast<std::size_t>(INT_MAX))
+        _pContentHandler->characters(text.data(), 0, static_cast<int>(text.size()));
+    else
+    {
+        _nullRefEncoding->setData(text);
+        _nullRefEncoding->handle(_pContentHandler);
+    }
+}
+
+
 FastInfosetParser::FastInfosetParser(DocumentVocabulary::VocabularyImpl impl): _vocabulary(impl)
 {
     init();
@@ -358,6 +386,7 @@ void FastInfosetParser::parseContent(BitStreamReader& reader)
     // reaches the C++ stack. The most frequent forms, an element or a text
     // named by a small index and short UTF-8 text, are taken from one byte;
     // everything else goes through the general readers.
+    bool childFollows = false;
     for (;;)
     {
         unsigned char b = 0;
@@ -371,28 +400,52 @@ void FastInfosetParser::parseContent(BitStreamReader& reader)
                 endOpenElement();
             }
             else
-                parseElementChild(reader);
+            {
+                // A child starts at the next byte boundary; the rest is padding.
+                reader.skip(static_cast<int>(8 - reader.bitPosition()));
+                childFollows = true;
+            }
             continue;
         }
         if (!reader.peek(b, 8)) endOfDocument();
+        const bool childRequired = childFollows;
+        childFollows = false;
         if (b >= 0xF0)
         {
+            // A terminator after padding would have been in the padding.
+            if (childRequired) throw FISEncodingException("Parse error: unknown element child code");
             reader.skip(4);
             if (_openElements.empty()) return;
             endOpenElement();
         }
-        else if (b < 0x80 && (b & 0x3F) < 32)
+        else if (b < 0x80 && (b & 0x3F) < 40)
         {
-            // Element without namespace attributes, name index 1 to 32.
-            reader.skip(8);
+            // Element without namespace attributes, name index 1 to 2080.
+            unsigned int index = (b & 0x3Fu) + 1u;
+            if (index > 32)
+            {
+                unsigned int v = 0;
+                if (!reader.read(v, 16)) endOfDocument();
+                index = ((v >> 8 & 7u) << 8) + (v & 0xFFu) + 33u;
+            }
+            else
+                reader.skip(8);
             _namespaceAttributes.clear();
-            finishElement(reader, (b & 0x40) != 0, nameAt(true, (b & 0x3F) + 1u), _declaredPrefixes.size());
+            finishElement(reader, (b & 0x40) != 0, nameAt(true, index), _declaredPrefixes.size());
         }
-        else if ((b & 0xF0) == 0xA0)
+        else if ((b & 0xE0) == 0xA0 && (b & 0x1F) < 20)
         {
-            // Character chunk by index 1 to 16.
-            reader.skip(8);
-            deliverText(stringAt(DocumentVocabulary::CONTENT_CHARACTER_CHUNK, (b & 0x0Fu) + 1u));
+            // Character chunk by index 1 to 1040.
+            unsigned int index = (b & 0x1Fu) + 1u;
+            if (index > 16)
+            {
+                unsigned int v = 0;
+                if (!reader.read(v, 16)) endOfDocument();
+                index = ((v >> 8 & 3u) << 8) + (v & 0xFFu) + 17u;
+            }
+            else
+                reader.skip(8);
+            deliverText(stringAt(DocumentVocabulary::CONTENT_CHARACTER_CHUNK, index));
         }
         else if ((b & 0xEC) == 0x80)
         {
@@ -408,19 +461,6 @@ void FastInfosetParser::parseContent(BitStreamReader& reader)
         }
         else
             parseElementChild(reader);
-    }
-}
-
-
-void FastInfosetParser::deliverText(const std::string& text)
-{
-    if (!_pContentHandler) return;
-    if (text.size() <= static_cast<std::size_t>(INT_MAX))
-        _pContentHandler->characters(text.data(), 0, static_cast<int>(text.size()));
-    else
-    {
-        _nullRefEncoding->setData(text);
-        _nullRefEncoding->handle(_pContentHandler);
     }
 }
 
@@ -512,18 +552,28 @@ void FastInfosetParser::finishElement(BitStreamReader& reader, bool hasAttribute
         {
             // At a byte boundary: an attribute named by index 1 to 64 is one byte.
             unsigned char b = 0;
-            if (reader.bitPosition() == 0 && reader.peek(b, 8) && b < 0x40)
+            if (reader.bitPosition() == 0 && reader.peek(b, 8))
             {
-                reader.skip(8);
-                attributeValue(reader, _attributes, nameAt(false, b + 1u));
-                continue;
+                if (b < 0x60)
+                {
+                    attributeValue(reader, _attributes, nameAt(false, smallIndex(reader, b)));
+                    continue;
+                }
+                if (b >= 0xF0)
+                {
+                    reader.skip(4); // the terminator 1111
+                    break;
+                }
             }
             bool end = false;
             if (!reader.read(end)) endOfDocument();
-            if (end) break;
+            if (end)
+            {
+                reader.skip(3); // the rest of the terminator 1111
+                break;
+            }
             parseAttribute(reader, _attributes);
         }
-        reader.skip(3); // the rest of the terminator 1111
     }
 
     if (_openElements.size() >= _maxElementDepth)
@@ -605,16 +655,24 @@ void FastInfosetParser::attributeValue(BitStreamReader& reader, AttributeList& a
     // octets read straight into the attribute's buffer.
     unsigned char b = 0;
     const bool aligned = reader.bitPosition() == 0 && reader.peek(b, 8);
-    if (aligned && (b & 0xC0) == 0x80)
+    if (aligned && (b & 0x80) && (b & 0x7F) < 0x60)
     {
-        reader.skip(8);
-        attribute.value = &stringAt(DocumentVocabulary::ATTRIBUTE_VALUE, (b & 0x3Fu) + 1u);
+        attribute.value = &stringAt(DocumentVocabulary::ATTRIBUTE_VALUE, smallIndex(reader, b & 0x7F));
     }
-    else if (aligned && (b & 0xB8) == 0)
+    else if (aligned && (b & 0xB0) == 0 && (b & 0x0F) <= 8)
     {
-        reader.skip(8);
+        // The length: 1 to 8 in the byte itself, or 9 to 264 in the next one.
+        unsigned long length = (b & 0x0Fu) + 1u;
+        if (length == 9)
+        {
+            unsigned int v = 0;
+            if (!reader.read(v, 16)) endOfDocument();
+            length = (v & 0xFFu) + 9u;
+        }
+        else
+            reader.skip(8);
         std::string& value = attributes.buffer();
-        if (!reader.read(value, (b & 7u) + 1u))
+        if (!reader.read(value, length))
             throw FISEncodingException("Encountered end of stream during string reading");
         attribute.value = &value;
         if (b & 0x40)

@@ -619,8 +619,10 @@ TEST(FastInfosetParserTest, TruncatedAndFlippedVectorsFailCleanly)
     {
         SCOPED_TRACE(name);
         const std::string doc = readFile(VECTORS + name + ".fi");
-        // Cut short, a document never parses: it lacks its terminators.
-        for (std::size_t size = 0; size < doc.size(); size += 97)
+        // Cut short, a document never parses: it lacks its terminators. The
+        // cuts of the one large vector cost the square of its size, so past
+        // its first 128 KB they are taken every 97 * 16 bytes.
+        for (std::size_t size = 0; size < doc.size(); size += size < 131072 ? 97 : 97 * 16)
             for (Mode mode: {MEMORY, STREAM})
                 EXPECT_TRUE(refused(doc.substr(0, size), mode)) << "cut at " << size;
         // A flipped bit may still give a valid document; it must never crash.

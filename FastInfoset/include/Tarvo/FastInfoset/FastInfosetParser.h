@@ -218,6 +218,9 @@ private:
                        std::size_t prefixesBegin);
     /// The value of an attribute whose name is read, appended to _attributes.
     void attributeValue(BitStreamReader& reader, AttributeList& attributes, const ResolvedQualName& name);
+    /// Reads an index of the second-bit form from an aligned reader whose
+    /// next byte, without its first bit, is b (below 0x60).
+    static unsigned int smallIndex(BitStreamReader& reader, unsigned int b);
     /// Plain text to the content handler, in one call.
     void deliverText(const std::string& text);
     void endOpenElement();
