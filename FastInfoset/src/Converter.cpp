@@ -231,6 +231,8 @@ void Converter::convertToFIS(std::istream& istr, std::ostream& ostr, int maxInde
     if (maxIndexedStringLength < 0)
         throw Tarvo::InvalidArgumentException("The longest indexed string length must not be negative");
 
+    // TODO: hand maxIndexedStringLength to the writer once it can take one;
+    // until then it enters strings of up to 16 bytes whatever is asked.
     ConvertingWriter writer(ostr, (options & XML_DECLARATION) != 0, (options & TYPED_VALUES) != 0,
                             static_cast<std::size_t>(maxIndexedStringLength));
 

@@ -1,0 +1,89 @@
+#include "OutputFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Tarvo {
+namespace Tools {
+
+OutputFile::OutputFile(const std::string& path):
+    _path(path),
+    _committed(false)
+{
+    if (path == "-") return;
+
+    // The temporary file goes into the target's directory, so that the
+    // final rename stays on one file system and cannot half succeed.
+    const std::string::size_type slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string pattern = directory + "." + base + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) fail("cannot create file", errno);
+    _temporary = name.data();
+    // mkstemp makes the file private; give it the permissions a new file gets.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    ::close(fd);
+    _file.open(_temporary, std::ios::binary | std::ios::trunc);
+    if (!_file)
+    {
+        const int error = errno;
+        ::unlink(_temporary.c_str());
+        _temporary.clear();
+        fail("cannot create file", error);
+    }
+}
+
+
+OutputFile::~OutputFile()
+{
+    if (!_committed && !_temporary.empty())
+    {
+        _file.close();
+        ::unlink(_temporary.c_str());
+    }
+}
+
+
+std::ostream& OutputFile::stream()
+{
+    if (_temporary.empty()) return std::cout;
+    return _file;
+}
+
+
+void OutputFile::commit()
+{
+    if (_temporary.empty())
+    {
+        std::cout.flush();
+        if (!std::cout) fail("cannot write", errno);
+        _committed = true;
+        return;
+    }
+    _file.close();
+    if (_file.fail()) fail("cannot write", errno);
+    if (::rename(_temporary.c_str(), _path.c_str()) != 0) fail("cannot replace file", errno);
+    _committed = true;
+}
+
+
+void OutputFile::fail(const std::string& what, int error) const
+{
+    std::string message = (_path == "-" ? std::string("standard output") : _path) + ": " + what;
+    if (error != 0) message += ": " + std::string(std::strerror(error));
+    throw ToolError(message);
+}
+
+} } // namespace Tarvo::Tools

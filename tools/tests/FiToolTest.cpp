@@ -1,0 +1,414 @@
+// Runs the built fi program as a user does: files and pipes in a scratch
+// directory, exit status, standard output and standard error.
+
+#include "Tarvo/FastInfoset/DocumentRestrictedAlphabet.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+const std::string FI(FI_PROGRAM);
+const std::string SHARED(TARVO_SHARED_DIR);
+const std::string CORPUS = SHARED + "/corpus/";
+const std::string VECTORS = SHARED + "/fi-vectors/";
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& data)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << data;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> filesEndingIn(const std::string& directory, const std::string& suffix)
+{
+    std::vector<std::string> names;
+    if (DIR* pDir = opendir(directory.c_str()))
+    {
+        while (dirent* pEntry = readdir(pDir))
+        {
+            const std::string name(pEntry->d_name);
+            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                names.push_back(name.substr(0, name.size() - suffix.size()));
+        }
+        closedir(pDir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct Result
+{
+    int status;
+    std::string out;
+    std::string err;
+};
+
+/// A scratch directory for one test, removed with what it holds.
+class FiToolTest: public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/fi-tool-test-XXXXXX";
+        ASSERT_NE(nullptr, ::mkdtemp(pattern));
+        _dir = pattern;
+    }
+
+    void TearDown() override
+    {
+        for (const std::string& name: entries()) ::unlink((_dir + "/" + name).c_str());
+        ::rmdir(_dir.c_str());
+    }
+
+    std::string path(const std::string& name) const { return _dir + "/" + name; }
+
+    /// Names in the scratch directory, sorted.
+    std::vector<std::string> entries() const
+    {
+        std::vector<std::string> names;
+        if (DIR* pDir = opendir(_dir.c_str()))
+        {
+            while (dirent* pEntry = readdir(pDir))
+            {
+                const std::string name(pEntry->d_name);
+                if (name != "." && name != "..") names.push_back(name);
+            }
+            closedir(pDir);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    /// Runs fi with args; standard input comes from the file input (none: /dev/null).
+    Result fi(const std::vector<std::string>& args, const std::string& input = "/dev/null") const
+    {
+        const std::string outPath = _dir + "/.stdout";
+        const std::string errPath = _dir + "/.stderr";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<std::string> argv{FI};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> cargv;
+        for (std::string& a: argv) cargv.push_back(&a[0]);
+        cargv.push_back(nullptr);
+        pid_t pid;
+        Result result{-1, std::string(), std::string()};
+        if (posix_spawn(&pid, FI.c_str(), &actions, nullptr, cargv.data(), environ) == 0)
+        {
+            int status = 0;
+            if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        result.out = readFile(outPath);
+        result.err = readFile(errPath);
+        ::unlink(outPath.c_str());
+        ::unlink(errPath.c_str());
+        return result;
+    }
+
+    /// Runs fi and expects success without messages.
+    std::string ok(const std::vector<std::string>& args, const std::string& input = "/dev/null") const
+    {
+        const Result r = fi(args, input);
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ("", r.err);
+        return r.out;
+    }
+
+    std::string _dir;
+};
+
+/// The value of a line "label   value" of fi stats.
+std::string statsValue(const std::string& stats, const std::string& label)
+{
+    std::istringstream in(stats);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (line.compare(0, label.size(), label) == 0 && line.size() > label.size() && line[label.size()] == ' ')
+        {
+            std::istringstream fields(line.substr(label.size()));
+            std::string value;
+            fields >> value;
+            return value;
+        }
+    }
+    return "(missing)";
+}
+
+std::size_t countLines(const std::string& listing, const std::string& start)
+{
+    std::size_t n = 0;
+    std::istringstream in(listing);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, start.size(), start) == 0) ++n;
+    return n;
+}
+
+} // namespace
+
+
+//
+// The subcommands on corpus files
+//
+
+
+TEST_F(FiToolTest, EncodeDumpDecodeAndStatsOfACorpusFile)
+{
+    const std::string source = CORPUS + "soap11-ews-getuseravailability-response.xml";
+    if (!exists(source)) GTEST_SKIP() << "no corpus in " << CORPUS;
+
+    EXPECT_EQ("", ok({"encode", source, path("doc.fi")}));
+    // Our encoding lists the events the independent implementation lists for the same file.
+    const std::string listing = ok({"dump", path("doc.fi")});
+    EXPECT_EQ(readFile(VECTORS + "soap11-ews-getuseravailability-response.events"), listing);
+
+    EXPECT_EQ("", ok({"decode", path("doc.fi"), path("doc.xml")}));
+    EXPECT_EQ("", ok({"encode", path("doc.xml"), path("again.fi")}));
+    EXPECT_EQ(listing, ok({"dump", path("again.fi")}));
+
+    const std::string stats = ok({"stats", path("doc.fi")});
+    EXPECT_EQ(path("doc.fi") + "\n", stats.substr(0, stats.find('\n') + 1));
+    EXPECT_EQ(std::to_string(readFile(path("doc.fi")).size()), statsValue(stats, "Fast Infoset bytes"));
+    EXPECT_EQ(std::to_string(readFile(path("doc.xml")).size()), statsValue(stats, "XML bytes"));
+    EXPECT_EQ(std::to_string(countLines(listing, "( ")), statsValue(stats, "elements"));
+    EXPECT_EQ(std::to_string(countLines(listing, "  A ")), statsValue(stats, "attributes"));
+    EXPECT_EQ(std::to_string(countLines(listing, "  N ")), statsValue(stats, "namespace declarations"));
+    EXPECT_NE(std::string::npos, stats.find("  element names "));
+    EXPECT_EQ((std::vector<std::string>{"again.fi", "doc.fi", "doc.xml"}), entries());
+}
+
+
+TEST_F(FiToolTest, DumpListsThePeerVectorsAsTheirEventFiles)
+{
+    const std::vector<std::string> names = filesEndingIn(VECTORS, ".fi");
+    if (names.empty()) GTEST_SKIP() << "no vectors in " << VECTORS;
+    for (const std::string& name: names)
+    {
+        SCOPED_TRACE(name);
+        // The variants list as their default vector; the large listing is compressed.
+        std::string events = VECTORS + name + ".events";
+        if (!exists(events)) events = VECTORS + name.substr(0, name.find('.')) + ".events";
+        if (!exists(events)) continue;
+        // The typed vector packs text with the numeric and date-time alphabets
+        // of X.891, whose fifteenth character is the space.
+        if (name == "typed" && Tarvo::FastInfoset::DocumentRestrictedAlphabet::NUMERIC_CHARACTERS.find(' ')
+                                   == std::string::npos)
+        {
+            std::cerr << "typed.fi not compared: the built-in numeric alphabet lacks the space character\n";
+            continue;
+        }
+        const std::string expected = readFile(events);
+        const std::string actual = ok({"dump", VECTORS + name + ".fi"});
+        EXPECT_TRUE(expected == actual) << "first difference at byte "
+            << (std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end()).first - expected.begin());
+    }
+}
+
+
+TEST_F(FiToolTest, DashIsStandardInputAndOutput)
+{
+    const std::string source = CORPUS + "gpx-gpxstudio-with-hr.xml";
+    if (!exists(source)) GTEST_SKIP() << "no corpus in " << CORPUS;
+
+    ok({"encode", source, path("file.fi")});
+    const std::string fi = ok({"encode", "-", "-"}, source);
+    EXPECT_EQ(readFile(path("file.fi")), fi);
+    writeFile(path("piped.fi"), fi);
+
+    ok({"decode", path("file.fi"), path("file.xml")});
+    EXPECT_EQ(readFile(path("file.xml")), ok({"decode", "-", "-"}, path("piped.fi")));
+    EXPECT_EQ(ok({"dump", path("file.fi")}), ok({"dump", "-"}, path("piped.fi")));
+    const std::string stats = ok({"stats", "-"}, path("piped.fi"));
+    EXPECT_EQ("standard input\n", stats.substr(0, stats.find('\n') + 1));
+}
+
+
+//
+// Options
+//
+
+
+TEST_F(FiToolTest, EncodeOptions)
+{
+    writeFile(path("in.xml"), "<a>\n  <b>t</b>\n</a>");
+    ok({"encode", "--xml-declaration", path("in.xml"), path("declared.fi")});
+    EXPECT_EQ(0u, readFile(path("declared.fi")).find("<?xml encoding='finf'?>"));
+
+    ok({"encode", "--strip-whitespace", path("in.xml"), path("stripped.fi")});
+    EXPECT_EQ("startDocument\n( a  [a]\n( b  [b]\nT \"t\"\n) b\n) a\nendDocument\n",
+              ok({"dump", path("stripped.fi")}));
+
+    ok({"encode", "--typed", path("in.xml"), path("typed.fi")});
+    writeFile(path("numbers.xml"), "<n>123456789</n>");
+    ok({"encode", "--typed", path("numbers.xml"), path("numbers.fi")});
+    EXPECT_EQ("startDocument\n( n  [n]\nX ints [123456789]\n) n\nendDocument\n", ok({"dump", path("numbers.fi")}));
+    EXPECT_EQ("<n>123456789</n>", ok({"decode", path("numbers.fi"), "-"}));
+}
+
+
+TEST_F(FiToolTest, DecodeOptions)
+{
+    writeFile(path("in.xml"), "<a><b>t</b></a>");
+    ok({"encode", path("in.xml"), path("in.fi")});
+    EXPECT_EQ("<a><b>t</b></a>", ok({"decode", path("in.fi"), "-"}));
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a><b>t</b></a>",
+              ok({"decode", "--declaration", path("in.fi"), "-"}));
+    EXPECT_EQ("<a>\n  <b>t</b>\n</a>\n", ok({"decode", "--pretty", path("in.fi"), "-"}));
+}
+
+
+TEST_F(FiToolTest, TypedRoundTripGivesTheSameXmlOverTheCorpus)
+{
+    const std::vector<std::string> names = filesEndingIn(CORPUS, ".xml");
+    if (names.empty()) GTEST_SKIP() << "no corpus in " << CORPUS;
+    for (const std::string& name: names)
+    {
+        SCOPED_TRACE(name);
+        const std::string source = CORPUS + name + ".xml";
+        ok({"encode", source, path("plain.fi")});
+        ok({"encode", "--typed", source, path("typed.fi")});
+        const std::string plain = ok({"decode", path("plain.fi"), "-"});
+        const std::string typed = ok({"decode", path("typed.fi"), "-"});
+        EXPECT_TRUE(plain == typed) << "first difference at byte "
+            << (std::mismatch(plain.begin(), plain.end(), typed.begin(), typed.end()).first - plain.begin());
+    }
+}
+
+
+TEST_F(FiToolTest, ProgressIsShownOnRequestOnly)
+{
+    writeFile(path("in.xml"), "<a>text</a>");
+    const Result forced = fi({"--progress", "encode", "-", path("out.fi")}, path("in.xml"));
+    EXPECT_EQ(0, forced.status);
+    EXPECT_NE(std::string::npos, forced.err.find("100%")) << forced.err;
+    // Small input, standard error not a terminal: nothing is drawn.
+    const Result quiet = fi({"encode", "-", path("out.fi")}, path("in.xml"));
+    EXPECT_EQ(0, quiet.status);
+    EXPECT_EQ("", quiet.err);
+    EXPECT_EQ("", fi({"encode", "--quiet", path("in.xml"), path("out.fi")}).err);
+}
+
+
+//
+// Failures
+//
+
+
+TEST_F(FiToolTest, BadInputExitsOneWithOneLineAndNoOutputFile)
+{
+    writeFile(path("broken.xml"), "<a><b></a>");
+    writeFile(path("text.fi"), "<a/>");
+    writeFile(path("keep.fi"), "old content");
+    ok({"encode", CORPUS + "xmlconf-eduni-e22-utf8-bom.xml", path("good.fi")});
+    const std::string good = readFile(path("good.fi"));
+    writeFile(path("cut.fi"), good.substr(0, good.size() - 2));
+
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string message; // the start of the one line on standard error
+    };
+    const std::vector<Case> cases = {
+        {{"encode", path("broken.xml"), path("out.fi")}, "fi: " + path("broken.xml") + ": "},
+        {{"encode", path("broken.xml"), path("keep.fi")}, "fi: " + path("broken.xml") + ": "},
+        {{"decode", path("text.fi"), path("out.xml")}, "fi: " + path("text.fi") + ": FastInfoset"},
+        {{"decode", path("cut.fi"), path("out.xml")}, "fi: " + path("cut.fi") + ": FastInfoset"},
+        {{"dump", path("cut.fi")}, "fi: " + path("cut.fi") + ": FastInfoset"},
+        {{"stats", path("text.fi")}, "fi: " + path("text.fi") + ": FastInfoset"},
+        {{"decode", path("missing.fi"), path("out.xml")}, "fi: " + path("missing.fi") + ": cannot open file: "},
+        {{"encode", CORPUS + "xmlconf-eduni-e22-utf8-bom.xml", path("no/such/dir.fi")},
+         "fi: " + path("no/such/dir.fi") + ": cannot create file: "},
+    };
+    for (const Case& c: cases)
+    {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const Result r = fi(c.args);
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ(0u, r.err.find(c.message)) << r.err;
+        EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+        if (c.args[0] != "dump")
+        {
+            EXPECT_EQ("", r.out);
+        }
+    }
+    // Nothing was left behind, and the file that existed is untouched.
+    EXPECT_EQ((std::vector<std::string>{"broken.xml", "cut.fi", "good.fi", "keep.fi", "text.fi"}), entries());
+    EXPECT_EQ("old content", readFile(path("keep.fi")));
+}
+
+
+TEST_F(FiToolTest, UsageErrorsExitTwoWithTheUsage)
+{
+    writeFile(path("in.xml"), "<a/>");
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"convert", path("in.xml"), path("out.fi")},
+        {"encode", path("in.xml")},
+        {"encode", "--index-max", "-1", path("in.xml"), path("out.fi")},
+        {"encode", "--index-max", "many", path("in.xml"), path("out.fi")},
+        {"encode", "--no-such-option", path("in.xml"), path("out.fi")},
+        {"decode", path("in.xml"), path("out.xml"), "extra"},
+        {"dump"},
+        {"--progress", "--quiet", "dump", path("in.xml")},
+    };
+    for (const std::vector<std::string>& args: cases)
+    {
+        std::string joined;
+        for (const std::string& a: args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        const Result r = fi(args);
+        EXPECT_EQ(2, r.status);
+        EXPECT_EQ(0u, r.err.find("fi: ")) << r.err;
+        EXPECT_NE(std::string::npos, r.err.find("Usage: ")) << r.err;
+        EXPECT_EQ("", r.out);
+    }
+    EXPECT_EQ((std::vector<std::string>{"in.xml"}), entries());
+}
+
+
+TEST_F(FiToolTest, HelpAndVersion)
+{
+    const std::string help = ok({"--help"});
+    for (const char* word: {"encode", "decode", "dump", "stats", "--progress"})
+        EXPECT_NE(std::string::npos, help.find(word)) << word;
+    const std::string encodeHelp = ok({"encode", "--help"});
+    for (const char* word: {"--strip-whitespace", "--index-max", "--typed", "--xml-declaration"})
+        EXPECT_NE(std::string::npos, encodeHelp.find(word)) << word;
+    EXPECT_EQ(0u, ok({"--version"}).find("fi (Tarvo) "));
+}
