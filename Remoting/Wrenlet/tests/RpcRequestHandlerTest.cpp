@@ -181,7 +181,8 @@ public:
         return _changed.wait_for(lock, std::chrono::seconds(10), [this] { return _entered; });
     }
 
-    void release()
+    // Not "release": that would hide the reference count's release().
+    void open()
     {
         std::lock_guard<std::mutex> lock(_mutex);
         _released = true;
@@ -227,7 +228,7 @@ TEST(RpcRequestHandlerTest, Http11HeaderGoesOutBeforeTheCallRuns)
     EXPECT_TRUE(pGate->waitEntered());
     EXPECT_EQ(HTTPResponse::HTTP_OK, response.getStatus());
     EXPECT_TRUE(response.getChunkedTransferEncoding());
-    pGate->release();
+    pGate->open();
     std::ostringstream reply;
     reply << replyBody.rdbuf();
     EXPECT_FALSE(pGate->timedOut());
