@@ -638,3 +638,152 @@ TEST(FastInfosetParserTest, TruncatedAndFlippedVectorsFailCleanly)
         }
     }
 }
+
+
+//
+// External vocabularies and table limits
+//
+
+
+namespace {
+
+/// A document whose initial vocabulary names uri as its external vocabulary, then body.
+std::string referring(const std::string& uri, const std::string& bodyHex)
+{
+    return unhex("E0 00 00 01 20 10 00") + std::string(1, static_cast<char>(uri.size() - 1)) + uri + unhex(bodyHex);
+}
+
+/// An element named by index 1 of the element-name table, the only child.
+const char* const ELEMENT_ONE = "00 FF";
+/// The element "pre", entered as element name 1.
+const char* const ELEMENT_PRE = "3C 02 70 72 65 FF";
+
+class TemporaryDirectory
+{
+public:
+    TemporaryDirectory()
+    {
+        char pattern[] = "/tmp/fiparserXXXXXX";
+        _path = mkdtemp(pattern);
+    }
+    ~TemporaryDirectory()
+    {
+        for (const std::string& file: _files) std::remove(file.c_str());
+        rmdir(_path.c_str());
+    }
+    std::string write(const std::string& name, const std::string& data)
+    {
+        const std::string file = _path + "/" + name;
+        std::ofstream(file, std::ios::binary) << data;
+        _files.push_back(file);
+        return file;
+    }
+
+private:
+    std::string _path;
+    std::vector<std::string> _files;
+};
+
+DocumentVocabulary vocabularyWithPre(const std::string& uri)
+{
+    DocumentVocabulary vocabulary(uri, DocumentVocabulary::VOC_VECTOR);
+    bool existed;
+    vocabulary.vocabulary(DocumentVocabulary::LOCAL_NAME)->index("pre", existed);
+    vocabulary.elementNames()->index(QualifiedNameEntry(0, 0, 1), existed);
+    return vocabulary;
+}
+
+const char* const PRE_EVENTS = "startDocument\nstart {}pre []\nend {}pre []\nendDocument\n";
+
+} // namespace
+
+
+TEST(FastInfosetParserTest, RegisteredExternalVocabularyIsUsedForEveryDocument)
+{
+    const std::string doc = referring("urn:v", ELEMENT_ONE);
+    FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+    EXPECT_EQ("error: FastInfoset Exception: External vocabulary not available: urn:v", eventLog(doc, MEMORY, parser));
+    parser.registerExternalVocabulary("urn:v", vocabularyWithPre(""));
+    // The first document adds a name; the second starts from the registered state again.
+    const std::string adding = referring("urn:v", "3C 02 70 72 65 FF");
+    EXPECT_EQ(PRE_EVENTS, eventLog(adding, MEMORY, parser));
+    EXPECT_EQ(PRE_EVENTS, eventLog(doc, STREAM, parser));
+}
+
+
+TEST(FastInfosetParserTest, VocabularyGivenWithItsURIServesAsExternalVocabulary)
+{
+    FastInfosetParser parser(vocabularyWithPre("urn:v"));
+    const std::string doc = referring("urn:v", ELEMENT_ONE);
+    EXPECT_EQ(PRE_EVENTS, eventLog(doc, MEMORY, parser));
+    EXPECT_EQ(PRE_EVENTS, eventLog(doc, MEMORY, parser));
+    // Another URI is not fetched.
+    EXPECT_EQ("error: FastInfoset Exception: External vocabulary not available: urn:w",
+              eventLog(referring("urn:w", ELEMENT_ONE), MEMORY, parser));
+}
+
+
+TEST(FastInfosetParserTest, ExternalVocabularyIsLoadedOnlyWhenEnabled)
+{
+    TemporaryDirectory directory;
+    const std::string fi = directory.write("voc.fi", unhex(HEADER + ELEMENT_PRE));
+    const std::string xml = directory.write("voc.xml", "<pre/>");
+    for (const std::string& uri: {fi, xml})
+    {
+        SCOPED_TRACE(uri);
+        const std::string doc = referring(uri, ELEMENT_ONE);
+        FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+        EXPECT_EQ("error: FastInfoset Exception: External vocabulary not available: " + uri,
+                  eventLog(doc, MEMORY, parser));
+        parser.setLoadExternalVocabularies(true);
+        EXPECT_EQ(PRE_EVENTS, eventLog(doc, MEMORY, parser));
+    }
+}
+
+
+TEST(FastInfosetParserTest, ExternalVocabularyCyclesAndDeepChainsAreRefused)
+{
+    TemporaryDirectory directory;
+    const std::string self = directory.write("self.fi", referring("/dev/null", "")); // replaced below
+    directory.write("self.fi", referring(self, ELEMENT_PRE));
+    FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+    parser.setLoadExternalVocabularies(true);
+    EXPECT_EQ("error: FastInfoset Exception: External vocabulary refers to itself: " + self,
+              eventLog(referring(self, ELEMENT_ONE), MEMORY, parser));
+
+    // v1 names v2 and so on; v9 names none. Nine nested vocabularies are one too many.
+    std::vector<std::string> files;
+    for (int i = 1; i <= 9; ++i) files.push_back(directory.write("v" + std::to_string(i) + ".fi", ""));
+    for (int i = 0; i < 9; ++i)
+        directory.write("v" + std::to_string(i + 1) + ".fi",
+                        i < 8 ? referring(files[i + 1], ELEMENT_PRE) : unhex(HEADER + ELEMENT_PRE));
+    EXPECT_EQ("error: FastInfoset Exception: External vocabularies nested too deeply: " + files[8],
+              eventLog(referring(files[0], ELEMENT_ONE), MEMORY, parser));
+    EXPECT_EQ(PRE_EVENTS, eventLog(referring(files[1], ELEMENT_ONE), MEMORY, parser)); // eight levels
+}
+
+
+TEST(FastInfosetParserTest, TablesStopTakingEntriesAtTheLargestIndex)
+{
+    // 2^20 literal chunks marked for the table fill indices 1 to 2^20; one more is not entered.
+    const std::size_t count = std::size_t(1) << 20;
+    std::string doc = unhex(HEADER + "3C 00 65");
+    doc.reserve(doc.size() + 2 * count + 16);
+    for (std::size_t i = 0; i < count + 1; ++i)
+    {
+        doc += '\x90';
+        doc += static_cast<char>('a' + i % 26);
+    }
+    const std::string last = doc + unhex("B8 0B FB EF FF");     // index 2^20
+    const std::string beyond = doc + unhex("B8 0B FB F0 FF");   // index 2^20 + 1
+    FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+    EventRecorder recorder;
+    parser.setContentHandler(recorder.plain());
+    parser.parseMemoryNP(last.data(), last.size());
+    const std::string& listing = recorder.listing();
+    // The text ends with the literal that was not entered, 'a' + 2^20 % 26, and
+    // the reference to the 2^20th, 'a' + (2^20 - 1) % 26.
+    EXPECT_EQ("wv\"\n) e\nendDocument\n", listing.substr(listing.size() - 20));
+    expectThrowWithMessage<FISEncodingException>([&] { parser.parseMemoryNP(beyond.data(), beyond.size()); },
+                                                 "Vocabulary index out of range: 1048577");
+}
