@@ -9,48 +9,14 @@ const char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz012
 } // namespace
 
 Base64EncoderBuf::Base64EncoderBuf(std::ostream& ostr):
-    _ostr(ostr),
+    BinaryTextEncoderBuf(ostr, Base64Encoder::DEFAULT_LINE_LENGTH),
     _group(),
-    _groupLength(0),
-    _lineLength(Base64Encoder::DEFAULT_LINE_LENGTH),
-    _column(0),
-    _outLength(0)
+    _groupLength(0)
 {
 }
 
 Base64EncoderBuf::~Base64EncoderBuf()
 {
-}
-
-void Base64EncoderBuf::setLineLength(int lineLength)
-{
-    _lineLength = lineLength < 0 ? 0 : lineLength;
-}
-
-void Base64EncoderBuf::put(char c)
-{
-    if (_lineLength > 0 && _column >= _lineLength)
-    {
-        if (_outLength + 2 > OUT_SIZE)
-            flushOut();
-        _out[_outLength++] = '\r';
-        _out[_outLength++] = '\n';
-        _column = 0;
-    }
-    if (_outLength == OUT_SIZE)
-        flushOut();
-    _out[_outLength++] = c;
-    ++_column;
-}
-
-bool Base64EncoderBuf::flushOut()
-{
-    if (_outLength > 0)
-    {
-        _ostr.write(_out, _outLength);
-        _outLength = 0;
-    }
-    return static_cast<bool>(_ostr);
 }
 
 void Base64EncoderBuf::writeGroup(const unsigned char* group, int count)
@@ -64,14 +30,6 @@ void Base64EncoderBuf::writeGroup(const unsigned char* group, int count)
     put(count > 2 ? ALPHABET[b2 & 0x3F] : '=');
 }
 
-Base64EncoderBuf::int_type Base64EncoderBuf::overflow(int_type c)
-{
-    if (traits_type::eq_int_type(c, traits_type::eof()))
-        return traits_type::not_eof(c);
-    const char ch = traits_type::to_char_type(c);
-    return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
-}
-
 std::streamsize Base64EncoderBuf::xsputn(const char* s, std::streamsize n)
 {
     for (std::streamsize i = 0; i < n; ++i)
@@ -81,31 +39,20 @@ std::streamsize Base64EncoderBuf::xsputn(const char* s, std::streamsize n)
         {
             writeGroup(_group, 3);
             _groupLength = 0;
-            if (!_ostr)
+            if (!targetGood())
                 return i;
         }
     }
     return n;
 }
 
-int Base64EncoderBuf::sync()
-{
-    flushOut();
-    // A partial group stays pending: padding it here would end the data.
-    _ostr.flush();
-    return _ostr ? 0 : -1;
-}
-
-bool Base64EncoderBuf::close()
+void Base64EncoderBuf::closeImpl()
 {
     if (_groupLength > 0)
     {
         writeGroup(_group, _groupLength);
         _groupLength = 0;
     }
-    flushOut();
-    _ostr.flush();
-    return static_cast<bool>(_ostr);
 }
 
 Base64Encoder::Base64Encoder(std::ostream& ostr):

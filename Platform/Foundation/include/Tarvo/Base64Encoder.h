@@ -1,48 +1,32 @@
 #ifndef Tarvo_Foundation_Base64Encoder_INCLUDED
 #define Tarvo_Foundation_Base64Encoder_INCLUDED
 
+#include "Tarvo/BinaryTextEncoderBuf.h"
+
 #include <ostream>
-#include <streambuf>
 
 namespace Tarvo {
 
 /// The stream buffer behind Base64Encoder: turns every three octets written
 /// into four characters of the base64 alphabet (A-Z a-z 0-9 + /) on the target
 /// stream, which it does not own.
-class Base64EncoderBuf: public std::streambuf
+class Base64EncoderBuf: public BinaryTextEncoderBuf
 {
 public:
     explicit Base64EncoderBuf(std::ostream& ostr);
     ~Base64EncoderBuf() override;
 
-    /// Characters per output line; 0 writes no line breaks. Lines end in "\r\n",
-    /// and no line break follows the last character.
-    void setLineLength(int lineLength);
-    int getLineLength() const { return _lineLength; }
-
-    /// Writes the last, partial group with "=" padding and flushes the target.
-    /// Returns false if the target stream failed.
-    bool close();
-
 protected:
-    int_type overflow(int_type c) override;
     std::streamsize xsputn(const char* s, std::streamsize n) override;
-    int sync() override;
+
+    /// Writes the last, partial group with "=" padding.
+    void closeImpl() override;
 
 private:
     void writeGroup(const unsigned char* group, int count);
-    void put(char c);
-    bool flushOut();
 
-    static constexpr int OUT_SIZE = 512;
-
-    std::ostream& _ostr;
     unsigned char _group[3];
     int           _groupLength;
-    int           _lineLength;
-    int           _column;
-    char          _out[OUT_SIZE]; // encoded text not yet written to the target
-    int           _outLength;
 };
 
 /// Base class that constructs the buffer before the stream that uses it.

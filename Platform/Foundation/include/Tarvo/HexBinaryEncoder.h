@@ -1,48 +1,29 @@
 #ifndef Tarvo_Foundation_HexBinaryEncoder_INCLUDED
 #define Tarvo_Foundation_HexBinaryEncoder_INCLUDED
 
+#include "Tarvo/BinaryTextEncoderBuf.h"
+
 #include <ostream>
-#include <streambuf>
 
 namespace Tarvo {
 
 /// The stream buffer behind HexBinaryEncoder: writes two hexadecimal digits
 /// per octet onto the target stream, which it does not own.
-class HexBinaryEncoderBuf: public std::streambuf
+class HexBinaryEncoderBuf: public BinaryTextEncoderBuf
 {
 public:
     explicit HexBinaryEncoderBuf(std::ostream& ostr);
     ~HexBinaryEncoderBuf() override;
 
-    /// Characters per output line; 0 writes no line breaks. Lines end in "\r\n",
-    /// and no line break follows the last character.
-    void setLineLength(int lineLength);
-    int getLineLength() const { return _lineLength; }
-
     /// Upper-case digits A-F when true, a-f (the default) when false.
     void setUppercase(bool flag = true) { _uppercase = flag; }
     bool getUppercase() const { return _uppercase; }
 
-    /// Flushes the target; returns false if the target stream failed.
-    bool close();
-
 protected:
-    int_type overflow(int_type c) override;
     std::streamsize xsputn(const char* s, std::streamsize n) override;
-    int sync() override;
 
 private:
-    void put(char c);
-    bool flushOut();
-
-    static constexpr int OUT_SIZE = 512;
-
-    std::ostream& _ostr;
-    int           _lineLength;
-    int           _column;
-    char          _out[OUT_SIZE]; // encoded text not yet written to the target
-    int           _outLength;
-    bool          _uppercase;
+    bool _uppercase;
 };
 
 /// Base class that constructs the buffer before the stream that uses it.
