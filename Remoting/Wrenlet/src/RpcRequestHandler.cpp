@@ -80,9 +80,10 @@ void RpcRequestHandler::handleRequest(Tarvo::Net::HTTPServerRequest& request, Ta
     // while the server can still answer with its status for that.
     std::string body;
     {
-        std::ostringstream collected;
-        Tarvo::StreamCopier::copyStream(request.stream(), collected, 8192);
-        body = collected.str();
+        std::istream& in = request.stream();
+        char buffer[8192];
+        while (in.read(buffer, sizeof(buffer)).gcount() > 0)
+            body.append(buffer, static_cast<std::size_t>(in.gcount()));
     }
     std::istringstream requestBody(body);
 
