@@ -1,7 +1,5 @@
 #include "Tarvo/HexBinaryDecoder.h"
 
-#include "Tarvo/Exception.h"
-
 namespace Tarvo {
 
 namespace {
@@ -25,10 +23,7 @@ bool isSpace(int c)
 } // namespace
 
 HexBinaryDecoderBuf::HexBinaryDecoderBuf(std::istream& istr):
-    _istr(istr),
-    _inPos(0),
-    _inLength(0),
-    _pFault(nullptr)
+    BinaryTextDecoderBuf(istr, "Malformed hexadecimal data")
 {
 }
 
@@ -36,39 +31,11 @@ HexBinaryDecoderBuf::~HexBinaryDecoderBuf()
 {
 }
 
-int HexBinaryDecoderBuf::nextChar()
+int HexBinaryDecoderBuf::readImpl(char* buffer, int capacity)
 {
-    if (_inPos == _inLength)
-    {
-        if (!_istr.good())
-            return _istr.bad() ? -2 : -1;
-        _istr.read(_in, BUFFER_SIZE);
-        _inLength = static_cast<int>(_istr.gcount());
-        _inPos = 0;
-        if (_inLength == 0)
-            return _istr.bad() ? -2 : -1;
-    }
-    return static_cast<unsigned char>(_in[_inPos++]);
-}
-
-void HexBinaryDecoderBuf::fail() const
-{
-    throw DataFormatException("Malformed hexadecimal data", _pFault);
-}
-
-HexBinaryDecoderBuf::int_type HexBinaryDecoderBuf::underflow()
-{
-    if (gptr() < egptr())
-        return traits_type::to_int_type(*gptr());
-    if (_pFault)
-        fail();
-
-    // As in the base64 decoder, a fault after some octets of this call is
-    // reported by the next call.
     int length = 0;
-    const int capacity = static_cast<int>(sizeof(_out));
     bool end = false;
-    while (length < capacity && !end && !_pFault)
+    while (length < capacity && !end && !hasFault())
     {
         int digits[2];
         int count = 0;
@@ -79,34 +46,27 @@ HexBinaryDecoderBuf::int_type HexBinaryDecoderBuf::underflow()
             {
                 end = true;
                 if (count == 1)
-                    _pFault = "an odd number of digits";
+                    setFault("an odd number of digits");
                 break;
             }
             if (c == -2)
             {
-                _pFault = "the source stream failed"; // not a clean end of the text
+                setFault("the source stream failed"); // not a clean end of the text
                 break;
             }
             if (isSpace(c))
                 continue;
             if (valueOf(c) < 0)
             {
-                _pFault = "character that is no hexadecimal digit";
+                setFault("character that is no hexadecimal digit");
                 break;
             }
             digits[count++] = valueOf(c);
         }
         if (count == 2)
-            _out[length++] = static_cast<char>((digits[0] << 4) | digits[1]);
+            buffer[length++] = static_cast<char>((digits[0] << 4) | digits[1]);
     }
-    if (length == 0)
-    {
-        if (_pFault)
-            fail();
-        return traits_type::eof();
-    }
-    setg(_out, _out, _out + length);
-    return traits_type::to_int_type(*gptr());
+    return length;
 }
 
 HexBinaryDecoder::HexBinaryDecoder(std::istream& istr):

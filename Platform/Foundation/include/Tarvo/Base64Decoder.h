@@ -1,37 +1,26 @@
 #ifndef Tarvo_Foundation_Base64Decoder_INCLUDED
 #define Tarvo_Foundation_Base64Decoder_INCLUDED
 
+#include "Tarvo/BinaryTextDecoderBuf.h"
+
 #include <istream>
-#include <streambuf>
 
 namespace Tarvo {
 
 /// The stream buffer behind Base64Decoder. Reads base64 text from a source
 /// stream it does not own and delivers the octets. Malformed text makes
 /// underflow() throw DataFormatException, which the istream turns into badbit.
-class Base64DecoderBuf: public std::streambuf
+class Base64DecoderBuf: public BinaryTextDecoderBuf
 {
 public:
     explicit Base64DecoderBuf(std::istream& istr);
     ~Base64DecoderBuf() override;
 
 protected:
-    int_type underflow() override;
+    int readImpl(char* buffer, int capacity) override;
 
 private:
-    // The next character of the source; -1 at its end, -2 when it failed.
-    int nextChar();
-    [[noreturn]] void fail() const;
-
-    static constexpr int BUFFER_SIZE = 4096;
-
-    std::istream& _istr;
-    char          _in[BUFFER_SIZE];
-    int           _inPos;
-    int           _inLength;
-    char          _out[3 * 256];
-    bool          _end;    // padding or end of the source seen
-    const char*   _pFault; // what was wrong with the text, null while nothing was
+    bool _end; // padding or end of the source seen
 };
 
 /// Base class that constructs the buffer before the stream that uses it.

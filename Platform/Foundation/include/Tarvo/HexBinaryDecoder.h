@@ -1,36 +1,23 @@
 #ifndef Tarvo_Foundation_HexBinaryDecoder_INCLUDED
 #define Tarvo_Foundation_HexBinaryDecoder_INCLUDED
 
+#include "Tarvo/BinaryTextDecoderBuf.h"
+
 #include <istream>
-#include <streambuf>
 
 namespace Tarvo {
 
 /// The stream buffer behind HexBinaryDecoder. Reads hexadecimal text from a
 /// source stream it does not own and delivers the octets. Malformed text makes
 /// underflow() throw DataFormatException, which the istream turns into badbit.
-class HexBinaryDecoderBuf: public std::streambuf
+class HexBinaryDecoderBuf: public BinaryTextDecoderBuf
 {
 public:
     explicit HexBinaryDecoderBuf(std::istream& istr);
     ~HexBinaryDecoderBuf() override;
 
 protected:
-    int_type underflow() override;
-
-private:
-    // The next character of the source; -1 at its end, -2 when it failed.
-    int nextChar();
-    [[noreturn]] void fail() const;
-
-    static constexpr int BUFFER_SIZE = 4096;
-
-    std::istream& _istr;
-    char          _in[BUFFER_SIZE];
-    int           _inPos;
-    int           _inLength;
-    char          _out[256];
-    const char*   _pFault; // what was wrong with the text, null while nothing was
+    int readImpl(char* buffer, int capacity) override;
 };
 
 /// Base class that constructs the buffer before the stream that uses it.
