@@ -205,6 +205,18 @@ private:
     mutable std::vector<unsigned>             _ready;      // slot i is built when _ready[i] == _generation
 };
 
+/// A parameter entity is reported with "%" before its name.
+void assignEntityName(XMLString& entityName, const XML_Char* name, int isParameterEntity)
+{
+    if (isParameterEntity)
+    {
+        entityName.assign("%");
+        entityName.append(name);
+    }
+    else
+        entityName.assign(name);
+}
+
 } // namespace
 
 /// The expat parser behind a SAXParser, with the handlers and the scratch
@@ -236,6 +248,24 @@ public:
     bool            _namespacePrefixes;
 
 private:
+    // Runs a callback's work on the engine behind pUserData, unless a handler
+    // already threw during this parse; keeps what this one throws.
+    template <class Work>
+    static void dispatch(void* pUserData, Work work)
+    {
+        Engine* pThis = static_cast<Engine*>(pUserData);
+        if (pThis->_exception)
+            return;
+        try
+        {
+            work(*pThis);
+        }
+        catch (...)
+        {
+            pThis->fail(std::current_exception());
+        }
+    }
+
     void begin(const InputSource* pSource, const XMLString& encoding);
     void end();
     void check(enum XML_Status status);
@@ -327,7 +357,6 @@ void SAXParser::Engine::begin(const InputSource* pSource, const XMLString& encod
     {
         if (_parser)
             XML_ParserFree(_parser);
-        _parser = nullptr;
         _parser = _namespaces ? XML_ParserCreateNS(pEncoding, NAMESPACE_SEPARATOR) : XML_ParserCreate(pEncoding);
         if (!_parser)
             throw std::bad_alloc();
@@ -442,204 +471,94 @@ void SAXParser::Engine::parseMemory(const char* xml, std::size_t size)
 
 void XMLCALL SAXParser::Engine::onStartElement(void* pUserData, const XML_Char* name, const XML_Char** atts)
 {
-    Engine* pThis = static_cast<Engine*>(pUserData);
-    if (pThis->_exception)
-        return;
-    try
-    {
-        splitName(name, pThis->_parserNamespaces, pThis->_namespacePrefixes, pThis->_uri, pThis->_localName,
-                  pThis->_qname);
-        pThis->_attributes.reset(atts, pThis->_parserNamespaces, pThis->_namespacePrefixes);
-        pThis->_pContentHandler->startElement(pThis->_uri, pThis->_localName, pThis->_qname, pThis->_attributes);
-    }
-    catch (...)
-    {
-        pThis->fail(std::current_exception());
-    }
+    dispatch(pUserData, [&](Engine& e) {
+        splitName(name, e._parserNamespaces, e._namespacePrefixes, e._uri, e._localName, e._qname);
+        e._attributes.reset(atts, e._parserNamespaces, e._namespacePrefixes);
+        e._pContentHandler->startElement(e._uri, e._localName, e._qname, e._attributes);
+    });
 }
 
 void XMLCALL SAXParser::Engine::onEndElement(void* pUserData, const XML_Char* name)
 {
-    Engine* pThis = static_cast<Engine*>(pUserData);
-    if (pThis->_exception)
-        return;
-    try
-    {
-        splitName(name, pThis->_parserNamespaces, pThis->_namespacePrefixes, pThis->_uri, pThis->_localName,
-                  pThis->_qname);
-        pThis->_pContentHandler->endElement(pThis->_uri, pThis->_localName, pThis->_qname);
-    }
-    catch (...)
-    {
-        pThis->fail(std::current_exception());
-    }
+    dispatch(pUserData, [&](Engine& e) {
+        splitName(name, e._parserNamespaces, e._namespacePrefixes, e._uri, e._localName, e._qname);
+        e._pContentHandler->endElement(e._uri, e._localName, e._qname);
+    });
 }
 
 void XMLCALL SAXParser::Engine::onCharacters(void* pUserData, const XML_Char* s, int len)
 {
-    Engine* pThis = static_cast<Engine*>(pUserData);
-    if (pThis->_exception)
-        return;
-    try
-    {
-        pThis->_pContentHandler->characters(s, 0, len);
-    }
-    catch (...)
-    {
-        pThis->fail(std::current_exception());
-    }
+    dispatch(pUserData, [&](Engine& e) { e._pContentHandler->characters(s, 0, len); });
 }
 
 void XMLCALL SAXParser::Engine::onProcessingInstruction(void* pUserData, const XML_Char* target,
                                                         const XML_Char* data)
 {
-    Engine* pThis = static_cast<Engine*>(pUserData);
-    if (pThis->_exception)
-        return;
-    try
-    {
-        pThis->_text1.assign(target);
-        pThis->_text2.assign(data);
-        pThis->_pContentHandler->processingInstruction(pThis->_text1, pThis->_text2);
-    }
-    catch (...)
-    {
-        pThis->fail(std::current_exception());
-    }
+    dispatch(pUserData, [&](Engine& e) {
+        e._text1.assign(target);
+        e._text2.assign(data);
+        e._pContentHandler->processingInstruction(e._text1, e._text2);
+    });
 }
 
 void XMLCALL SAXParser::Engine::onComment(void* pUserData, const XML_Char* data)
 {
-    Engine* pThis = static_cast<Engine*>(pUserData);
-    if (pThis->_exception)
-        return;
-    try
-    {
-        const std::size_t n = length(data);
-        pThis->_pLexicalHandler->comment(data, 0, static_cast<int>(n));
-    }
-    catch (...)
-    {
-        pThis->fail(std::current_exception());
-    }
+    dispatch(pUserData, [&](Engine& e) { e._pLexicalHandler->comment(data, 0, static_cast<int>(length(data))); });
 }
 
 void XMLCALL SAXParser::Engine::onStartCDATA(void* pUserData)
 {
-    Engine* pThis = static_cast<Engine*>(pUserData);
-    if (pThis->_exception)
-        return;
-    try
-    {
-        pThis->_pLexicalHandler->startCDATA();
-    }
-    catch (...)
-    {
-        pThis->fail(std::current_exception());
-    }
+    dispatch(pUserData, [](Engine& e) { e._pLexicalHandler->startCDATA(); });
 }
 
 void XMLCALL SAXParser::Engine::onEndCDATA(void* pUserData)
 {
-    Engine* pThis = static_cast<Engine*>(pUserData);
-    if (pThis->_exception)
-        return;
-    try
-    {
-        pThis->_pLexicalHandler->endCDATA();
-    }
-    catch (...)
-    {
-        pThis->fail(std::current_exception());
-    }
+    dispatch(pUserData, [](Engine& e) { e._pLexicalHandler->endCDATA(); });
 }
 
 void XMLCALL SAXParser::Engine::onStartNamespace(void* pUserData, const XML_Char* prefix, const XML_Char* uri)
 {
-    Engine* pThis = static_cast<Engine*>(pUserData);
-    if (pThis->_exception)
-        return;
-    try
-    {
+    dispatch(pUserData, [&](Engine& e) {
         // A null prefix is the default namespace, a null URI undeclares it.
-        pThis->_text1.assign(prefix ? prefix : "");
-        pThis->_text2.assign(uri ? uri : "");
-        pThis->_pContentHandler->startPrefixMapping(pThis->_text1, pThis->_text2);
-    }
-    catch (...)
-    {
-        pThis->fail(std::current_exception());
-    }
+        e._text1.assign(prefix ? prefix : "");
+        e._text2.assign(uri ? uri : "");
+        e._pContentHandler->startPrefixMapping(e._text1, e._text2);
+    });
 }
 
 void XMLCALL SAXParser::Engine::onEndNamespace(void* pUserData, const XML_Char* prefix)
 {
-    Engine* pThis = static_cast<Engine*>(pUserData);
-    if (pThis->_exception)
-        return;
-    try
-    {
-        pThis->_text1.assign(prefix ? prefix : "");
-        pThis->_pContentHandler->endPrefixMapping(pThis->_text1);
-    }
-    catch (...)
-    {
-        pThis->fail(std::current_exception());
-    }
+    dispatch(pUserData, [&](Engine& e) {
+        e._text1.assign(prefix ? prefix : "");
+        e._pContentHandler->endPrefixMapping(e._text1);
+    });
 }
 
 void XMLCALL SAXParser::Engine::onStartDoctype(void* pUserData, const XML_Char* name, const XML_Char* systemId,
                                                const XML_Char* publicId, int)
 {
-    Engine* pThis = static_cast<Engine*>(pUserData);
-    if (pThis->_exception)
-        return;
-    try
-    {
-        pThis->_text1.assign(name);
-        pThis->_text2.assign(publicId ? publicId : "");
-        pThis->_text3.assign(systemId ? systemId : "");
-        pThis->_pLexicalHandler->startDTD(pThis->_text1, pThis->_text2, pThis->_text3);
-    }
-    catch (...)
-    {
-        pThis->fail(std::current_exception());
-    }
+    dispatch(pUserData, [&](Engine& e) {
+        e._text1.assign(name);
+        e._text2.assign(publicId ? publicId : "");
+        e._text3.assign(systemId ? systemId : "");
+        e._pLexicalHandler->startDTD(e._text1, e._text2, e._text3);
+    });
 }
 
 void XMLCALL SAXParser::Engine::onEndDoctype(void* pUserData)
 {
-    Engine* pThis = static_cast<Engine*>(pUserData);
-    if (pThis->_exception)
-        return;
-    try
-    {
-        pThis->_pLexicalHandler->endDTD();
-    }
-    catch (...)
-    {
-        pThis->fail(std::current_exception());
-    }
+    dispatch(pUserData, [](Engine& e) { e._pLexicalHandler->endDTD(); });
 }
 
 void XMLCALL SAXParser::Engine::onNotationDecl(void* pUserData, const XML_Char* name, const XML_Char*,
                                                const XML_Char* systemId, const XML_Char* publicId)
 {
-    Engine* pThis = static_cast<Engine*>(pUserData);
-    if (pThis->_exception)
-        return;
-    try
-    {
-        pThis->_text1.assign(name);
-        pThis->_text2.assign(publicId ? publicId : "");
-        pThis->_text3.assign(systemId ? systemId : "");
-        pThis->_pDTDHandler->notationDecl(pThis->_text1, publicId ? &pThis->_text2 : nullptr,
-                                          systemId ? &pThis->_text3 : nullptr);
-    }
-    catch (...)
-    {
-        pThis->fail(std::current_exception());
-    }
+    dispatch(pUserData, [&](Engine& e) {
+        e._text1.assign(name);
+        e._text2.assign(publicId ? publicId : "");
+        e._text3.assign(systemId ? systemId : "");
+        e._pDTDHandler->notationDecl(e._text1, publicId ? &e._text2 : nullptr, systemId ? &e._text3 : nullptr);
+    });
 }
 
 void XMLCALL SAXParser::Engine::onEntityDecl(void* pUserData, const XML_Char* name, int isParameterEntity,
@@ -647,76 +566,50 @@ void XMLCALL SAXParser::Engine::onEntityDecl(void* pUserData, const XML_Char* na
                                              const XML_Char* systemId, const XML_Char* publicId,
                                              const XML_Char* notationName)
 {
-    Engine* pThis = static_cast<Engine*>(pUserData);
-    if (pThis->_exception)
-        return;
-    try
-    {
-        XMLString& entityName = pThis->_text1;
-        if (isParameterEntity)
-        {
-            entityName.assign("%");
-            entityName.append(name);
-        }
-        else
-            entityName.assign(name);
-        pThis->_text2.assign(publicId ? publicId : "");
-        const XMLString* pPublicId = publicId ? &pThis->_text2 : nullptr;
+    dispatch(pUserData, [&](Engine& e) {
+        XMLString& entityName = e._text1;
+        assignEntityName(entityName, name, isParameterEntity);
+        e._text2.assign(publicId ? publicId : "");
+        const XMLString* pPublicId = publicId ? &e._text2 : nullptr;
 
         if (notationName)
         {
-            if (pThis->_pDTDHandler)
+            if (e._pDTDHandler)
             {
-                pThis->_text3.assign(systemId ? systemId : "");
-                pThis->_text4.assign(notationName);
-                pThis->_pDTDHandler->unparsedEntityDecl(entityName, pPublicId, pThis->_text3, pThis->_text4);
+                e._text3.assign(systemId ? systemId : "");
+                e._text4.assign(notationName);
+                e._pDTDHandler->unparsedEntityDecl(entityName, pPublicId, e._text3, e._text4);
             }
         }
         else if (value)
         {
-            if (pThis->_pDeclHandler)
+            if (e._pDeclHandler)
             {
-                pThis->_text3.assign(value, static_cast<std::size_t>(valueLength));
-                pThis->_pDeclHandler->internalEntityDecl(entityName, pThis->_text3);
+                e._text3.assign(value, static_cast<std::size_t>(valueLength));
+                e._pDeclHandler->internalEntityDecl(entityName, e._text3);
             }
         }
         else
         {
             if (!isParameterEntity)
-                pThis->_externalEntities.insert(entityName);
-            if (pThis->_pDeclHandler)
+                e._externalEntities.insert(entityName);
+            if (e._pDeclHandler)
             {
-                pThis->_text3.assign(systemId ? systemId : "");
-                pThis->_pDeclHandler->externalEntityDecl(entityName, pPublicId, pThis->_text3);
+                e._text3.assign(systemId ? systemId : "");
+                e._pDeclHandler->externalEntityDecl(entityName, pPublicId, e._text3);
             }
         }
-    }
-    catch (...)
-    {
-        pThis->fail(std::current_exception());
-    }
+    });
 }
 
 void XMLCALL SAXParser::Engine::onSkippedEntity(void* pUserData, const XML_Char* name, int isParameterEntity)
 {
-    Engine* pThis = static_cast<Engine*>(pUserData);
-    if (pThis->_exception || !pThis->_pContentHandler)
-        return;
-    try
-    {
-        if (isParameterEntity)
-        {
-            pThis->_text1.assign("%");
-            pThis->_text1.append(name);
-        }
-        else
-            pThis->_text1.assign(name);
-        pThis->_pContentHandler->skippedEntity(pThis->_text1);
-    }
-    catch (...)
-    {
-        pThis->fail(std::current_exception());
-    }
+    dispatch(pUserData, [&](Engine& e) {
+        if (!e._pContentHandler)
+            return;
+        assignEntityName(e._text1, name, isParameterEntity);
+        e._pContentHandler->skippedEntity(e._text1);
+    });
 }
 
 int XMLCALL SAXParser::Engine::onExternalEntityRef(XML_Parser parser, const XML_Char* context, const XML_Char*,
@@ -725,30 +618,24 @@ int XMLCALL SAXParser::Engine::onExternalEntityRef(XML_Parser parser, const XML_
     // The entity is never loaded. expat names it only inside its context
     // string: items separated by form feeds, namespace bindings "prefix=uri"
     // and the names of the entities being expanded, this one among them.
-    Engine* pThis = static_cast<Engine*>(XML_GetUserData(parser));
-    if (pThis->_exception || !pThis->_pContentHandler || !context)
-        return XML_STATUS_OK;
-    try
-    {
+    dispatch(XML_GetUserData(parser), [&](Engine& e) {
+        if (!e._pContentHandler || !context)
+            return;
         const XML_Char* p = context;
         while (*p)
         {
             const XML_Char* pEnd = std::strchr(p, '\f');
             if (!pEnd)
                 pEnd = p + length(p);
-            pThis->_text1.assign(p, static_cast<std::size_t>(pEnd - p));
-            if (pThis->_text1.find('=') == XMLString::npos && pThis->_externalEntities.count(pThis->_text1))
+            e._text1.assign(p, static_cast<std::size_t>(pEnd - p));
+            if (e._text1.find('=') == XMLString::npos && e._externalEntities.count(e._text1))
             {
-                pThis->_pContentHandler->skippedEntity(pThis->_text1);
+                e._pContentHandler->skippedEntity(e._text1);
                 break;
             }
             p = *pEnd ? pEnd + 1 : pEnd;
         }
-    }
-    catch (...)
-    {
-        pThis->fail(std::current_exception());
-    }
+    });
     return XML_STATUS_OK;
 }
 
