@@ -79,8 +79,11 @@ public:
             if (algorithm == BASE64 && indexable) continue;
             const int octets = _encodings.check(algorithm)(text);
             // A typed value costs an octet more than a literal of the same
-            // size (the algorithm index), and it is never entered into a table.
-            if (octets > 0 && static_cast<std::size_t>(octets) + 1 < text.size())
+            // size (the algorithm index), and it is never entered into a
+            // table; a text that could be entered must save one more octet,
+            // since as text a repeat of it would become an index reference.
+            const std::size_t cost = static_cast<std::size_t>(octets) + (indexable ? 2 : 1);
+            if (octets > 0 && cost < text.size())
                 candidates[count++] = std::make_pair(octets, algorithm);
         }
         for (std::size_t i = 1; i < count; ++i)

@@ -173,7 +173,7 @@ TEST_P(ConverterTypedTest, StoresTextWithTheSmallestExactAlgorithm)
 INSTANTIATE_TEST_SUITE_P(Texts, ConverterTypedTest, testing::Values(
     TypedCase{"Short",        "12345",                 "X shorts [12345]"},
     TypedCase{"Int",          "123456789",             "X ints [123456789]"},
-    TypedCase{"Long",         "12345678901",           "X longs [12345678901]"},
+    TypedCase{"Long",         "123456789012",          "X longs [123456789012]"},
     TypedCase{"IntList",      "100000 -200000 300000", "X ints [100000, -200000, 300000]"},
     TypedCase{"Booleans",     "true false true",       "X booleans [true, false, true]"},
     TypedCase{"Float",        "3.14159",               "X floats [3.14159(0x40490fd0)]"},
@@ -200,9 +200,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, ConverterTypedTest, testing::Values(
 TEST(ConverterTest, TypedValuesKeepTextAroundMarkupApart)
 {
     // Each run of text between two pieces of markup is judged on its own.
-    const std::string xml = "<a>12345<!--c-->678901<b/>x 12345</a>";
+    const std::string xml = "<a>12345<!--c-->6789012<b/>x 12345</a>";
     const std::string fi = toFIS(xml, 16, Converter::TYPED_VALUES);
-    EXPECT_EQ("startDocument\n( a  [a]\nX shorts [12345]\nC \"c\"\nX ints [678901]\n( b  [b]\n) b\n"
+    EXPECT_EQ("startDocument\n( a  [a]\nX shorts [12345]\nC \"c\"\nX ints [6789012]\n( b  [b]\n) b\n"
               "T \"x 12345\"\n) a\nendDocument\n", fiListing(fi));
     EXPECT_EQ(toXML(toFIS(xml, 16, 0), 0), toXML(fi, 0));
 }
