@@ -117,9 +117,10 @@ void checkText(const XMLString& text)
     checkText(text.data(), text.size());
 }
 
-/// Appends text as element content: checked, with &, <, > and CR escaped
-/// (a literal CR would reach the reader as LF).
-void appendText(std::string& out, const char* text, std::size_t length)
+/// Appends text, checked, with every byte that escape() gives a replacement
+/// for replaced.
+template <class Escape>
+void appendEscaped(std::string& out, const char* text, std::size_t length, Escape escape)
 {
     const unsigned char* p   = reinterpret_cast<const unsigned char*>(text);
     const unsigned char* end = p + length;
@@ -127,64 +128,60 @@ void appendText(std::string& out, const char* text, std::size_t length)
     while (p != end)
     {
         const unsigned char b = *p;
-        if (b >= 0x20 && b < 0x80 && b != '&' && b != '<' && b != '>')
+        if (b >= 0x20 && b < 0x80 && !escape(b))
         {
             ++p;
             continue;
         }
         out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
-        switch (b)
+        if (const char* pReplacement = escape(b))
         {
-        case '&': out += "&amp;"; ++p; break;
-        case '<': out += "&lt;"; ++p; break;
-        case '>': out += "&gt;"; ++p; break;
-        case '\r': out += "&#xD;"; ++p; break;
-        default:
+            out += pReplacement;
+            ++p;
+        }
+        else
         {
             const std::size_t n = checkedCharLength(p, end);
             out.append(reinterpret_cast<const char*>(p), n);
             p += n;
-        }
         }
         run = p;
     }
     out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
 }
 
+/// Appends text as element content: checked, with &, <, > and CR escaped
+/// (a literal CR would reach the reader as LF).
+void appendText(std::string& out, const char* text, std::size_t length)
+{
+    appendEscaped(out, text, length, [](unsigned char b) -> const char* {
+        switch (b)
+        {
+        case '&': return "&amp;";
+        case '<': return "&lt;";
+        case '>': return "&gt;";
+        case '\r': return "&#xD;";
+        default: return nullptr;
+        }
+    });
+}
+
 /// Appends an attribute value for double quotes: checked, with &, <, " and
 /// the white space a reader would normalize (tab, CR, LF) escaped.
 void appendAttributeValue(std::string& out, const XMLString& value)
 {
-    const unsigned char* p   = reinterpret_cast<const unsigned char*>(value.data());
-    const unsigned char* end = p + value.size();
-    const unsigned char* run = p;
-    while (p != end)
-    {
-        const unsigned char b = *p;
-        if (b >= 0x20 && b < 0x80 && b != '&' && b != '<' && b != '"')
-        {
-            ++p;
-            continue;
-        }
-        out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+    appendEscaped(out, value.data(), value.size(), [](unsigned char b) -> const char* {
         switch (b)
         {
-        case '&': out += "&amp;"; ++p; break;
-        case '<': out += "&lt;"; ++p; break;
-        case '"': out += "&quot;"; ++p; break;
-        case '\t': out += "&#9;"; ++p; break;
-        case '\r': out += "&#xD;"; ++p; break;
-        case '\n': out += "&#xA;"; ++p; break;
-        default:
-        {
-            const std::size_t n = checkedCharLength(p, end);
-            out.append(reinterpret_cast<const char*>(p), n);
-            p += n;
+        case '&': return "&amp;";
+        case '<': return "&lt;";
+        case '"': return "&quot;";
+        case '\t': return "&#9;";
+        case '\r': return "&#xD;";
+        case '\n': return "&#xA;";
+        default: return nullptr;
         }
-        }
-        run = p;
-    }
-    out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+    });
 }
 
 /// Appends text inside a CDATA section. A "]]>" is split over two sections,
