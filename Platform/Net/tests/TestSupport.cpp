@@ -2,10 +2,6 @@
 
 #include "Tarvo/Net/ServerSocket.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -17,34 +13,6 @@
 namespace Tarvo {
 namespace Net {
 namespace Test {
-
-TemporaryDirectory::TemporaryDirectory()
-{
-    std::random_device random;
-    const std::filesystem::path base = std::filesystem::temp_directory_path();
-    for (;;)
-    {
-        const std::filesystem::path candidate = base / ("tarvo-net-" + std::to_string(random()));
-        if (std::filesystem::create_directory(candidate))
-        {
-            _path = candidate.string();
-            break;
-        }
-    }
-}
-
-TemporaryDirectory::~TemporaryDirectory()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(_path, ec);
-}
-
-std::string TemporaryDirectory::writeFile(const std::string& name, const std::string& content) const
-{
-    const std::string path = (std::filesystem::path(_path) / name).string();
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-}
 
 HTTPRequestHandlerFactory::Ptr handlerFactory(HandlerFunction function)
 {

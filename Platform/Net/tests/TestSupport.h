@@ -8,6 +8,8 @@
 #include "Tarvo/Net/HTTPServerRequest.h"
 #include "Tarvo/Net/HTTPServerResponse.h"
 
+#include "Foundation/tests/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,38 +27,9 @@ namespace Test {
 
 using namespace std::chrono_literals;
 
-/// Runs f and expects it to throw E (or a subclass) with exactly message.
-template <class E, class F>
-void expectThrowWithMessage(F f, const std::string& message)
-{
-    try
-    {
-        f();
-        ADD_FAILURE() << "nothing thrown, expected: " << message;
-    }
-    catch (const E& exc)
-    {
-        EXPECT_EQ(message, exc.message());
-    }
-}
-
-/// A fresh directory under the system's temporary directory, removed with
-/// everything in it when the object goes.
-class TemporaryDirectory
-{
-public:
-    TemporaryDirectory();
-    ~TemporaryDirectory();
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-
-    const std::string& path() const { return _path; }
-    /// Writes content to the file name inside the directory; returns its path.
-    std::string writeFile(const std::string& name, const std::string& content) const;
-
-private:
-    std::string _path;
-};
+// Foundation's test helpers serve the tests of every platform library.
+using ::Tarvo::Test::expectThrowWithMessage;
+using ::Tarvo::Test::TemporaryDirectory;
 
 using HandlerFunction = std::function<void(HTTPServerRequest&, HTTPServerResponse&)>;
 

@@ -114,9 +114,12 @@ public:
         while (atts[2 * n])
             ++n;
         _length = n;
-        if (static_cast<std::size_t>(n) > _slots.size())
+        // _ready grows last: when an allocation fails here, its size still
+        // tells how many slots are usable, and the next element grows both.
+        if (static_cast<std::size_t>(n) > _ready.size())
         {
-            _slots.resize(static_cast<std::size_t>(n));
+            if (static_cast<std::size_t>(n) > _slots.size())
+                _slots.resize(static_cast<std::size_t>(n));
             _ready.resize(static_cast<std::size_t>(n), 0);
         }
         // A new generation makes every slot stale without touching them.

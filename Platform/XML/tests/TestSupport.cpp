@@ -3,7 +3,6 @@
 #include "Tarvo/XML/Locator.h"
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 namespace Tarvo {
@@ -247,35 +246,6 @@ std::string readFile(const std::string& path)
     std::ostringstream ostr;
     ostr << istr.rdbuf();
     return ostr.str();
-}
-
-TemporaryDirectory::TemporaryDirectory()
-{
-    std::random_device random;
-    for (;;)
-    {
-        const std::filesystem::path path =
-            std::filesystem::temp_directory_path() / ("tarvo-xml-" + std::to_string(random()));
-        if (std::filesystem::create_directory(path))
-        {
-            _path = path.string();
-            break;
-        }
-    }
-}
-
-TemporaryDirectory::~TemporaryDirectory()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(_path, ec);
-}
-
-std::string TemporaryDirectory::writeFile(const std::string& name, const std::string& content) const
-{
-    const std::string path = (std::filesystem::path(_path) / name).string();
-    std::ofstream ostr(path, std::ios::binary);
-    ostr << content;
-    return path;
 }
 
 } } } // namespace Tarvo::XML::XMLTest

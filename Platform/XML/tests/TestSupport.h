@@ -6,6 +6,7 @@
 #include "Tarvo/XML/DeclHandler.h"
 #include "Tarvo/XML/LexicalHandler.h"
 #include "Tarvo/XML/XMLReader.h"
+#include "Foundation/tests/TestSupport.h"
 #include <gtest/gtest.h>
 #include <string>
 
@@ -13,20 +14,9 @@ namespace Tarvo {
 namespace XML {
 namespace XMLTest {
 
-/// Runs f and expects it to throw E (or a subclass) with exactly message.
-template <class E, class F>
-void expectThrowWithMessage(F f, const std::string& message)
-{
-    try
-    {
-        f();
-        ADD_FAILURE() << "nothing thrown, expected: " << message;
-    }
-    catch (const E& exc)
-    {
-        EXPECT_EQ(message, exc.message());
-    }
-}
+// Foundation's test helpers serve the tests of every platform library.
+using ::Tarvo::Test::expectThrowWithMessage;
+using ::Tarvo::Test::TemporaryDirectory;
 
 /// Records every event it receives as one line of text, so that whole event
 /// sequences compare as strings. Adjacent character data (inside or outside
@@ -102,24 +92,6 @@ std::string firstDifference(const std::string& expected, const std::string& actu
 std::string sharedPath(const std::string& name);
 
 std::string readFile(const std::string& path);
-
-/// A fresh directory under the system's temporary directory, removed with
-/// everything in it when the object goes.
-class TemporaryDirectory
-{
-public:
-    TemporaryDirectory();
-    ~TemporaryDirectory();
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-
-    const std::string& path() const { return _path; }
-    /// Writes content to the file name inside the directory; returns its path.
-    std::string writeFile(const std::string& name, const std::string& content) const;
-
-private:
-    std::string _path;
-};
 
 } } } // namespace Tarvo::XML::XMLTest
 
