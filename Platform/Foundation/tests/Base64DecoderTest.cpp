@@ -12,17 +12,9 @@
 
 using namespace Tarvo;
 using Tarvo::Test::hex;
+using Tarvo::Test::readOctets;
 
 namespace {
-
-// Reads octet by octet, as callers that check the stream after each one do.
-std::string readAll(std::istream& istr)
-{
-    std::string bytes;
-    for (int c = istr.get(); c != std::char_traits<char>::eof(); c = istr.get())
-        bytes += static_cast<char>(c);
-    return bytes;
-}
 
 struct Case { const char* name; std::string text; bool clean; const char* bytes; };
 
@@ -56,7 +48,7 @@ TEST(Base64DecoderTest, CleanEndAndMalformedTextAreTold)
         SCOPED_TRACE(c.name);
         MemoryInputStream source(c.text.data(), c.text.size());
         Base64Decoder decoder(source);
-        EXPECT_EQ(hex(c.bytes), hex(readAll(decoder))); // the octets before a fault are delivered
+        EXPECT_EQ(hex(c.bytes), hex(readOctets(decoder))); // the octets before a fault are delivered
         // A clean end is eof without bad; a fault is bad, and no eof.
         EXPECT_EQ(c.clean, decoder.eof() && !decoder.bad());
         EXPECT_EQ(!c.clean, decoder.bad());
@@ -81,6 +73,6 @@ TEST(Base64DecoderTest, AFailingSourceIsNoCleanEnd)
     std::istringstream hexText("5A6D zz");
     HexBinaryDecoder source(hexText);
     Base64Decoder decoder(source);
-    EXPECT_EQ("", readAll(decoder));
+    EXPECT_EQ("", readOctets(decoder));
     EXPECT_TRUE(decoder.bad());
 }

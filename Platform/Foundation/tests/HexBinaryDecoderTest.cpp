@@ -9,16 +9,9 @@
 
 using namespace Tarvo;
 using Tarvo::Test::hex;
+using Tarvo::Test::readOctets;
 
 namespace {
-
-std::string readAll(std::istream& istr)
-{
-    std::string bytes;
-    for (int c = istr.get(); c != std::char_traits<char>::eof(); c = istr.get())
-        bytes += static_cast<char>(c);
-    return bytes;
-}
 
 struct Case { const char* name; const char* text; bool clean; std::string bytes; };
 
@@ -43,7 +36,7 @@ TEST(HexBinaryDecoderTest, CleanEndAndMalformedTextAreTold)
         SCOPED_TRACE(c.name);
         MemoryInputStream source(c.text, std::char_traits<char>::length(c.text));
         HexBinaryDecoder decoder(source);
-        EXPECT_EQ(hex(c.bytes), hex(readAll(decoder)));
+        EXPECT_EQ(hex(c.bytes), hex(readOctets(decoder)));
         // A clean end is eof without bad; a fault is bad, and no eof.
         EXPECT_EQ(c.clean, decoder.eof() && !decoder.bad());
         EXPECT_EQ(!c.clean, decoder.bad());

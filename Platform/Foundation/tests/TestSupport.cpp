@@ -22,6 +22,14 @@ std::string hex(const std::string& bytes)
     return text;
 }
 
+std::string readOctets(std::istream& istr)
+{
+    std::string bytes;
+    for (int c = istr.get(); c != std::char_traits<char>::eof(); c = istr.get())
+        bytes += static_cast<char>(c);
+    return bytes;
+}
+
 TemporaryDirectory::TemporaryDirectory()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "tarvo-foundation-XXXXXX").string();

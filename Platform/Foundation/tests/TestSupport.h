@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <istream>
 #include <string>
 
 namespace Tarvo {
@@ -25,6 +26,10 @@ void expectThrowWithMessage(F f, const std::string& message)
 
 /// Bytes as spaced upper-case hex ("E0 00 00 01"), so that a diff reads.
 std::string hex(const std::string& bytes);
+
+/// Reads istr to its end octet by octet, as callers that check the stream
+/// after each one do: a fault ends the text with badbit, it does not throw.
+std::string readOctets(std::istream& istr);
 
 /// A fresh directory under the system's temporary directory, removed with
 /// everything in it when the object goes.

@@ -6,18 +6,12 @@
 #include "Tarvo/Net/NetException.h"
 #include "Tarvo/Net/ServerSocket.h"
 
-#include <iterator>
 #include <set>
 
 using namespace Tarvo::Net;
 using namespace Tarvo::Net::Test;
 
 namespace {
-
-std::string readAll(std::istream& in)
-{
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string exchange(HTTPClientSession& session, HTTPRequest& request, HTTPResponse& response)
 {

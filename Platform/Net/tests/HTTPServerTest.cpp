@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <future>
-#include <iterator>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -18,11 +17,6 @@ using namespace Tarvo::Net;
 using namespace Tarvo::Net::Test;
 
 namespace {
-
-std::string readAll(std::istream& in)
-{
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A body larger than every buffer on the way, with a pattern that shows a
 // lost or repeated piece.

@@ -5,18 +5,12 @@
 #include "Tarvo/Net/NetException.h"
 #include "Tarvo/URI.h"
 
-#include <iterator>
 #include <memory>
 
 using namespace Tarvo::Net;
 using namespace Tarvo::Net::Test;
 
 namespace {
-
-std::string readAll(std::istream& in)
-{
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class HTTPStreamFactoryTest: public testing::Test
 {

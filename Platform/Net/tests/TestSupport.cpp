@@ -2,6 +2,7 @@
 
 #include "Tarvo/Net/ServerSocket.h"
 
+#include <iterator>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -13,6 +14,11 @@
 namespace Tarvo {
 namespace Net {
 namespace Test {
+
+std::string readAll(std::istream& in)
+{
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 HTTPRequestHandlerFactory::Ptr handlerFactory(HandlerFunction function)
 {

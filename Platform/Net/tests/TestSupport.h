@@ -31,6 +31,10 @@ using namespace std::chrono_literals;
 using ::Tarvo::Test::expectThrowWithMessage;
 using ::Tarvo::Test::TemporaryDirectory;
 
+/// The rest of a stream, read through its buffer: what the buffer throws
+/// reaches the caller.
+std::string readAll(std::istream& in);
+
 using HandlerFunction = std::function<void(HTTPServerRequest&, HTTPServerResponse&)>;
 
 /// A handler that runs a function.
