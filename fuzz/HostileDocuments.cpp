@@ -2,6 +2,7 @@
 
 #include "Tarvo/Exception.h"
 
+#include <initializer_list>
 #include <string>
 
 namespace Tarvo {
@@ -9,6 +10,7 @@ namespace Fuzz {
 
 const char* const SECRET_FILE = "/tmp/tarvo-hostile-secret.txt";
 const char* const SECRET_TEXT = "tarvo-secret-4f1c";
+const char* const SELF_VOCABULARY_FILE = "/tmp/tarvo-hostile-vocabulary.fi";
 const char DESERIALIZER_SOAP_REQUEST = '\x03';
 
 namespace {
@@ -90,6 +92,53 @@ std::string http(const std::string& s)
     return s;
 }
 
+// Fast Infoset pieces, bit for bit: the identification and version, a
+// header without optional parts, and the start of an element <r> with a
+// literal name (which enters the element-name table at index 1).
+const std::string FI_START("\xE0\x00\x00\x01\x00", 5);
+const std::string FI_ELEMENT_R("\x3C\x00r", 3);
+
+std::string bytes(std::initializer_list<unsigned> values)
+{
+    std::string s;
+    for (unsigned v : values)
+        s += static_cast<char>(v);
+    return s;
+}
+
+// A header whose initial vocabulary names uri as the external vocabulary.
+std::string fiExternalVocabulary(const std::string& uri)
+{
+    return std::string("\xE0\x00\x00\x01", 4) + bytes({0x20, 0x10, 0x00})
+        + static_cast<char>(uri.size() - 1) + uri + FI_ELEMENT_R + "\xFF";
+}
+
+std::string fiNested(int depth)
+{
+    // The first element enters "a" into the table; the others refer to index 1.
+    std::string doc = FI_START + std::string("\x3C\x00" "a", 3) + std::string(static_cast<std::size_t>(depth - 1), '\0');
+    // depth element terminators and the document's, two to a byte.
+    doc += std::string(static_cast<std::size_t>((depth + 1) / 2), '\xFF');
+    if ((depth + 1) % 2)
+        doc += '\xF0';
+    return doc;
+}
+
+std::string fiAttributes(int count)
+{
+    std::string doc = FI_START + std::string("\x7C\x00" "a", 3);
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string name = "a" + std::to_string(i);
+        doc += '\x78';                                 // an attribute with a literal name
+        doc += static_cast<char>(name.size() - 1);     // its local name
+        doc += name;
+        doc += '\x00';                                 // a literal one-byte value, not indexed
+        doc += 'v';
+    }
+    return doc + "\xFF\xF0"; // the attribute list, the element and the document end
+}
+
 std::vector<HostileDocument> build()
 {
     typedef HostileDocument H;
@@ -124,6 +173,39 @@ std::vector<HostileDocument> build()
     table.push_back({"soap-attributes-100000", H::SOAP_REQUEST,
                      sel + soap("", "<add>" + wideAttributes("a", WIDE) + "<b>1</b></add>"), deser,
                      "100 000 attributes on a parameter"});
+
+    // Fast Infoset documents
+    const std::string fi = "FastInfosetParserFuzzer";
+    table.push_back({"fi-chunk-length-4gb", H::FAST_INFOSET, FI_START + FI_ELEMENT_R + bytes({0x83, 0xFF, 0xFF, 0xFF, 0xFF}) + "abc",
+                     fi, "a character chunk whose length prefix promises 4 GB"});
+    table.push_back({"fi-name-length-4gb", H::FAST_INFOSET, FI_START + bytes({0x3C, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF}) + "ab",
+                     fi, "an element name whose length prefix promises 4 GB"});
+    table.push_back({"fi-additional-data-count-1m", H::FAST_INFOSET,
+                     std::string("\xE0\x00\x00\x01", 4) + bytes({0x40, 0x8F, 0xFF, 0xFF}), fi,
+                     "additional data announcing a million items"});
+    table.push_back({"fi-element-index-beyond-table", H::FAST_INFOSET, FI_START + bytes({0x05, 0xFF}), fi,
+                     "an element name index into an empty table"});
+    table.push_back({"fi-chunk-index-beyond-table", H::FAST_INFOSET, FI_START + FI_ELEMENT_R + bytes({0xA4, 0xFF}), fi,
+                     "a character chunk index into an empty table"});
+    table.push_back({"fi-attribute-value-index-beyond-table", H::FAST_INFOSET,
+                     FI_START + bytes({0x7C, 0x00, 'r', 0x78, 0x00, 'e', 0x85, 0xFF, 0xF0}), fi,
+                     "an attribute value index into an empty table"});
+    table.push_back({"fi-algorithm-index-200", H::FAST_INFOSET, FI_START + FI_ELEMENT_R + bytes({0x8F, 0x1D, 0x00, 0x01, 0xFF}),
+                     fi, "an encoding-algorithm index naming no algorithm"});
+    table.push_back({"fi-algorithm-index-reserved", H::FAST_INFOSET, FI_START + FI_ELEMENT_R + bytes({0x8C, 0x29, 0x00, 0x01, 0xFF}),
+                     fi, "a reserved encoding-algorithm index"});
+    table.push_back({"fi-alphabet-index-100", H::FAST_INFOSET, FI_START + FI_ELEMENT_R + bytes({0x89, 0x8D, 0x12, 0x34, 0xFF}),
+                     fi, "a restricted-alphabet index naming no alphabet"});
+    table.push_back({"fi-external-vocabulary-file", H::FAST_INFOSET,
+                     fiExternalVocabulary(std::string("file://") + SECRET_FILE), fi,
+                     "an external vocabulary naming a local file"});
+    table.push_back({"fi-external-vocabulary-http", H::FAST_INFOSET, fiExternalVocabulary("http://127.0.0.1:9/vocabulary"), fi,
+                     "an external vocabulary naming an HTTP URI"});
+    table.push_back({"fi-external-vocabulary-self", H::FAST_INFOSET,
+                     fiExternalVocabulary(std::string("file://") + SELF_VOCABULARY_FILE), fi,
+                     "an external vocabulary that names itself (the tests write it to that file)"});
+    table.push_back({"fi-nested-100000", H::FAST_INFOSET, fiNested(DEEP), fi, "100 000 nested elements"});
+    table.push_back({"fi-attributes-100000", H::FAST_INFOSET, fiAttributes(WIDE), fi, "100 000 attributes on one element"});
 
     // HTTP requests
     table.push_back({"http-chunk-size-64-hex-digits", H::HTTP_REQUEST,

@@ -45,6 +45,10 @@ const HostileDocument& hostileDocument(const std::string& name);
 extern const char* const SECRET_FILE;
 extern const char* const SECRET_TEXT;
 
+/// The file that fi-external-vocabulary-self names; the tests write that
+/// document there, so that a parser allowed to load it meets itself.
+extern const char* const SELF_VOCABULARY_FILE;
+
 /// The first byte the DeserializerFuzzer expects before a SOAP document
 /// (SOAP mode, request, first signature).
 extern const char DESERIALIZER_SOAP_REQUEST;

@@ -1,0 +1,73 @@
+// A Fast Infoset document through Converter::convertToXML, compact and
+// pretty-printed. What it converts must read as XML text again, unless the
+// document held entity references that nothing declares.
+
+#include "FISFuzzSupport.h"
+
+#include "Tarvo/Exception.h"
+#include "Tarvo/FastInfoset/Converter.h"
+#include "Tarvo/FastInfoset/DocumentVocabulary.h"
+#include "Tarvo/FastInfoset/FastInfosetParser.h"
+#include "Tarvo/XML/SAXParser.h"
+#include "Tarvo/XML/XMLReader.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+using Tarvo::FastInfoset::Converter;
+
+namespace {
+
+std::size_t skippedEntities(const std::string& doc)
+{
+    Tarvo::Fuzz::TouchingHandler handler;
+    Tarvo::FastInfoset::FastInfosetParser parser(Tarvo::FastInfoset::DocumentVocabulary::VOC_VECTOR);
+    parser.setContentHandler(&handler);
+    try { parser.parseMemoryNP(doc.data(), doc.size()); }
+    catch (const Tarvo::Exception&) {}
+    return handler.skippedEntities;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string doc(reinterpret_cast<const char*>(data), size);
+    // Pretty printing indents by depth, so deep documents are printed compact only.
+    for (int options : {0, 3})
+    {
+        if (options != 0 && size > 4096)
+            continue;
+        std::istringstream in(doc);
+        std::ostringstream out;
+        try
+        {
+            Converter::convertToXML(in, out, options);
+        }
+        catch (const Tarvo::Exception& e)
+        {
+            Tarvo::Fuzz::refused(e);
+            continue;
+        }
+        const std::string xml = out.str();
+        Tarvo::Fuzz::TouchingHandler sink;
+        Tarvo::XML::SAXParser parser;
+        parser.setContentHandler(&sink);
+        try
+        {
+            parser.parseString(xml);
+        }
+        catch (const Tarvo::Exception& e)
+        {
+            if (skippedEntities(doc) == 0)
+            {
+                std::cerr << "convertToXML wrote text that does not read: " << e.displayText() << "\n" << xml << std::endl;
+                std::abort();
+            }
+        }
+    }
+    return 0;
+}
