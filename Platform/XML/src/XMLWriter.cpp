@@ -1,4 +1,5 @@
 #include "Tarvo/XML/XMLWriter.h"
+#include "Tarvo/UTF8Encoding.h"
 #include "Tarvo/XML/Attributes.h"
 #include "Tarvo/XML/XMLException.h"
 #include <algorithm>
@@ -44,59 +45,21 @@ std::string codePoint(unsigned long c)
     return text;
 }
 
+// Stateless; only its decode() is used, to check the UTF-8 of what is written.
+const Tarvo::UTF8Encoding UTF8;
+
 /// Length of the UTF-8 sequence of an XML character at p, or an exception:
 /// the bytes are not UTF-8 (overlong forms and surrogates included) or encode
 /// a character XML does not admit (C0 controls but tab, LF and CR; U+FFFE, U+FFFF).
 std::size_t checkedCharLength(const unsigned char* p, const unsigned char* end)
 {
-    const unsigned char b = *p;
-    if (b < 0x80)
-    {
-        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r')
-            throw XMLException("Character not allowed in XML", codePoint(b));
-        return 1;
-    }
-    std::size_t   n;
-    unsigned long c;
-    unsigned char low  = 0x80;
-    unsigned char high = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF)
-    {
-        n = 2;
-        c = b & 0x1F;
-    }
-    else if (b >= 0xE0 && b <= 0xEF)
-    {
-        n = 3;
-        c = b & 0x0F;
-        if (b == 0xE0)
-            low = 0xA0;
-        else if (b == 0xED)
-            high = 0x9F;
-    }
-    else if (b >= 0xF0 && b <= 0xF4)
-    {
-        n = 4;
-        c = b & 0x07;
-        if (b == 0xF0)
-            low = 0x90;
-        else if (b == 0xF4)
-            high = 0x8F;
-    }
-    else
+    int c;
+    const int n = UTF8.decode(p, static_cast<std::size_t>(end - p), c);
+    if (c < 0)
         throw XMLException("Text is not valid UTF-8");
-    if (static_cast<std::size_t>(end - p) < n || p[1] < low || p[1] > high)
-        throw XMLException("Text is not valid UTF-8");
-    c = (c << 6) | (p[1] & 0x3F);
-    for (std::size_t i = 2; i < n; ++i)
-    {
-        if ((p[i] & 0xC0) != 0x80)
-            throw XMLException("Text is not valid UTF-8");
-        c = (c << 6) | (p[i] & 0x3F);
-    }
-    if (c == 0xFFFE || c == 0xFFFF)
-        throw XMLException("Character not allowed in XML", codePoint(c));
-    return n;
+    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF)
+        throw XMLException("Character not allowed in XML", codePoint(static_cast<unsigned long>(c)));
+    return static_cast<std::size_t>(n);
 }
 
 void checkText(const char* text, std::size_t length)
