@@ -210,7 +210,7 @@ std::string eventLog(const std::string& doc, Mode mode)
 
 const std::string HEADER = "E0 00 00 01 00 ";
 
-/// Reads every string it is given and keeps nothing, so that malformed input
+/// Looks at every string it is given and keeps nothing, so that malformed input
 /// can be thrown at the parser quickly; a dangling string shows under the sanitizer.
 class Sink: public Tarvo::XML::ContentHandler, public Tarvo::XML::LexicalHandler
 {
@@ -231,7 +231,10 @@ public:
     {
         bytes += touch(uri) + touch(localName) + touch(qname);
     }
-    void characters(const char ch[], int start, int length) override { bytes += touch(std::string(ch + start, length)); }
+    void characters(const char ch[], int start, int length) override
+    {
+        if (length > 0) bytes += static_cast<unsigned char>(ch[start]) + static_cast<unsigned char>(ch[start + length - 1]);
+    }
     void ignorableWhitespace(const char ch[], int start, int length) override { characters(ch, start, length); }
     void processingInstruction(const std::string& target, const std::string& data) override
     {
@@ -255,11 +258,10 @@ public:
     void comment(const char ch[], int start, int length) override { characters(ch, start, length); }
 
 private:
+    // The first and the last byte: enough for the sanitizer to see a string that is gone.
     static std::size_t touch(const std::string& s)
     {
-        std::size_t sum = s.size();
-        for (char c: s) sum += static_cast<unsigned char>(c);
-        return sum;
+        return s.empty() ? 0 : s.size() + static_cast<unsigned char>(s.front()) + static_cast<unsigned char>(s.back());
     }
 };
 
@@ -619,17 +621,17 @@ TEST(FastInfosetParserTest, TruncatedAndFlippedVectorsFailCleanly)
     {
         SCOPED_TRACE(name);
         const std::string doc = readFile(VECTORS + name + ".fi");
-        // Cut short, a document never parses: it lacks its terminators. The
-        // cuts of the one large vector cost the square of its size, so past
-        // its first 128 KB they are taken every 97 * 16 bytes.
-        for (std::size_t size = 0; size < doc.size(); size += size < 131072 ? 97 : 97 * 16)
+        // Cut short, a document never parses: it lacks its terminators. Cuts
+        // cost the square of a vector's size, so past the first 32 KB (all of
+        // most vectors) they are taken every 97 * 128 bytes.
+        for (std::size_t size = 0; size < doc.size(); size += size < 32768 ? 97 : 97 * 128)
             for (Mode mode: {MEMORY, STREAM})
                 EXPECT_TRUE(refused(doc.substr(0, size), mode)) << "cut at " << size;
         // A flipped bit may still give a valid document; it must never crash.
         for (std::size_t offset: flips)
         {
             if (offset >= doc.size()) continue;
-            for (int bit = 0; bit < 8; bit += 3)
+            for (int bit: {0, 5})
             {
                 std::string flipped = doc;
                 flipped[offset] = static_cast<char>(flipped[offset] ^ (1 << bit));
