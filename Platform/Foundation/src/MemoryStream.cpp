@@ -37,7 +37,7 @@ MemoryStreamBuf::pos_type MemoryStreamBuf::seekoff(off_type off, std::ios_base::
         base = egptr() - eback();
     const off_type size = egptr() - eback();
     // Checked before adding, so a huge offset cannot overflow the sum.
-    if ((off < 0 && -off > base) || (off > 0 && off > size - base))
+    if ((off < 0 && off < -base) || (off > 0 && off > size - base))
         return pos_type(off_type(-1));
     setg(eback(), eback() + (base + off), egptr());
     return pos_type(base + off);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 using namespace Tarvo;
@@ -37,6 +38,26 @@ TEST(MemoryStreamTest, SeeksWithinTheBlockOnly)
     EXPECT_TRUE(istr.fail());
     istr.clear();
     EXPECT_EQ('1', istr.get()); // a refused seek leaves the position
+}
+
+// The check of a negative offset negated it, which overflows for the most
+// negative one and let the seek move the read position before the block.
+TEST(MemoryStreamTest, ExtremeOffsetsAreRefused)
+{
+    const char block[] = "0123456789";
+    MemoryInputStream istr(block, 10);
+    istr.seekg(5);
+    for (std::streamoff off: {std::numeric_limits<std::streamoff>::min(), std::numeric_limits<std::streamoff>::max()})
+    {
+        for (std::ios::seekdir dir: {std::ios::beg, std::ios::cur, std::ios::end})
+        {
+            SCOPED_TRACE(testing::Message() << off << " from " << dir);
+            istr.seekg(off, dir);
+            EXPECT_TRUE(istr.fail());
+            istr.clear();
+        }
+    }
+    EXPECT_EQ('5', istr.get());
 }
 
 TEST(MemoryStreamTest, EmptyBlockIsAtEndAtOnce)
