@@ -21,7 +21,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -35,34 +34,6 @@
 namespace {
 
 using namespace CalculatorExample;
-
-class CalculatorImpl: public Calculator
-{
-public:
-    int add(int a, int b) override
-    {
-        return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
-    }
-
-    std::string echoString(const std::string& s) override { return s; }
-    std::vector<char> echoBase64(const std::vector<char>& data) override { return data; }
-    Point echoStruct(const Point& p) override { return p; }
-    std::vector<int> echoInts(const std::vector<int>& values) override { return values; }
-
-    int divide(int a, int b) override
-    {
-        if (b == 0)
-            throw Tarvo::InvalidArgumentException("Division by zero");
-        if (a == INT_MIN && b == -1)
-            throw Tarvo::RangeException("Integer overflow");
-        return a / b;
-    }
-
-    std::string whoAmI(const Auth& auth, const std::string& greeting) override
-    {
-        return greeting + ", " + auth.token;
-    }
-};
 
 /// Replaces the location of every soap:address on its way through.
 class AddressFilter: public Tarvo::XML::XMLFilterImpl

@@ -2,9 +2,10 @@
 #define CalculatorExample_CalculatorService_INCLUDED
 
 // The calculator service, as both ends see it: its value types and how they
-// travel, its interface, the method signatures, the server's skeleton and
-// the client's proxy. ../shared/soap/Calculator.wsdl describes the same
-// service to other SOAP stacks.
+// travel, its interface, the method signatures, the implementation the server
+// runs, the server's skeleton and the client's proxy. Header-only, so that the
+// tests of every transport run this same service.
+// ../shared/soap/Calculator.wsdl describes it to other SOAP stacks.
 
 #include "Tarvo/Remoting/MethodSignature.h"
 #include "Tarvo/Remoting/NameSpaceManager.h"
@@ -12,7 +13,11 @@
 #include "Tarvo/Remoting/RemoteObject.h"
 #include "Tarvo/Remoting/Skeleton.h"
 #include "Tarvo/Remoting/TypeSerializer.h"
+#include "Tarvo/Exception.h"
 
+#include <climits>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,7 +28,14 @@ struct Point
     int x = 0;
     int y = 0;
     std::string label;  // optional in messages
+
+    bool operator==(const Point& other) const { return x == other.x && y == other.y && label == other.label; }
 };
+
+inline std::ostream& operator<<(std::ostream& ostr, const Point& p)
+{
+    return ostr << "Point{" << p.x << ", " << p.y << ", \"" << p.label << "\"}";
+}
 
 /// The header of whoAmI.
 struct Auth
@@ -93,7 +105,7 @@ public:
     static constexpr const char* OBJECT_ID = "calc";
     static constexpr const char* NAMESPACE = "http://example.com/calculator";
 
-    Calculator(): RemoteObject(TYPE_ID, OBJECT_ID) {}
+    explicit Calculator(const std::string& objectId = OBJECT_ID): RemoteObject(TYPE_ID, objectId) {}
 
     /// a + b, wrapping around on overflow.
     virtual int add(int a, int b) = 0;
@@ -153,6 +165,38 @@ struct CalculatorMethods
     }
 };
 
+/// The service as the server runs it.
+class CalculatorImpl: public Calculator
+{
+public:
+    using Calculator::Calculator;
+
+    int add(int a, int b) override
+    {
+        // Unsigned arithmetic wraps without undefined behaviour.
+        return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
+    }
+
+    std::string echoString(const std::string& s) override { return s; }
+    std::vector<char> echoBase64(const std::vector<char>& data) override { return data; }
+    Point echoStruct(const Point& p) override { return p; }
+    std::vector<int> echoInts(const std::vector<int>& values) override { return values; }
+
+    int divide(int a, int b) override
+    {
+        if (b == 0)
+            throw Tarvo::InvalidArgumentException("Division by zero");
+        if (a == INT_MIN && b == -1)
+            throw Tarvo::RangeException("Integer overflow");
+        return a / b;
+    }
+
+    std::string whoAmI(const Auth& auth, const std::string& greeting) override
+    {
+        return greeting + ", " + auth.token;
+    }
+};
+
 /// Dispatches requests to a Calculator on the server.
 class CalculatorSkeleton: public Tarvo::Remoting::Skeleton
 {
@@ -175,6 +219,11 @@ class CalculatorProxy: public Tarvo::Remoting::Proxy
 public:
     CalculatorProxy(const std::string& uri, const std::string& transportId):
         Proxy(uri, transportId, Calculator::TYPE_ID)
+    {
+    }
+
+    CalculatorProxy(const std::string& uri, std::unique_ptr<Tarvo::Remoting::Transport> pTransport):
+        Proxy(uri, std::move(pTransport), Calculator::TYPE_ID)
     {
     }
 
