@@ -43,6 +43,12 @@ bool isParseError(const beast::error_code& ec)
         && ec != http::error::end_of_stream && ec != http::error::partial_message;
 }
 
+// The plain-text body of the replies the server writes itself: "404 Not Found\n".
+std::string statusBody(HTTPResponse::HTTPStatus status)
+{
+    return std::to_string(static_cast<int>(status)) + " " + HTTPResponse::getReasonForStatus(status) + "\n";
+}
+
 class ServerRequestImpl: public HTTPServerRequest
 {
 public:
@@ -332,7 +338,7 @@ void HTTPServerConnection::Impl::dispatch(HTTPServerRequest& request, HTTPServer
         ptrHandler->handleRequest(request, response);
         return;
     }
-    const std::string body = "404 " + HTTPResponse::getReasonForStatus(HTTPResponse::HTTP_NOT_FOUND) + "\n";
+    const std::string body = statusBody(HTTPResponse::HTTP_NOT_FOUND);
     response.setStatusAndReason(HTTPResponse::HTTP_NOT_FOUND);
     response.setContentType("text/plain; charset=utf-8");
     response.sendBuffer(body.data(), body.size());
@@ -401,7 +407,7 @@ void HTTPServerConnection::Impl::sendError(HTTPResponse::HTTPStatus status, bool
 {
     ServerResponseImpl response(*this, _out, _requestVersion);
     response.setStatusAndReason(status);
-    const std::string body = std::to_string(static_cast<int>(status)) + " " + response.getReason() + "\n";
+    const std::string body = statusBody(status);
     response.setContentType("text/plain; charset=utf-8");
     if (close)
     {
@@ -516,7 +522,7 @@ void HTTPServerConnection::refuse(const AcceptedSocket& accepted) noexcept
             return;
         }
         owned = true;
-        const std::string text = "503 " + HTTPResponse::getReasonForStatus(HTTPResponse::HTTP_SERVICE_UNAVAILABLE) + "\n";
+        const std::string text = statusBody(HTTPResponse::HTTP_SERVICE_UNAVAILABLE);
         http::response<http::buffer_body> response;
         response.version(11);
         response.result(http::status::service_unavailable);
