@@ -70,6 +70,14 @@ OpResult runOp(net::io_context& ioc, Initiate&& initiate)
     return result;
 }
 
+/// True when Beast refused the bytes as HTTP; a message the peer cut short
+/// (its end of stream, a partial message) is a lost connection instead.
+inline bool isParseError(const beast::error_code& ec)
+{
+    return ec.category() == make_error_code(http::error::end_of_stream).category()
+        && ec != http::error::end_of_stream && ec != http::error::partial_message;
+}
+
 /// "HTTP/1.0" or "HTTP/1.1" as Beast's number; MessageException otherwise.
 inline unsigned versionNumber(const std::string& version)
 {

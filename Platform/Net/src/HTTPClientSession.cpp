@@ -23,12 +23,6 @@ namespace {
 // A response header larger than this is refused as malformed.
 const std::uint32_t MAX_RESPONSE_HEADER_SIZE = 64 * 1024;
 
-bool isParseError(const beast::error_code& ec)
-{
-    return ec.category() == make_error_code(http::error::end_of_stream).category()
-        && ec != http::error::end_of_stream && ec != http::error::partial_message;
-}
-
 } // namespace
 
 class HTTPClientSession::Impl

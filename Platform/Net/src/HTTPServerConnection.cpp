@@ -37,12 +37,6 @@ const std::uint64_t MAX_DRAIN = 1024 * 1024;
 // How long a connection closed after an error reads on, at most.
 const Duration LINGER_TIME(1000);
 
-bool isParseError(const beast::error_code& ec)
-{
-    return ec.category() == make_error_code(http::error::end_of_stream).category()
-        && ec != http::error::end_of_stream && ec != http::error::partial_message;
-}
-
 // The plain-text body of the replies the server writes itself: "404 Not Found\n".
 std::string statusBody(HTTPResponse::HTTPStatus status)
 {
