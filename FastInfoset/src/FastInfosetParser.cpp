@@ -1126,13 +1126,13 @@ void FastInfosetParser::parseDocumentChildren(BitStreamReader& reader, const Dec
     if (parts.notations)
     {
         unsigned char id = 0;
-        reader.peek(id, 6);
+        if (!reader.peek(id, 6)) endOfDocument();
         reader.skip(6);
         while (id == 48)
         {
             parseNotation(reader);
             id = 0;
-            reader.peek(id, 6);
+            if (!reader.peek(id, 6)) endOfDocument();
             reader.skip(6);
         }
         tarvo_assert(id == 60);
@@ -1141,13 +1141,13 @@ void FastInfosetParser::parseDocumentChildren(BitStreamReader& reader, const Dec
     if (parts.unparsedEntities)
     {
         unsigned char id = 0;
-        reader.peek(id, 7);
+        if (!reader.peek(id, 7)) endOfDocument();
         reader.skip(7);
         while (id == 104)
         {
             parseUnparsedEntity(reader);
             id = 0;
-            reader.peek(id, 7);
+            if (!reader.peek(id, 7)) endOfDocument();
             reader.skip(7);
         }
         tarvo_assert(id == 120);

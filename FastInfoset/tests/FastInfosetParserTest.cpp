@@ -379,6 +379,8 @@ INSTANTIATE_TEST_SUITE_P(Documents, FastInfosetParserBytesTest, testing::Values(
         "error: FastInfoset Encoding Exception: Unexpected end of document"},
     ByteCase{"DocumentEndsWithoutTerminator", HEADER + "3C 00 65 F0",
         "error: FastInfoset Encoding Exception: Unexpected end of document"},
+    ByteCase{"NotationListWithoutEnd", "E0 00 00 01 10 C2 00 6E 00 73",
+        "error: FastInfoset Encoding Exception: Unexpected end of document"},
     ByteCase{"DocumentTypeDeclarationWithoutEnd", HEADER + "C4",
         "error: FastInfoset Encoding Exception: Unexpected end of document"},
     ByteCase{"ElementNameIndexBeyondTable", HEADER + "04 FF",
