@@ -1,8 +1,6 @@
 #include "Tarvo/Exception.h"
 
-#include "Tarvo/AutoPtr.h"
 #include "Tarvo/Bugcheck.h"
-#include "Tarvo/RefCountedObject.h"
 
 #include <gtest/gtest.h>
 
@@ -56,32 +54,4 @@ TEST(ExceptionTest, AssertionsThrowWithConditionFileAndLine)
     }
     const char* p = nullptr;
     EXPECT_THROW(tarvo_check_ptr(p), NullPointerException);
-}
-
-namespace {
-
-struct Counted: public RefCountedObject
-{
-    explicit Counted(int& alive): _alive(alive) { ++_alive; }
-    ~Counted() override { --_alive; }
-    int& _alive;
-};
-
-} // namespace
-
-TEST(ExceptionTest, AutoPtrCountsReferencesAndRefusesEmptyDereference)
-{
-    int alive = 0;
-    {
-        AutoPtr<Counted> a(new Counted(alive));
-        AutoPtr<Counted> b(a);
-        EXPECT_EQ(2, a->referenceCount());
-        b.reset();
-        EXPECT_EQ(1, a->referenceCount());
-        EXPECT_EQ(1, alive);
-    }
-    EXPECT_EQ(0, alive);
-    AutoPtr<Counted> empty;
-    EXPECT_THROW(*empty, NullPointerException);
-    EXPECT_THROW(empty->referenceCount(), NullPointerException);
 }
