@@ -167,12 +167,15 @@ TEST_F(HostileDocumentTest, XMLTextIsRefusedOrReadWithoutWhatItNames)
             parser.parseString(d.bytes);
         });
         if (e.result)
+        {
             EXPECT_EQ(e.result, o.result);
+        }
         else
+        {
             EXPECT_NE("accepted", o.result);
+        }
         expectNoSecret(o);
-        if (std::string(e.name) == "xml-billion-laughs" || std::string(e.name) == "xml-quadratic-blowup")
-            EXPECT_LT(o.text.size(), 64u << 20) << "the expansion went on";
+        EXPECT_LT(o.text.size(), 64u << 20) << "an entity expansion went on";
     }
 }
 
@@ -313,9 +316,13 @@ TEST_F(HostileDocumentTest, SoapRequestsAreRefusedOrReadWithoutWhatTheyName)
             deserializer.deserializeRequestEnd("add");
         });
         if (e.result)
+        {
             EXPECT_EQ(e.result, o.result);
+        }
         else
+        {
             EXPECT_NE("accepted", o.result);
+        }
         expectNoSecret(o);
     }
 }
