@@ -79,7 +79,7 @@ std::size_t Statistics::tableSize(int t) const
 }
 
 
-std::string Statistics::entry(int t, std::size_t index) const
+std::string Statistics::entry(int t, std::size_t index)
 {
     const DocumentVocabulary& v = _parser.vocabulary();
     const unsigned int i = static_cast<unsigned int>(index);
@@ -87,9 +87,12 @@ std::string Statistics::entry(int t, std::size_t index) const
     {
         const Tarvo::FastInfoset::QualifiedNameEntry& e =
             (t == ELEMENT_NAMES ? v.elementNames() : v.attributeNames())->value(i);
-        return nameKey(v.vocabulary(DocumentVocabulary::PREFIX)->value(e.prefixIndex),
-                       v.vocabulary(DocumentVocabulary::NAMESPACE_NAME)->value(e.namespaceNameIndex),
-                       v.vocabulary(DocumentVocabulary::LOCAL_NAME)->value(e.localNameIndex));
+        const std::string& prefix = v.vocabulary(DocumentVocabulary::PREFIX)->value(e.prefixIndex);
+        const std::string key = nameKey(t == ELEMENT_NAMES ? prefix : std::string(),
+                                        v.vocabulary(DocumentVocabulary::NAMESPACE_NAME)->value(e.namespaceNameIndex),
+                                        v.vocabulary(DocumentVocabulary::LOCAL_NAME)->value(e.localNameIndex));
+        if (t == ATTRIBUTE_NAMES) _attributePrefixes[key] = prefix;
+        return key;
     }
     return v.vocabulary(static_cast<DocumentVocabulary::ID>(t))->value(i);
 }
@@ -134,9 +137,17 @@ bool Statistics::occurrence(int t, const std::string& s)
 
 void Statistics::name(int t, const std::string& uri, const std::string& localName, const std::string& qname)
 {
-    const std::string prefix = prefixOf(qname);
+    // The parser reports no prefix for attributes: they are told apart by
+    // namespace and local name, and a literal one's prefix is its entry's.
+    std::string prefix = t == ELEMENT_NAMES ? prefixOf(qname) : std::string();
+    const std::string key = nameKey(prefix, uri, localName);
     // The parts of a name are read only when the name itself is a literal.
-    if (!occurrence(t, nameKey(prefix, uri, localName))) return;
+    if (!occurrence(t, key)) return;
+    if (t == ATTRIBUTE_NAMES)
+    {
+        const auto it = _attributePrefixes.find(key);
+        if (it != _attributePrefixes.end()) prefix = it->second;
+    }
     if (!prefix.empty()) occurrence(DocumentVocabulary::PREFIX, prefix);
     if (!uri.empty()) occurrence(DocumentVocabulary::NAMESPACE_NAME, uri);
     occurrence(DocumentVocabulary::LOCAL_NAME, localName);

@@ -98,7 +98,7 @@ private:
     bool occurrence(int t, const std::string& s);
     void name(int t, const std::string& uri, const std::string& localName, const std::string& qname);
     std::size_t tableSize(int t) const;
-    std::string entry(int t, std::size_t index) const;
+    std::string entry(int t, std::size_t index);
     std::string nameKey(const std::string& prefix, const std::string& uri, const std::string& localName) const;
     void typed(const char* algorithm);
     void endTyped();
@@ -115,6 +115,7 @@ private:
     std::map<std::string, std::uint64_t> _typedChunks;  // per algorithm
     std::map<std::string, std::uint64_t> _typedValues;
     std::map<std::string, std::uint64_t> _typedAttributesPer;
+    std::unordered_map<std::string, std::string> _attributePrefixes; // of attribute name entries, by key
     const char*   _typedKind; // algorithm of the typed chunk being reported; null: none
     bool          _inCDATA;
     std::size_t   _depth;

@@ -170,6 +170,18 @@ std::string statsValue(const std::string& stats, const std::string& label)
     return "(missing)";
 }
 
+/// The numbers of a table row of fi stats: literals, entered, references, entries.
+std::vector<unsigned long> statsRow(const std::string& stats, const std::string& table)
+{
+    std::vector<unsigned long> row;
+    const std::string::size_type at = stats.find("\n  " + table + " ");
+    if (at == std::string::npos) return row;
+    std::istringstream fields(stats.substr(at + 3 + table.size(), stats.find('\n', at + 1) - at - 3 - table.size()));
+    unsigned long n;
+    while (fields >> n) row.push_back(n);
+    return row;
+}
+
 std::size_t countLines(const std::string& listing, const std::string& start)
 {
     std::size_t n = 0;
@@ -209,7 +221,20 @@ TEST_F(FiToolTest, EncodeDumpDecodeAndStatsOfACorpusFile)
     EXPECT_EQ(std::to_string(countLines(listing, "( ")), statsValue(stats, "elements"));
     EXPECT_EQ(std::to_string(countLines(listing, "  A ")), statsValue(stats, "attributes"));
     EXPECT_EQ(std::to_string(countLines(listing, "  N ")), statsValue(stats, "namespace declarations"));
-    EXPECT_NE(std::string::npos, stats.find("  element names "));
+    // Every element name is a literal or a reference; each literal went into the table.
+    const std::vector<unsigned long> names = statsRow(stats, "element names");
+    ASSERT_EQ(4u, names.size()) << stats;
+    EXPECT_EQ(countLines(listing, "( "), names[0] + names[2]);
+    EXPECT_EQ(names[0], names[1]);
+    EXPECT_EQ(names[1], names[3]);
+    const std::vector<unsigned long> attributes = statsRow(stats, "attribute names");
+    ASSERT_EQ(4u, attributes.size()) << stats;
+    EXPECT_EQ(countLines(listing, "  A "), attributes[0] + attributes[2]);
+    EXPECT_EQ(attributes[1], attributes[3]);
+    // The prefix table starts with xml.
+    const std::vector<unsigned long> prefixes = statsRow(stats, "prefixes");
+    ASSERT_EQ(4u, prefixes.size()) << stats;
+    EXPECT_EQ(prefixes[1] + 1, prefixes[3]);
     EXPECT_EQ((std::vector<std::string>{"again.fi", "doc.fi", "doc.xml"}), entries());
 }
 
