@@ -40,6 +40,47 @@ namespace {
     throw FISEncodingException(what, Tarvo::NumberFormatter::format(index));
 }
 
+/// The vocabulary as a writer can take it: the same entries in lookup
+/// tables. A writer cannot work with append-only tables, so a vector
+/// vocabulary is re-entered into map tables, in order; a value the source
+/// held twice is entered once, and the name surrogates follow the new indices.
+DocumentVocabulary writerVocabulary(const DocumentVocabulary& source)
+{
+    DocumentVocabulary target(source.uri(), DocumentVocabulary::VOC_MAP);
+    target.restrictedAlphabets() = source.restrictedAlphabets();
+    std::vector<unsigned int> remap[DocumentVocabulary::CONTENT_CHARACTER_CHUNK + 1];
+    for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CONTENT_CHARACTER_CHUNK; ++id)
+    {
+        const DocumentVocabulary::ID table = static_cast<DocumentVocabulary::ID>(id);
+        const Vocabulary<std::string>* pFrom = source.vocabulary(table);
+        Vocabulary<std::string>* pTo = target.vocabulary(table);
+        if (!pFrom || !pTo) continue;
+        std::vector<unsigned int>& indices = remap[id];
+        indices.resize(pFrom->size());
+        bool existed;
+        for (std::size_t i = 1; i < pFrom->size(); ++i)
+            indices[i] = pTo->index(pFrom->value(static_cast<unsigned int>(i)), existed);
+    }
+    const Vocabulary<QualifiedNameEntry>* names[2] = {source.elementNames(), source.attributeNames()};
+    Vocabulary<QualifiedNameEntry>* targets[2] = {target.elementNames(), target.attributeNames()};
+    for (int t = 0; t < 2; ++t)
+    {
+        if (!names[t] || !targets[t]) continue;
+        bool existed;
+        for (std::size_t i = 1; i < names[t]->size(); ++i)
+        {
+            const QualifiedNameEntry& e = names[t]->value(static_cast<unsigned int>(i));
+            const std::vector<unsigned int>& p = remap[DocumentVocabulary::PREFIX];
+            const std::vector<unsigned int>& n = remap[DocumentVocabulary::NAMESPACE_NAME];
+            const std::vector<unsigned int>& l = remap[DocumentVocabulary::LOCAL_NAME];
+            // A surrogate naming strings the tables lack cannot be carried over.
+            if (e.prefixIndex >= p.size() || e.namespaceNameIndex >= n.size() || e.localNameIndex >= l.size()) continue;
+            targets[t]->index(QualifiedNameEntry(p[e.prefixIndex], n[e.namespaceNameIndex], l[e.localNameIndex]), existed);
+        }
+    }
+    return target;
+}
+
 // Positions of the two name tables in _tableFull, after the string tables.
 const int ELEMENT_NAMES = 10;
 const int ATTRIBUTE_NAMES = 11;
@@ -336,7 +377,13 @@ void FastInfosetParser::parseDocument(BitStreamReader& reader)
     const Decoder::OpenHeaderParts parts =
         Decoder::documentHeader(reader, _vocabulary, _pDocumentHandler, _pNesting ? _pNesting : &external);
     attachTables();
-    if (_pDocumentHandler) _pDocumentHandler->setDocumentVocabulary(_vocabulary);
+    if (_pDocumentHandler)
+    {
+        if (_vocabulary.implementation() == DocumentVocabulary::VOC_VECTOR)
+            _pDocumentHandler->setDocumentVocabulary(writerVocabulary(_vocabulary));
+        else
+            _pDocumentHandler->setDocumentVocabulary(_vocabulary);
+    }
 
     parseDocumentChildren(reader, parts);
     if (_pContentHandler) _pContentHandler->startDocument();

@@ -802,3 +802,32 @@ TEST(FastInfosetParserTest, TablesStopTakingEntriesAtTheLargestIndex)
     expectThrowWithMessage<FISEncodingException>([&] { parser.parseMemoryNP(beyond.data(), beyond.size()); },
                                                  "Vocabulary index out of range: 1048577");
 }
+
+
+TEST(FastInfosetParserTest, ReencodingThroughAWriterKeepsTheEvents)
+{
+    // The parser hands its vocabulary to the writer as document handler; the
+    // writer refuses append-only tables, so the parser must hand over lookup tables.
+    std::vector<std::string> docs = {unhex("E0 00 00 01 20 02 00 01 00 70 3E 81 00 65 FF"),
+                                     unhex(HEADER + "3C 00 72 7C 00 65 78 00 61 40 76 FF 41 00 80 FF FF")};
+    for (const std::string& name: {"gnucash-accounts-ja-common", "xmlconf-oasis-p01pass2-misc-items"})
+    {
+        const std::string doc = readFile(VECTORS + name + ".fi");
+        if (!doc.empty()) docs.push_back(doc);
+    }
+    for (const std::string& doc: docs)
+    {
+        std::ostringstream out;
+        {
+            FastInfosetWriter writer(out);
+            FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+            parser.setContentHandler(&writer);
+            parser.setDocumentHandler(&writer);
+            parser.setDTDHandler(&writer);
+            parser.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER,
+                               static_cast<Tarvo::XML::LexicalHandler*>(&writer));
+            parser.parseMemoryNP(doc.data(), doc.size());
+        }
+        EXPECT_EQ(listing(doc, MEMORY), listing(out.str(), MEMORY));
+    }
+}
