@@ -70,6 +70,77 @@ OpResult runOp(net::io_context& ioc, Initiate&& initiate)
     return result;
 }
 
+/// How the body stream buffers below reach their socket. The client's
+/// AsioChannel runs each operation on the socket's io_context with the
+/// stream's timer as deadline; SyncChannel drives Beast's blocking
+/// algorithms on a stream that keeps its deadline itself (the server's
+/// SocketStream). Both return what the operation failed with, if anything.
+struct AsioChannel
+{
+    net::io_context&   ioc;
+    beast::tcp_stream& stream;
+
+    template <class Parser>
+    beast::error_code readSome(beast::flat_buffer& buffer, Parser& parser, Duration timeout)
+    {
+        stream.expires_after(timeout);
+        return runOp(ioc, [&](auto handler) {
+            http::async_read_some(stream, buffer, parser, std::move(handler));
+        }).ec;
+    }
+
+    template <class Serializer>
+    beast::error_code writeHeader(Serializer& serializer, Duration timeout)
+    {
+        stream.expires_after(timeout);
+        return runOp(ioc, [&](auto handler) {
+            http::async_write_header(stream, serializer, std::move(handler));
+        }).ec;
+    }
+
+    template <class Serializer>
+    beast::error_code write(Serializer& serializer, Duration timeout)
+    {
+        stream.expires_after(timeout);
+        return runOp(ioc, [&](auto handler) {
+            http::async_write(stream, serializer, std::move(handler));
+        }).ec;
+    }
+};
+
+template <class SyncStream>
+struct SyncChannel
+{
+    SyncStream& stream;
+
+    template <class Parser>
+    beast::error_code readSome(beast::flat_buffer& buffer, Parser& parser, Duration timeout)
+    {
+        beast::error_code ec;
+        stream.expiresAfter(timeout);
+        http::read_some(stream, buffer, parser, ec);
+        return ec;
+    }
+
+    template <class Serializer>
+    beast::error_code writeHeader(Serializer& serializer, Duration timeout)
+    {
+        beast::error_code ec;
+        stream.expiresAfter(timeout);
+        http::write_header(stream, serializer, ec);
+        return ec;
+    }
+
+    template <class Serializer>
+    beast::error_code write(Serializer& serializer, Duration timeout)
+    {
+        beast::error_code ec;
+        stream.expiresAfter(timeout);
+        http::write(stream, serializer, ec);
+        return ec;
+    }
+};
+
 /// True when Beast refused the bytes as HTTP; a message the peer cut short
 /// (its end of stream, a partial message) is a lost connection instead.
 inline bool isParseError(const beast::error_code& ec)
@@ -128,15 +199,14 @@ void fromFields(const Fields& fields, HTTPMessage& message)
 /// The body of a message being read, as a stream buffer: each underflow
 /// reads what the peer has sent so far (not a whole buffer's worth), so a
 /// reader sees data as it comes.
-template <bool isRequest>
+template <bool isRequest, class Channel = AsioChannel>
 class BodyInputBuf: public std::streambuf
 {
 public:
     using Parser = http::parser<isRequest, http::buffer_body>;
     using ErrorHandler = std::function<void(const beast::error_code&)>; // throws
 
-    BodyInputBuf(net::io_context& ioc, beast::tcp_stream& stream, beast::flat_buffer& buffer):
-        _ioc(ioc), _stream(stream), _buffer(buffer)
+    BodyInputBuf(Channel channel, beast::flat_buffer& buffer): _channel(channel), _buffer(buffer)
     {
     }
 
@@ -179,17 +249,14 @@ protected:
             auto& body = _pParser->get().body();
             body.data = _data;
             body.size = sizeof(_data);
-            _stream.expires_after(_timeout);
-            OpResult r = runOp(_ioc, [this](auto handler) {
-                http::async_read_some(_stream, _buffer, *_pParser, std::move(handler));
-            });
+            const beast::error_code ec = _channel.readSome(_buffer, *_pParser, _timeout);
             const std::size_t got = sizeof(_data) - _pParser->get().body().size;
             _pParser->get().body().data = nullptr;
-            if (r.ec && r.ec != http::error::need_buffer)
+            if (ec && ec != http::error::need_buffer)
             {
                 _failed = true;
                 setg(_data, _data, _data);
-                _onError(r.ec);
+                _onError(ec);
                 return traits_type::eof();
             }
             if (got > 0)
@@ -203,8 +270,7 @@ protected:
     }
 
 private:
-    net::io_context&      _ioc;
-    beast::tcp_stream&    _stream;
+    Channel               _channel;
     beast::flat_buffer&   _buffer;
     Parser*               _pParser = nullptr; // not owned
     Duration              _timeout{0};
@@ -218,7 +284,7 @@ private:
 /// out with the first body bytes (on overflow or flush) or at finish(), so a
 /// small message leaves in one write; chunked framing and the last chunk are
 /// Beast's.
-template <bool isRequest>
+template <bool isRequest, class Channel = AsioChannel>
 class BodyOutputBuf: public std::streambuf
 {
 public:
@@ -227,7 +293,7 @@ public:
     using ErrorHandler = std::function<void(const beast::error_code&)>; // throws
     static constexpr std::uint64_t UNLIMITED = std::numeric_limits<std::uint64_t>::max();
 
-    BodyOutputBuf(net::io_context& ioc, beast::tcp_stream& stream): _ioc(ioc), _stream(stream)
+    explicit BodyOutputBuf(Channel channel): _channel(channel)
     {
         setp(nullptr, nullptr);
     }
@@ -309,7 +375,7 @@ private:
         if (_headerOnly)
         {
             if (!_wireStarted)
-                write([this](auto handler) { http::async_write_header(_stream, *_serializer, std::move(handler)); });
+                write(true);
             _finished = last;
             return;
         }
@@ -323,33 +389,31 @@ private:
         {
             // An empty chunk would end a chunked body: send only the header.
             if (!_wireStarted)
-                write([this](auto handler) { http::async_write_header(_stream, *_serializer, std::move(handler)); });
+                write(true);
             return;
         }
         auto& body = _pMessage->body();
         body.data = count ? _data : nullptr;
         body.size = count;
         body.more = !last;
-        write([this](auto handler) { http::async_write(_stream, *_serializer, std::move(handler)); });
+        write(false);
         _written += count;
         _finished = last;
     }
 
-    template <class Initiate>
-    void write(Initiate&& initiate)
+    void write(bool headerOnly)
     {
-        _stream.expires_after(_timeout);
-        OpResult r = runOp(_ioc, std::forward<Initiate>(initiate));
+        const beast::error_code ec = headerOnly ? _channel.writeHeader(*_serializer, _timeout)
+                                                : _channel.write(*_serializer, _timeout);
         _wireStarted = true;
-        if (r.ec && r.ec != http::error::need_buffer)
+        if (ec && ec != http::error::need_buffer)
         {
             _failed = true;
-            _onError(r.ec);
+            _onError(ec);
         }
     }
 
-    net::io_context&             _ioc;
-    beast::tcp_stream&           _stream;
+    Channel                      _channel;
     Message*                     _pMessage = nullptr; // not owned
     boost::optional<Serializer>  _serializer;
     Duration                     _timeout{0};

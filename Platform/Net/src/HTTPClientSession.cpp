@@ -29,7 +29,7 @@ class HTTPClientSession::Impl
 {
 public:
     Impl(const std::string& host, unsigned short port):
-        _host(host), _port(port), _stream(_ioc), _in(_ioc, _stream, _buffer), _out(_ioc, _stream),
+        _host(host), _port(port), _stream(_ioc), _in(AsioChannel{_ioc, _stream}, _buffer), _out(AsioChannel{_ioc, _stream}),
         _requestStream(&_out), _responseStream(&_in)
     {
         _requestStream.exceptions(std::ios::badbit);

@@ -74,7 +74,7 @@ class HTTPServerConnection::Impl
 public:
     Impl(const AcceptedSocket& accepted, HTTPRequestHandlerFactory& factory, const HTTPServerParams& params,
          const std::atomic<bool>& stopping, const std::atomic<int>& waiting):
-        _stream(_ioc), _in(_ioc, _stream, _buffer), _out(_ioc, _stream), _client(accepted.peer),
+        _stream(_ioc), _in(AsioChannel{_ioc, _stream}, _buffer), _out(AsioChannel{_ioc, _stream}), _client(accepted.peer),
         _factory(factory), _params(params), _stopping(stopping), _waiting(waiting)
     {
         beast::error_code ec;
@@ -523,7 +523,7 @@ void HTTPServerConnection::refuse(const AcceptedSocket& accepted) noexcept
         response.set(http::field::content_type, "text/plain; charset=utf-8");
         response.content_length(text.size());
         response.keep_alive(false);
-        BodyOutputBuf<false> out(ioc, stream);
+        BodyOutputBuf<false> out(AsioChannel{ioc, stream});
         // The acceptor thread must not wait on a client that reads nothing.
         out.start(response, std::chrono::milliseconds(1000), text.size(), false, [](const beast::error_code&) {
             throw NetException("Cannot refuse the connection");
