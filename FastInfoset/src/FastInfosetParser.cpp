@@ -88,6 +88,21 @@ const int ATTRIBUTE_NAMES = 11;
 } // namespace
 
 
+namespace {
+
+/// The byte after the current one, at a byte boundary, consuming both.
+inline unsigned int nextByte(BitStreamReader& reader)
+{
+    reader.skip(8);
+    unsigned char second = 0;
+    if (!reader.peek(second, 8)) endOfDocument();
+    reader.skip(8);
+    return second;
+}
+
+} // namespace
+
+
 inline unsigned int FastInfosetParser::smallIndex(BitStreamReader& reader, unsigned int b)
 {
     // An index in the form that starts at the second bit: 1 to 64 in the
@@ -97,9 +112,7 @@ inline unsigned int FastInfosetParser::smallIndex(BitStreamReader& reader, unsig
         reader.skip(8);
         return b + 1u;
     }
-    unsigned int v = 0;
-    if (!reader.read(v, 16)) endOfDocument();
-    return ((v >> 8 & 31u) << 8) + (v & 0xFFu) + 65u;
+    return ((b & 31u) << 8) + nextByte(reader) + 65u;
 }
 
 
@@ -470,11 +483,7 @@ void FastInfosetParser::parseContent(BitStreamReader& reader)
             // Element without namespace attributes, name index 1 to 2080.
             unsigned int index = (b & 0x3Fu) + 1u;
             if (index > 32)
-            {
-                unsigned int v = 0;
-                if (!reader.read(v, 16)) endOfDocument();
-                index = ((v >> 8 & 7u) << 8) + (v & 0xFFu) + 33u;
-            }
+                index = ((b & 7u) << 8) + nextByte(reader) + 33u;
             else
                 reader.skip(8);
             _namespaceAttributes.clear();
@@ -485,20 +494,32 @@ void FastInfosetParser::parseContent(BitStreamReader& reader)
             // Character chunk by index 1 to 1040.
             unsigned int index = (b & 0x1Fu) + 1u;
             if (index > 16)
-            {
-                unsigned int v = 0;
-                if (!reader.read(v, 16)) endOfDocument();
-                index = ((v >> 8 & 3u) << 8) + (v & 0xFFu) + 17u;
-            }
+                index = ((b & 3u) << 8) + nextByte(reader) + 17u;
             else
                 reader.skip(8);
             deliverText(stringAt(DocumentVocabulary::CONTENT_CHARACTER_CHUNK, index));
         }
         else if ((b & 0xEC) == 0x80)
         {
-            // Literal UTF-8 character chunk; its length starts at position 6.
-            reader.skip(6);
-            Decoder::nonEmptyOctetString(reader, _rawBuffer);
+            // Literal UTF-8 character chunk; its length starts at position 6:
+            // 1 or 2, 3 to 258 in the next byte, or longer.
+            if ((b & 3) < 2)
+            {
+                reader.skip(8);
+                if (!reader.read(_rawBuffer, (b & 1u) + 1u))
+                    throw FISEncodingException("Encountered end of stream during string reading");
+            }
+            else if ((b & 3) == 2)
+            {
+                const unsigned long length = nextByte(reader) + 3u;
+                if (!reader.read(_rawBuffer, length))
+                    throw FISEncodingException("Encountered end of stream during string reading");
+            }
+            else
+            {
+                reader.skip(6);
+                Decoder::nonEmptyOctetString(reader, _rawBuffer);
+            }
             if (b & 0x10)
             {
                 unsigned int index;
@@ -711,11 +732,7 @@ void FastInfosetParser::attributeValue(BitStreamReader& reader, AttributeList& a
         // The length: 1 to 8 in the byte itself, or 9 to 264 in the next one.
         unsigned long length = (b & 0x0Fu) + 1u;
         if (length == 9)
-        {
-            unsigned int v = 0;
-            if (!reader.read(v, 16)) endOfDocument();
-            length = (v & 0xFFu) + 9u;
-        }
+            length = nextByte(reader) + 9u;
         else
             reader.skip(8);
         std::string& value = attributes.buffer();
