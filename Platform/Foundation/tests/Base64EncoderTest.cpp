@@ -29,7 +29,7 @@ const Case CASES[] = {
     {"OneOctetPadsTwice", "f",               0,  "Zg=="},
     {"TwoOctetsPadOnce", "fo",               0,  "Zm8="},
     {"ThreeOctets",      "foo",              0,  "Zm9v"},
-    {"Rfc4648",          "foobar",           0,  "Zm9vYmFy"},
+    {"TwoGroups",        "foobar",           0,  "Zm9vYmFy"},
     {"AlphabetEnds",     std::string("\x00\x10\x83\x10\x51\x87\xFB\xFF\xBF", 9), 0, "ABCDEFGH+/+/"},
     {"Octets010203",     "\x01\x02\x03",     0,  "AQID"},
     {"LineBreakEvery4",  "foobarfoo",        4,  "Zm9v\r\nYmFy\r\nZm9v"},

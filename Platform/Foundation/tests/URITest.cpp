@@ -22,7 +22,7 @@ struct ParseCase
 };
 
 const ParseCase PARSE_CASES[] = {
-    // The examples of RFC 3986, 1.1.2 and 3.
+    // The well-known examples, one per kind of URI.
     {"ftp://ftp.is.co.za/rfc/rfc1808.txt", "ftp", "", "ftp.is.co.za", 0, "/rfc/rfc1808.txt", "", "",
      "ftp://ftp.is.co.za/rfc/rfc1808.txt"},
     {"http://www.ietf.org/rfc/rfc2396.txt", "http", "", "www.ietf.org", 80, "/rfc/rfc2396.txt", "", "",
@@ -119,7 +119,7 @@ namespace {
 
 struct ResolveCase { const char* relative; const char* target; };
 
-// RFC 3986, 5.4.1 and 5.4.2, against the base "http://a/b/c/d;p?q".
+// The well-known normal and abnormal references, against the base "http://a/b/c/d;p?q".
 const ResolveCase RESOLVE_CASES[] = {
     {"g:h", "g:h"},
     {"g", "http://a/b/c/g"},

@@ -37,7 +37,7 @@ protected:
     Base64EncoderBuf _buf;
 };
 
-/// An output stream that writes what it is given as base64 text (RFC 2045
+/// An output stream that writes what it is given as base64 text (standard
 /// alphabet, "=" padding) onto another stream, which it does not own.
 ///
 /// Lines are broken after 72 characters unless setLineLength says otherwise

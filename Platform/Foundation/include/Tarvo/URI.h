@@ -6,7 +6,7 @@
 namespace Tarvo {
 
 /// A URI reference: scheme, authority (user info, host, port), path, query
-/// and fragment, parsed and composed after RFC 3986.
+/// and fragment, parsed and composed by the generic URI syntax.
 ///
 /// The path, query, fragment and user info are kept in their encoded form, as
 /// they appear in the text, so toString() gives back the text that was parsed
@@ -103,7 +103,7 @@ public:
     std::string getPathAndQuery() const;
 
     /// Makes this the target of `relative` resolved against this URI as base
-    /// (the strict algorithm of RFC 3986, dot segments removed).
+    /// (strictly: a reference with a scheme stands alone; dot segments removed).
     void resolve(const std::string& relative);
     void resolve(const URI& relative);
 
