@@ -1,19 +1,10 @@
 #include "Tarvo/HexBinaryDecoder.h"
 
+#include "HexDigit.h"
+
 namespace Tarvo {
 
 namespace {
-
-int valueOf(int c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 bool isSpace(int c)
 {
@@ -56,12 +47,12 @@ int HexBinaryDecoderBuf::readImpl(char* buffer, int capacity)
             }
             if (isSpace(c))
                 continue;
-            if (valueOf(c) < 0)
+            if (hexDigitValue(c) < 0)
             {
                 setFault("character that is no hexadecimal digit");
                 break;
             }
-            digits[count++] = valueOf(c);
+            digits[count++] = hexDigitValue(c);
         }
         if (count == 2)
             buffer[length++] = static_cast<char>((digits[0] << 4) | digits[1]);

@@ -1,5 +1,6 @@
 #include "Tarvo/URI.h"
 
+#include "HexDigit.h"
 #include "Tarvo/Exception.h"
 #include "Tarvo/String.h"
 
@@ -22,7 +23,7 @@ bool isDigit(char c)
 
 bool isHexDigit(char c)
 {
-    return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    return hexDigitValue(c) >= 0;
 }
 
 bool isUnreserved(char c)
@@ -611,16 +612,13 @@ void URI::encode(const std::string& str, const std::string& reserved, std::strin
 
 void URI::decode(const std::string& str, std::string& decoded)
 {
-    auto value = [](char c) {
-        return isDigit(c) ? c - '0' : (c >= 'a' ? c - 'a' + 10 : c - 'A' + 10);
-    };
     for (std::string::size_type i = 0; i < str.size(); ++i)
     {
         if (str[i] == '%')
         {
             if (i + 2 >= str.size() || !isHexDigit(str[i + 1]) || !isHexDigit(str[i + 2]))
                 throw SyntaxException("Invalid percent-encoding in URI", str);
-            decoded += static_cast<char>(value(str[i + 1]) * 16 + value(str[i + 2]));
+            decoded += static_cast<char>(hexDigitValue(str[i + 1]) * 16 + hexDigitValue(str[i + 2]));
             i += 2;
         }
         else

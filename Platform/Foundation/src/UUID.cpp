@@ -1,5 +1,6 @@
 #include "Tarvo/UUID.h"
 
+#include "HexDigit.h"
 #include "Tarvo/Exception.h"
 
 #include <algorithm>
@@ -7,17 +8,6 @@
 namespace Tarvo {
 
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool isDashPosition(std::size_t i)
 {
@@ -39,8 +29,8 @@ bool parseText(const std::string& text, UUID::Octets& octets)
                 return false;
             continue;
         }
-        const int high = hexValue(text[i]);
-        const int low = hexValue(text[i + 1]);
+        const int high = hexDigitValue(text[i]);
+        const int low = hexDigitValue(text[i + 1]);
         if (high < 0 || low < 0 || isDashPosition(i + 1))
             return false;
         result[n++] = static_cast<unsigned char>((high << 4) | low);
