@@ -1,6 +1,7 @@
 #include "OutputFile.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -12,6 +13,35 @@
 
 namespace Tarvo {
 namespace Tools {
+
+namespace {
+
+// The temporary file being written, for the signal handler: an interrupted
+// command leaves no partial file behind either.
+char temporaryName[4096];
+
+extern "C" void removeTemporary(int signal)
+{
+    if (temporaryName[0] != '\0') ::unlink(temporaryName);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void watch(const std::string& name)
+{
+    if (name.size() >= sizeof temporaryName) return;
+    std::memcpy(temporaryName, name.c_str(), name.size() + 1);
+    for (int signal: {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, removeTemporary);
+}
+
+void unwatch()
+{
+    for (int signal: {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+    temporaryName[0] = '\0';
+}
+
+} // namespace
+
 
 OutputFile::OutputFile(const std::string& path):
     _path(path),
@@ -30,6 +60,7 @@ OutputFile::OutputFile(const std::string& path):
     const int fd = ::mkstemp(name.data());
     if (fd < 0) fail("cannot create file", errno);
     _temporary = name.data();
+    watch(_temporary);
     // mkstemp makes the file private; give it the permissions a new file gets.
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -40,6 +71,7 @@ OutputFile::OutputFile(const std::string& path):
     {
         const int error = errno;
         ::unlink(_temporary.c_str());
+        unwatch();
         _temporary.clear();
         fail("cannot create file", error);
     }
@@ -53,6 +85,7 @@ OutputFile::~OutputFile()
         _file.close();
         ::unlink(_temporary.c_str());
     }
+    if (!_temporary.empty()) unwatch();
 }
 
 
