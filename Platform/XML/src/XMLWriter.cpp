@@ -265,7 +265,6 @@ XMLWriter::XMLWriter(std::ostream& ostr, int options):
     _indent("  "),
     _depth(0),
     _prefixCounter(0),
-    _inDocument(false),
     _rootWritten(false),
     _anyOutput(false),
     _startTagOpen(false),
@@ -335,7 +334,6 @@ void XMLWriter::setDocumentLocator(const Locator*)
 
 void XMLWriter::startDocument()
 {
-    _inDocument  = true;
     _rootWritten = false;
     _namespaces.reset();
     _depth = 0;
@@ -352,7 +350,6 @@ void XMLWriter::endDocument()
     if ((_options & PRETTY_PRINT) && _anyOutput)
         _ostr.put('\n');
     _ostr.flush();
-    _inDocument  = false;
     _rootWritten = false;
     _anyOutput   = false;
     _dtdPending  = false;

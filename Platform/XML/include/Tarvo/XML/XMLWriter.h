@@ -127,7 +127,6 @@ private:
     XMLString                _name;
     XMLString                _prefix;
     unsigned                 _prefixCounter;
-    bool                     _inDocument;
     bool                     _rootWritten;
     bool                     _anyOutput;
     bool                     _startTagOpen;
