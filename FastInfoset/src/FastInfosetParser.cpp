@@ -610,7 +610,7 @@ void FastInfosetParser::parseElement(BitStreamReader& reader)
 }
 
 
-void FastInfosetParser::finishElement(BitStreamReader& reader, bool hasAttributes, const ResolvedQualName& name,
+inline void FastInfosetParser::finishElement(BitStreamReader& reader, bool hasAttributes, const ResolvedQualName& name,
                                       std::size_t prefixesBegin)
 {
     _attributes.clear();
@@ -652,7 +652,7 @@ void FastInfosetParser::finishElement(BitStreamReader& reader, bool hasAttribute
 }
 
 
-void FastInfosetParser::endOpenElement()
+inline void FastInfosetParser::endOpenElement()
 {
     const OpenElement& element = _openElements.back();
     const std::size_t prefixesBegin = element.prefixesBegin;
@@ -668,7 +668,7 @@ void FastInfosetParser::endOpenElement()
 }
 
 
-const std::string& FastInfosetParser::qualifiedName(const ResolvedQualName& name)
+inline const std::string& FastInfosetParser::qualifiedName(const ResolvedQualName& name)
 {
     if (!_namespacePrefixes || name.prefix->empty()) return EMPTY_STRING;
     _qname.assign(*name.prefix).append(1, ':').append(*name.localName);
@@ -712,7 +712,7 @@ void FastInfosetParser::parseAttribute(BitStreamReader& reader, AttributeList& a
 }
 
 
-void FastInfosetParser::attributeValue(BitStreamReader& reader, AttributeList& attributes,
+inline void FastInfosetParser::attributeValue(BitStreamReader& reader, AttributeList& attributes,
                                        const ResolvedQualName& name)
 {
     AttributeList::Entry& attribute = attributes.add();
@@ -1075,7 +1075,7 @@ void FastInfosetParser::stringIndexRefused(unsigned int index)
 }
 
 
-const std::string& FastInfosetParser::addString(DocumentVocabulary::ID id, const std::string& value, unsigned int& index)
+inline const std::string& FastInfosetParser::addString(DocumentVocabulary::ID id, const std::string& value, unsigned int& index)
 {
     // The writer stops entering values once a table reaches the largest
     // index the format can express, or its hash table is full; so does the
