@@ -810,7 +810,7 @@ TEST(FastInfosetParserTest, ReencodingThroughAWriterKeepsTheEvents)
     // writer refuses append-only tables, so the parser must hand over lookup tables.
     std::vector<std::string> docs = {unhex("E0 00 00 01 20 02 00 01 00 70 3E 81 00 65 FF"),
                                      unhex(HEADER + "3C 00 72 7C 00 65 78 00 61 40 76 FF 41 00 80 FF FF")};
-    for (const std::string& name: {"gnucash-accounts-ja-common", "xmlconf-oasis-p01pass2-misc-items"})
+    for (const char* name: {"gnucash-accounts-ja-common", "xmlconf-oasis-p01pass2-misc-items"})
     {
         const std::string doc = readFile(VECTORS + name + ".fi");
         if (!doc.empty()) docs.push_back(doc);
