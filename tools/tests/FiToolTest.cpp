@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 extern char** environ;
 
@@ -42,6 +43,18 @@ void writeFile(const std::string& path, const std::string& data)
 {
     std::ofstream out(path, std::ios::binary);
     out << data;
+}
+
+std::string gunzipFile(const std::string& path)
+{
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (!file) return std::string();
+    std::string data;
+    char buffer[1 << 16];
+    int n;
+    while ((n = gzread(file, buffer, sizeof buffer)) > 0) data.append(buffer, static_cast<std::size_t>(n));
+    gzclose(file);
+    return data;
 }
 
 bool exists(const std::string& path)
@@ -249,7 +262,8 @@ TEST_F(FiToolTest, DumpListsThePeerVectorsAsTheirEventFiles)
         // The variants list as their default vector; the large listing is compressed.
         std::string events = VECTORS + name + ".events";
         if (!exists(events)) events = VECTORS + name.substr(0, name.find('.')) + ".events";
-        if (!exists(events)) continue;
+        const bool compressed = !exists(events) && exists(events + ".gz");
+        if (!exists(events) && !compressed) continue;
         // The typed vector packs text with the numeric and date-time alphabets
         // of X.891, whose fifteenth character is the space.
         if (name == "typed" && Tarvo::FastInfoset::DocumentRestrictedAlphabet::NUMERIC_CHARACTERS.find(' ')
@@ -258,7 +272,7 @@ TEST_F(FiToolTest, DumpListsThePeerVectorsAsTheirEventFiles)
             std::cerr << "typed.fi not compared: the built-in numeric alphabet lacks the space character\n";
             continue;
         }
-        const std::string expected = readFile(events);
+        const std::string expected = compressed ? gunzipFile(events + ".gz") : readFile(events);
         const std::string actual = ok({"dump", VECTORS + name + ".fi"});
         EXPECT_TRUE(expected == actual) << "first difference at byte "
             << (std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end()).first - expected.begin());
