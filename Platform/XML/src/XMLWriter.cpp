@@ -307,6 +307,21 @@ void XMLWriter::newLine(std::size_t depth)
         _buffer += _indent;
 }
 
+void XMLWriter::writeMarkup(const std::string& markup)
+{
+    // A comment or processing instruction inside the DTD goes to its internal
+    // subset; elsewhere it is content.
+    if (_inDTD)
+    {
+        addToInternalSubset(markup);
+        return;
+    }
+    beginContent(true);
+    _buffer += markup;
+    closeStartTag();
+    write(_buffer);
+}
+
 void XMLWriter::beginContent(bool isMarkup)
 {
     // Prepares _buffer for content of the current element (or of the document).
@@ -681,15 +696,7 @@ void XMLWriter::processingInstruction(const XMLString& target, const XMLString& 
         pi += data;
     }
     pi += "?>";
-    if (_inDTD)
-    {
-        addToInternalSubset(pi);
-        return;
-    }
-    beginContent(true);
-    _buffer += pi;
-    closeStartTag();
-    write(_buffer);
+    writeMarkup(pi);
 }
 
 void XMLWriter::startPrefixMapping(const XMLString& prefix, const XMLString& uri)
@@ -845,15 +852,7 @@ void XMLWriter::comment(const XMLChar ch[], int start, int length)
     std::string comment("<!--");
     comment += text;
     comment += "-->";
-    if (_inDTD)
-    {
-        addToInternalSubset(comment);
-        return;
-    }
-    beginContent(true);
-    _buffer += comment;
-    closeStartTag();
-    write(_buffer);
+    writeMarkup(comment);
 }
 
 void XMLWriter::notationDecl(const XMLString& name, const XMLString* publicId, const XMLString* systemId)

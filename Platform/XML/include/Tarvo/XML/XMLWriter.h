@@ -112,6 +112,7 @@ private:
     void declareFresh(const XMLString& uri, XMLString& prefix);
     void appendExternalId(std::string& out, const XMLString* publicId, const XMLString* systemId);
     void addToInternalSubset(const std::string& declaration);
+    void writeMarkup(const std::string& markup);
     void write(const std::string& text);
 
     std::ostream&            _ostr;
