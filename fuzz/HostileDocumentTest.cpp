@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -29,12 +30,15 @@
 
 namespace {
 
-std::size_t gLargest = 0;
+// Atomic: the server tests in this program allocate on their worker threads.
+std::atomic<std::size_t> gLargest(0);
 
 void* allocate(std::size_t size)
 {
-    if (size > gLargest)
-        gLargest = size;
+    std::size_t largest = gLargest.load(std::memory_order_relaxed);
+    while (size > largest && !gLargest.compare_exchange_weak(largest, size, std::memory_order_relaxed))
+    {
+    }
     void* p = std::malloc(size ? size : 1);
     if (!p)
         throw std::bad_alloc();
