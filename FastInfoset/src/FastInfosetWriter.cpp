@@ -71,6 +71,16 @@ inline std::size_t quickHash(const std::string& s)
     return static_cast<std::size_t>(h);
 }
 
+/// The largest value the index encoding carries.
+const unsigned int MAX_INTEGER = 0x100000;
+
+/// Stores the low count octets of code, most significant first.
+inline void storeOctets(unsigned char* out, std::uint64_t code, unsigned int count)
+{
+    for (unsigned int i = 0; i < count; ++i)
+        out[i] = static_cast<unsigned char>(code >> (8 * (count - 1 - i)));
+}
+
 } // namespace
 
 const unsigned int FastInfosetWriter::NOT_INDEXED;
@@ -360,8 +370,7 @@ void FastInfosetWriter::handleCharacters()
         {
             ensureHeader();
             pad();
-            _writer.write(2, 2);
-            writeNonIdentifyingStringOrIndex(text, DocumentVocabulary::CONTENT_CHARACTER_CHUNK);
+            writeAlignedString(text, DocumentVocabulary::CONTENT_CHARACTER_CHUNK, nullptr, 0);
         }
         _characters.clear();
         return;
@@ -527,24 +536,42 @@ void FastInfosetWriter::writeElement(const std::string& prefix, const std::strin
                                      const NamespaceMap& namespaceMap)
 {
     if (_writer.bitPosition() != 1) throw FISEncodingException("Illegal startposition for an Element value");
-    _writer.write(attributeCount > 0);
-    if (!namespaceMap.empty())
+    const unsigned int idx = namespaceMap.empty() ? cachedName(prefix, uri, localName, true) : NOT_INDEXED;
+    if (idx >= 1 && idx <= MAX_INTEGER)
     {
-        _writer.write(0x38, 6); // 111000
-        for (const auto& binding: namespaceMap)
-        {
-            _writer.write(0x33, 6); // 110011
-            writeNamespaceAttribute(binding.first, binding.second);
-        }
-        _writer.write(0x3C0, 10); // 1111, then 000000 up to the name's third bit
+        // The attributes bit and the name index from the third bit in one write.
+        const unsigned int a = attributeCount > 0 ? 1 : 0;
+        if (idx <= 32)
+            _writer.write(static_cast<int>((a << 6) | (idx - 1)), 7);
+        else if (idx <= 2080)
+            _writer.write(static_cast<int>((a << 14) | 0x2000 | (idx - 33)), 15);
+        else if (idx <= 526368)
+            _writer.write(static_cast<int>((a << 22) | 0x280000 | (idx - 2081)), 23);
+        else
+            _writer.write(static_cast<int>((a << 30) | 0x30000000 | (idx - 526369)), 31);
     }
-    writeQualifiedNameOrIndex(prefix, uri, localName, true);
+    else
+    {
+        _writer.write(attributeCount > 0);
+        if (!namespaceMap.empty())
+        {
+            _writer.write(0x38, 6); // 111000
+            for (const auto& binding: namespaceMap)
+            {
+                _writer.write(0x33, 6); // 110011
+                writeNamespaceAttribute(binding.first, binding.second);
+            }
+            _writer.write(0x3C0, 10); // 1111, then 000000 up to the name's third bit
+        }
+        writeQualifiedNameOrIndex(prefix, uri, localName, true);
+    }
     if (attributeCount > 0)
     {
         for (std::size_t i = 0; i < attributeCount; ++i)
         {
-            _writer.write(false);
             const PendingAttribute& av = attributes[i];
+            if (_writer.bitPosition() == 0 && writeCachedAttribute(av)) continue;
+            _writer.write(false);
             writeAttribute(av.prefix, *av.pURI, *av.pLocalName, *av.pValue);
         }
         _writer.write(0xF, 4);
@@ -805,8 +832,7 @@ unsigned int FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& pre
         throw FISEncodingException("Illegal startposition for a writeQualifiedNameOrIndex value");
     tarvo_assert(!localName.empty());
 
-    CachedName& cached = _nameCache[(quickHash(localName) + quickHash(uri) * 3 + prefix.size() * 0x9E37u
-                                     + (isElement ? 1 : 0)) & (NAME_CACHE_SIZE - 1)];
+    CachedName& cached = _nameCache[nameSlot(prefix, uri, localName, isElement)];
     if (cached.epoch == _cacheEpoch && cached.isElement == isElement && cached.localName == localName
         && cached.uri == uri && cached.prefix == prefix)
     {
@@ -854,6 +880,162 @@ unsigned int FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& pre
         cached.localName = localName;
     }
     return idx;
+}
+
+
+std::size_t FastInfosetWriter::nameSlot(const std::string& prefix, const std::string& uri,
+                                        const std::string& localName, bool isElement)
+{
+    // The namespace and prefix by their lengths only: a document rarely has
+    // the same local name in two namespaces, and a collision only costs a miss.
+    return (quickHash(localName) + uri.size() * 0x2F1u + prefix.size() * 0x9E37u + (isElement ? 1 : 0))
+        & (NAME_CACHE_SIZE - 1);
+}
+
+
+unsigned int FastInfosetWriter::cachedName(const std::string& prefix, const std::string& uri,
+                                           const std::string& localName, bool isElement) const
+{
+    const CachedName& cached = _nameCache[nameSlot(prefix, uri, localName, isElement)];
+    if (cached.epoch == _cacheEpoch && cached.isElement == isElement && cached.localName == localName
+        && cached.uri == uri && cached.prefix == prefix)
+        return cached.index;
+    return NOT_INDEXED;
+}
+
+
+bool FastInfosetWriter::writeCachedAttribute(const PendingAttribute& av)
+{
+    const unsigned int idx = cachedName(av.prefix, *av.pURI, *av.pLocalName, false);
+    if (idx > MAX_INTEGER) return false;
+    // Bit 0 (attribute), then the name index from the second bit, as writeQualifiedNameOrIndex does.
+    unsigned char head[3];
+    unsigned int count;
+    if (idx == 0)
+    {
+        head[0] = 0x7F;
+        count = 1;
+    }
+    else if (idx <= 64)
+    {
+        head[0] = static_cast<unsigned char>(idx - 1);
+        count = 1;
+    }
+    else if (idx <= 8256)
+    {
+        storeOctets(head, 0x4000 | (idx - 65), 2);
+        count = 2;
+    }
+    else
+    {
+        storeOctets(head, 0x600000 | (idx - 8257), 3);
+        count = 3;
+    }
+    writeAlignedString(*av.pValue, DocumentVocabulary::ATTRIBUTE_VALUE, head, count);
+    return true;
+}
+
+
+void FastInfosetWriter::writeAlignedString(const std::string& s, DocumentVocabulary::ID id,
+                                           const unsigned char* head, unsigned int headCount)
+{
+    // What writeNonIdentifyingStringOrIndex writes from the first bit (an
+    // attribute value) or, for a character chunk, the bits 10 and what it
+    // writes from the third bit, gathered into whole octets after head.
+    const bool chunk = id == DocumentVocabulary::CONTENT_CHARACTER_CHUNK;
+    unsigned char buffer[80];
+    if (headCount) std::memcpy(buffer, head, headCount);
+    unsigned int count = headCount;
+    const unsigned int lead = chunk ? 0x80u : 0u;
+    unsigned int idx = NOT_INDEXED;
+    if (s.size() <= _maxIndexedStringLength)
+    {
+        bool existed;
+        idx = enterString(id, s, existed);
+        if (existed)
+        {
+            if (idx <= MAX_INTEGER && !(chunk && idx == 0))
+            {
+                std::uint64_t code;
+                unsigned int octets;
+                if (!chunk)
+                {
+                    // 1, then the index from the second bit
+                    if (idx == 0) { code = 0xFF; octets = 1; }
+                    else if (idx <= 64) { code = 0x80 | (idx - 1); octets = 1; }
+                    else if (idx <= 8256) { code = 0xC000 | (idx - 65); octets = 2; }
+                    else { code = 0xE00000 | (idx - 8257); octets = 3; }
+                }
+                else
+                {
+                    // 10 1, then the index from the fourth bit
+                    if (idx <= 16) { code = 0xA0 | (idx - 1); octets = 1; }
+                    else if (idx <= 1040) { code = 0xB000 | (idx - 17); octets = 2; }
+                    else if (idx <= 263184) { code = 0xB40000 | (idx - 1041); octets = 3; }
+                    else { code = 0xB8000000u | (idx - 263185); octets = 4; }
+                }
+                storeOctets(buffer + count, code, octets);
+                _writer.write(reinterpret_cast<const char*>(buffer), count + octets);
+                return;
+            }
+            // Not representable: the primitive refuses it with its own message.
+            _writer.write(reinterpret_cast<const char*>(buffer), count);
+            if (chunk) _writer.write(2, 2);
+            writeNonIdentifyingStringOrIndex(s, id);
+            return;
+        }
+    }
+    const std::size_t length = s.size();
+    if (length == 0 || _states.back() == IN_CDATA)
+    {
+        _writer.write(reinterpret_cast<const char*>(buffer), count);
+        if (chunk) _writer.write(2, 2);
+        // Literal, add-to-table bit and the string as the primitives write it.
+        _writer.write(false);
+        _writer.write(idx != NOT_INDEXED);
+        writeEncodedCharacterString(s, 0);
+        return;
+    }
+    // Literal: 0, the add-to-table bit, 00 (UTF-8), then the length from the
+    // fifth bit (value) or the seventh (chunk) and the octets.
+    const std::uint64_t flags = lead | (idx != NOT_INDEXED ? 0x40u >> (chunk ? 2 : 0) : 0u);
+    std::uint64_t code;
+    unsigned int octets;
+    if (!chunk)
+    {
+        if (length <= 8) { code = flags | (length - 1); octets = 1; }
+        else if (length <= 264) { code = (flags << 8) | 0x800 | (length - 9); octets = 2; }
+        else if (length - 265 <= 0xFFFFFFFFul) { code = (flags << 32) | 0xC00000000ull | (length - 265); octets = 5; }
+        else { octets = 0; code = 0; }
+    }
+    else
+    {
+        if (length <= 2) { code = flags | (length - 1); octets = 1; }
+        else if (length <= 258) { code = (flags << 8) | 0x200 | (length - 3); octets = 2; }
+        else if (length - 259 <= 0xFFFFFFFFul) { code = (flags << 32) | 0x300000000ull | (length - 259); octets = 5; }
+        else { octets = 0; code = 0; }
+    }
+    if (octets == 0)
+    {
+        _writer.write(reinterpret_cast<const char*>(buffer), count);
+        if (chunk) _writer.write(2, 2);
+        _writer.write(false);
+        _writer.write(idx != NOT_INDEXED);
+        writeEncodedCharacterString(s, 0);
+        return;
+    }
+    storeOctets(buffer + count, code, octets);
+    count += octets;
+    if (length <= sizeof(buffer) - count)
+    {
+        std::memcpy(buffer + count, s.data(), length);
+        _writer.write(reinterpret_cast<const char*>(buffer), count + length);
+    }
+    else
+    {
+        _writer.write(reinterpret_cast<const char*>(buffer), count);
+        _writer.write(s.data(), static_cast<unsigned long>(length));
+    }
 }
 
 

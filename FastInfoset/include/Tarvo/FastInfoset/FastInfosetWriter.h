@@ -310,6 +310,22 @@ private:
     unsigned int enterString(DocumentVocabulary::ID id, const std::string& s, bool& existed);
     unsigned int findString(DocumentVocabulary::ID id, const std::string& s, bool& existed);
     void invalidateCaches();
+    /// The index the caches hold for a name, or NOT_INDEXED.
+    unsigned int cachedName(const std::string& prefix, const std::string& uri, const std::string& localName,
+                            bool isElement) const;
+
+    // Whole constructs at a byte boundary in one or two writes, for the
+    // frequent forms; the same bits as the primitives write.
+
+    /// Attribute av with its leading 0 bit, when its name is cached; else false, writing nothing.
+    bool writeCachedAttribute(const PendingAttribute& av);
+    /// At a byte boundary, the octets of head, then s as an attribute value
+    /// (id ATTRIBUTE_VALUE) or as a character chunk with its leading bits 10
+    /// (id CONTENT_CHARACTER_CHUNK).
+    void writeAlignedString(const std::string& s, DocumentVocabulary::ID id, const unsigned char* head,
+                            unsigned int headCount);
+    static std::size_t nameSlot(const std::string& prefix, const std::string& uri, const std::string& localName,
+                                bool isElement);
 
     /// A namespace-qualified attribute's prefix: a non-empty one bound to uri,
     /// or a generated one, declared in the current context.
