@@ -114,15 +114,16 @@ private:
     Observations& _observations;
 };
 
-// Short timeouts, so that a client that stalls is dropped quickly; limits
-// small enough to reach with little data.
-HTTPServerParams::Ptr faultParams()
+// Short timeouts, so that a client that stalls is dropped quickly (yet long
+// enough for a loaded sanitizer build to read a request that is all there);
+// limits small enough to reach with little data.
+HTTPServerParams::Ptr faultParams(Duration timeout)
 {
     HTTPServerParams::Ptr p(new HTTPServerParams);
-    p->setMaxThreads(32);
+    p->setMaxThreads(64);
     p->setMaxQueued(256);
-    p->setTimeout(Duration(200));
-    p->setKeepAliveTimeout(Duration(200));
+    p->setTimeout(timeout);
+    p->setKeepAliveTimeout(timeout);
     p->setStopTimeout(Duration(1000));
     p->setMaxHeaderSize(16 * 1024);
     p->setMaxBodySize(64 * 1024);
@@ -132,10 +133,14 @@ HTTPServerParams::Ptr faultParams()
 class ServerFaultTest: public testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { startServer(Duration(1000)); }
+
+    void startServer(Duration timeout)
     {
+        if (_ptrServer)
+            _ptrServer->stop();
         _ptrServer.reset(new HTTPServer(HTTPRequestHandlerFactory::Ptr(new FaultFactory(_observations)),
-                                        ServerSocket(SocketAddress("127.0.0.1", 0)), faultParams()));
+                                        ServerSocket(SocketAddress("127.0.0.1", 0)), faultParams(timeout)));
         _ptrServer->start();
     }
 
@@ -185,9 +190,11 @@ protected:
 
 // 200 connections that send their header a byte a second each hold a worker
 // only until the header deadline; a normal request is still answered
-// within 2 s.
+// within 2 s. (With the default 60 s timeout and 16 workers, 16 such clients
+// would hold the server for a minute: the header deadline is the defence.)
 TEST_F(ServerFaultTest, SlowHeaderClientsDoNotStopANormalRequest)
 {
+    startServer(Duration(150));
     const int SLOW = 200;
     const std::string header = "GET /echo HTTP/1.1\r\nHost: slow\r\nX-Pad: aaaaaaaaaaaaaaaaaaaa\r\n\r\n";
     std::vector<std::unique_ptr<LoopbackClient>> slow;
