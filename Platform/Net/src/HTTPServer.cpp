@@ -20,10 +20,10 @@ class HTTPServer::Impl
 {
 public:
     Impl(HTTPRequestHandlerFactory::Ptr pFactory, const ServerSocket& socket, HTTPServerParams::Ptr pParams):
-        _pFactory(std::move(pFactory)), _socket(socket), _pParams(std::move(pParams))
+        _ptrFactory(std::move(pFactory)), _socket(socket), _ptrParams(std::move(pParams))
     {
-        tarvo_check_ptr(_pFactory.get());
-        tarvo_check_ptr(_pParams.get());
+        tarvo_check_ptr(_ptrFactory.get());
+        tarvo_check_ptr(_ptrParams.get());
     }
 
     ~Impl() { stop(); }
@@ -42,9 +42,9 @@ public:
     int totalConnections() const { return _totalConnections.load(); }
     int refusedConnections() const { return _refusedConnections.load(); }
 
-    HTTPRequestHandlerFactory::Ptr _pFactory;
+    HTTPRequestHandlerFactory::Ptr _ptrFactory;
     ServerSocket                   _socket;
-    HTTPServerParams::Ptr          _pParams;
+    HTTPServerParams::Ptr          _ptrParams;
 
 private:
     void onAccept(const AcceptedSocket& accepted);
@@ -91,9 +91,9 @@ void HTTPServer::Impl::onAccept(const AcceptedSocket& accepted)
     }
     // A connection waits only when no worker is free and no new one may
     // start; the queue limit counts those waiting ones.
-    const int maxThreads = _pParams->getMaxThreads();
+    const int maxThreads = _ptrParams->getMaxThreads();
     const std::size_t capacity = static_cast<std::size_t>(_idleThreads + (maxThreads - _threadsAlive)
-                                                          + _pParams->getMaxQueued());
+                                                          + _ptrParams->getMaxQueued());
     if (_queue.size() >= capacity)
     {
         lock.unlock();
@@ -128,7 +128,7 @@ void HTTPServer::Impl::work()
         std::unique_ptr<HTTPServerConnection> ptrConnection;
         try
         {
-            ptrConnection.reset(new HTTPServerConnection(accepted, *_pFactory, *_pParams, _stopping, _waiting));
+            ptrConnection.reset(new HTTPServerConnection(accepted, *_ptrFactory, *_ptrParams, _stopping, _waiting));
         }
         catch (...)
         {
@@ -173,7 +173,7 @@ void HTTPServer::Impl::stop()
         for (HTTPServerConnection* pConnection: _active)
             pConnection->closeIfIdle();
         _queueReady.notify_all();
-        const bool finished = _connectionDone.wait_for(lock, _pParams->getStopTimeout(), [this] { return _active.empty(); });
+        const bool finished = _connectionDone.wait_for(lock, _ptrParams->getStopTimeout(), [this] { return _active.empty(); });
         if (!finished)
         {
             for (HTTPServerConnection* pConnection: _active)
@@ -214,7 +214,7 @@ int HTTPServer::currentThreads() const
 
 int HTTPServer::maxThreads() const
 {
-    return _ptrImpl->_pParams->getMaxThreads();
+    return _ptrImpl->_ptrParams->getMaxThreads();
 }
 
 int HTTPServer::queuedConnections() const
@@ -244,12 +244,12 @@ const ServerSocket& HTTPServer::socket() const
 
 const HTTPServerParams& HTTPServer::params() const
 {
-    return *_ptrImpl->_pParams;
+    return *_ptrImpl->_ptrParams;
 }
 
 HTTPRequestHandlerFactory::Ptr HTTPServer::factory() const
 {
-    return _ptrImpl->_pFactory;
+    return _ptrImpl->_ptrFactory;
 }
 
 } } // namespace Tarvo::Net

@@ -16,9 +16,9 @@ Proxy::Proxy(const std::string& uri, const std::string& transportId, const std::
 Proxy::Proxy(const std::string& uri, std::unique_ptr<Transport> pTransport, const std::string& typeId):
     _uri(uri),
     _typeId(typeId),
-    _pTransport(std::move(pTransport))
+    _ptrTransport(std::move(pTransport))
 {
-    tarvo_check_ptr(_pTransport.get());
+    tarvo_check_ptr(_ptrTransport.get());
 }
 
 Proxy::~Proxy() = default;
@@ -30,12 +30,12 @@ Serializer& Proxy::beginRequest(const MethodSignature& signature, std::size_t ar
     if (signature.parameters.size() != argumentCount)
         throw Tarvo::InvalidArgumentException("Parameter names do not match the method", signature.name);
 
-    _pTransport->connect(_uri);
+    _ptrTransport->connect(_uri);
     std::ostream& requestBody = oneWay
-        ? _pTransport->prepareExecuteOneWay(_uri, _typeId, signature.name)
-        : _pTransport->prepareExecute(_uri, _typeId, signature.name);
+        ? _ptrTransport->prepareExecuteOneWay(_uri, _typeId, signature.name)
+        : _ptrTransport->prepareExecute(_uri, _typeId, signature.name);
 
-    Serializer& ser = _pTransport->getSerializer();
+    Serializer& ser = _ptrTransport->getSerializer();
     ser.reset();
     ser.setOutputStream(requestBody);
     const std::string nameSpace = NameSpaceManager::instance().getNameSpace(_typeId);
@@ -49,11 +49,11 @@ Serializer& Proxy::beginRequest(const MethodSignature& signature, std::size_t ar
 
 Deserializer& Proxy::endRequest(const MethodSignature& signature)
 {
-    _pTransport->getSerializer().serializeRequestEnd(signature.name);
-    _pTransport->doExecute(_uri, _typeId, signature.name);
-    std::istream& replyBody = _pTransport->endExecute(_uri, _typeId, signature.name);
+    _ptrTransport->getSerializer().serializeRequestEnd(signature.name);
+    _ptrTransport->doExecute(_uri, _typeId, signature.name);
+    std::istream& replyBody = _ptrTransport->endExecute(_uri, _typeId, signature.name);
 
-    Deserializer& deser = _pTransport->getDeserializer();
+    Deserializer& deser = _ptrTransport->getDeserializer();
     deser.reset();
     deser.setInputStream(replyBody);
     deser.deserializeReplyStart(signature.replyName());
@@ -62,20 +62,20 @@ Deserializer& Proxy::endRequest(const MethodSignature& signature)
 
 void Proxy::endReply(const MethodSignature& signature)
 {
-    _pTransport->getDeserializer().deserializeReplyEnd(signature.replyName());
+    _ptrTransport->getDeserializer().deserializeReplyEnd(signature.replyName());
 }
 
 void Proxy::endOneWay(const MethodSignature& signature)
 {
-    _pTransport->getSerializer().serializeRequestEnd(signature.name);
-    _pTransport->doExecuteOneWay(_uri, _typeId, signature.name);
+    _ptrTransport->getSerializer().serializeRequestEnd(signature.name);
+    _ptrTransport->doExecuteOneWay(_uri, _typeId, signature.name);
 }
 
 void Proxy::abandon()
 {
     try
     {
-        _pTransport->disconnect();
+        _ptrTransport->disconnect();
     }
     catch (...)
     {

@@ -560,18 +560,18 @@ void InMemoryTransport::runServer()
 {
     if (!_connected)
         throw RemotingException("Not connected");
-    if (!_pServer)
-        _pServer.reset(new InMemoryTransport);
-    _pServer->_log.clear();
+    if (!_ptrServer)
+        _ptrServer.reset(new InMemoryTransport);
+    _ptrServer->_log.clear();
     _lastRequest = _request.str();
     std::istringstream requestBody(_lastRequest);
     std::ostringstream replyBody;
     // As a listener's worker does: the ORB answers, or the worker reports
     // that there is no such object.
-    tpServerLog = &_pServer->_log;
+    tpServerLog = &_ptrServer->_log;
     try
     {
-        _found = ORB::instance().invoke(_endPoint, requestBody, replyBody, *_pServer);
+        _found = ORB::instance().invoke(_endPoint, requestBody, replyBody, *_ptrServer);
     }
     catch (...)
     {
@@ -582,7 +582,7 @@ void InMemoryTransport::runServer()
     if (!_found)
     {
         UnknownObjectException exc("Object not found", _endPoint);
-        _pServer->getSerializer().serializeError(replyBody, "", exc);
+        _ptrServer->getSerializer().serializeError(replyBody, "", exc);
     }
     _lastReply = replyBody.str();
     _reply.str(_lastReply);
@@ -599,7 +599,7 @@ void InMemoryTransport::note(const std::string& line)
 const CallLog& InMemoryTransport::serverLog() const
 {
     static const CallLog empty;
-    return _pServer ? _pServer->_log : empty;
+    return _ptrServer ? _ptrServer->_log : empty;
 }
 
 Serializer& InMemoryTransport::getSerializer()

@@ -212,7 +212,7 @@ private:
     std::string _lastRequest;
     std::string _lastReply;
     bool _found = false;
-    std::unique_ptr<InMemoryTransport> _pServer;  // made on first use
+    std::unique_ptr<InMemoryTransport> _ptrServer;  // made on first use
 };
 
 class InMemoryTransportFactory: public TransportFactory

@@ -47,7 +47,7 @@ public:
 
     const std::string& remoteURI() const { return _uri; }
     const std::string& typeId() const { return _typeId; }
-    Transport& transport() { return *_pTransport; }
+    Transport& transport() { return *_ptrTransport; }
 
 protected:
     /// Calls the method of signature with args and returns its result.
@@ -82,7 +82,7 @@ private:
 
     std::string _uri;
     std::string _typeId;
-    std::unique_ptr<Transport> _pTransport;
+    std::unique_ptr<Transport> _ptrTransport;
     std::mutex _mutex;
 };
 
