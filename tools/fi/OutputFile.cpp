@@ -45,9 +45,23 @@ void unwatch()
 
 OutputFile::OutputFile(const std::string& path):
     _path(path),
+    _direct(false),
     _committed(false)
 {
     if (path == "-") return;
+
+    // A device or a pipe (/dev/stdout, a named pipe) is written in place:
+    // there is no file to replace, and a temporary one beside it would
+    // replace the device node.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    {
+        if (S_ISDIR(st.st_mode)) fail("cannot create file", EISDIR);
+        _file.open(path, std::ios::binary);
+        if (!_file) fail("cannot open file", errno);
+        _direct = true;
+        return;
+    }
 
     // The temporary file goes into the target's directory, so that the
     // final rename stays on one file system and cannot half succeed.
@@ -91,13 +105,20 @@ OutputFile::~OutputFile()
 
 std::ostream& OutputFile::stream()
 {
-    if (_temporary.empty()) return std::cout;
+    if (_temporary.empty() && !_direct) return std::cout;
     return _file;
 }
 
 
 void OutputFile::commit()
 {
+    if (_direct)
+    {
+        _file.close();
+        if (_file.fail()) fail("cannot write", errno);
+        _committed = true;
+        return;
+    }
     if (_temporary.empty())
     {
         std::cout.flush();

@@ -20,6 +20,7 @@ public:
 /// Where a command writes its result: standard output for "-", else a
 /// temporary file beside the target that replaces the target only when
 /// commit() succeeds, so that a failed command leaves no partial file behind.
+/// A device or pipe is written in place.
 class OutputFile
 {
 public:
@@ -43,8 +44,9 @@ private:
     void fail(const std::string& what, int error) const;
 
     std::string   _path;
-    std::string   _temporary; // empty for standard output
+    std::string   _temporary; // empty for standard output and devices
     std::ofstream _file;
+    bool          _direct;    // a device or pipe, written in place
     bool          _committed;
 };
 

@@ -295,6 +295,12 @@ TEST_F(FiToolTest, DashIsStandardInputAndOutput)
     EXPECT_EQ(ok({"dump", path("file.fi")}), ok({"dump", "-"}, path("piped.fi")));
     const std::string stats = ok({"stats", "-"}, path("piped.fi"));
     EXPECT_EQ("standard input\n", stats.substr(0, stats.find('\n') + 1));
+
+    // A device is written in place, not replaced by a file.
+    ok({"decode", path("file.fi"), "/dev/null"});
+    struct stat st;
+    ASSERT_EQ(0, ::stat("/dev/null", &st));
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 
@@ -393,6 +399,7 @@ TEST_F(FiToolTest, BadInputExitsOneWithOneLineAndNoOutputFile)
         {{"decode", path("missing.fi"), path("out.xml")}, "fi: " + path("missing.fi") + ": cannot open file: "},
         {{"encode", CORPUS + "xmlconf-eduni-e22-utf8-bom.xml", path("no/such/dir.fi")},
          "fi: " + path("no/such/dir.fi") + ": cannot create file: "},
+        {{"decode", path("good.fi"), _dir}, "fi: " + _dir + ": cannot create file: Is a directory"},
     };
     for (const Case& c: cases)
     {
