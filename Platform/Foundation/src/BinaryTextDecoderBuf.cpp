@@ -6,7 +6,7 @@ namespace Tarvo {
 
 BinaryTextDecoderBuf::BinaryTextDecoderBuf(std::istream& istr, const char* message):
     _istr(istr),
-    _message(message),
+    _pMessage(message),
     _inPos(0),
     _inLength(0),
     _pFault(nullptr)
@@ -40,7 +40,7 @@ void BinaryTextDecoderBuf::setFault(const char* what)
 
 void BinaryTextDecoderBuf::fail() const
 {
-    throw DataFormatException(_message, _pFault);
+    throw DataFormatException(_pMessage, _pFault);
 }
 
 BinaryTextDecoderBuf::int_type BinaryTextDecoderBuf::underflow()

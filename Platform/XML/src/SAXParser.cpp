@@ -103,11 +103,11 @@ void splitName(const XML_Char* name, bool namespaces, bool prefixes, XMLString& 
 class ParserAttributes: public Attributes
 {
 public:
-    ParserAttributes(): _atts(nullptr), _length(0), _generation(0), _namespaces(true), _prefixes(false) {}
+    ParserAttributes(): _pAtts(nullptr), _length(0), _generation(0), _namespaces(true), _prefixes(false) {}
 
     void reset(const XML_Char** atts, bool namespaces, bool prefixes)
     {
-        _atts       = atts;
+        _pAtts      = atts;
         _namespaces = namespaces;
         _prefixes   = prefixes;
         int n = 0;
@@ -190,8 +190,8 @@ private:
         AttributesImpl::Attribute& attr = _slots[index];
         if (_ready[index] != _generation)
         {
-            splitName(_atts[2 * index], _namespaces, _prefixes, attr.namespaceURI, attr.localName, attr.qname);
-            attr.value.assign(_atts[2 * index + 1]);
+            splitName(_pAtts[2 * index], _namespaces, _prefixes, attr.namespaceURI, attr.localName, attr.qname);
+            attr.value.assign(_pAtts[2 * index + 1]);
             if (attr.type != CDATA_TYPE)
                 attr.type = CDATA_TYPE;
             _ready[index] = _generation;
@@ -199,7 +199,7 @@ private:
         return attr;
     }
 
-    const XML_Char**                          _atts; // expat's, valid during the callback
+    const XML_Char**                          _pAtts; // expat's, valid during the callback
     int                                       _length;
     unsigned                                  _generation;
     bool                                      _namespaces;

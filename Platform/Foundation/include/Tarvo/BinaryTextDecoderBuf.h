@@ -42,7 +42,7 @@ private:
     static constexpr int OUT_SIZE    = 3 * 256; // whole base64 groups
 
     std::istream& _istr;
-    const char*   _message;
+    const char*   _pMessage;
     char          _in[BUFFER_SIZE];
     int           _inPos;
     int           _inLength;
