@@ -199,7 +199,20 @@ inline void BitStreamWriter::write(const char* data, unsigned long length)
     if (!data || length == 0) return;
     if (_bitCount == 0)
     {
-        emit(data, static_cast<std::streamsize>(length));
+        if (length > 16 || !_pBuf)
+        {
+            emit(data, static_cast<std::streamsize>(length));
+            return;
+        }
+        // A few octets: the stream buffer's inline path costs less than its virtual bulk copy.
+        for (unsigned long i = 0; i < length; ++i)
+        {
+            if (_pBuf->sputc(data[i]) == std::streambuf::traits_type::eof())
+            {
+                _ostr.setstate(std::ios_base::badbit);
+                return;
+            }
+        }
         return;
     }
     // Unaligned: every byte straddles two output bytes.
