@@ -57,6 +57,12 @@ struct Exchange
     std::size_t size;
 };
 
+// A case prints as its name, in failure messages and in ctest names.
+void PrintTo(const Exchange& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class HTTPServerExchangeTest: public testing::TestWithParam<Exchange> {};
 
 // Bodies go both ways intact with either framing, and the reply says the
@@ -227,6 +233,12 @@ struct Failure
     std::function<void(HTTPServerRequest&, HTTPServerResponse&)> handler;
 };
 
+// A case prints as its name, in failure messages and in ctest names.
+void PrintTo(const Failure& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class HTTPServerHandlerFailureTest: public testing::TestWithParam<Failure> {};
 
 // A handler that throws before any byte of its response went out gives 500,
@@ -383,6 +395,12 @@ struct BadRequest
     std::string bytes;
     const char* statusLine;
 };
+
+// A case prints as its name, in failure messages and in ctest names.
+void PrintTo(const BadRequest& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HTTPServerBadRequestTest: public testing::TestWithParam<BadRequest> {};
 

@@ -105,6 +105,12 @@ struct Mode
     bool        canonical; // also compare the canonical forms
 };
 
+// A case prints as its name, in failure messages and in ctest names.
+void PrintTo(const Mode& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 void configure(SAXParser& parser, const Mode& mode)
 {
     parser.setFeature(XMLReader::FEATURE_NAMESPACES, mode.namespaces);

@@ -32,6 +32,12 @@ struct NamespaceMode
     const char* expected;
 };
 
+// A case prints as its name, in failure messages and in ctest names.
+void PrintTo(const NamespaceMode& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SAXParserNamespaceTest: public testing::TestWithParam<NamespaceMode>
 {
 };
@@ -167,6 +173,12 @@ struct Malformed
     int         line;
     int         column;
 };
+
+// A case prints as its name, in failure messages and in ctest names.
+void PrintTo(const Malformed& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SAXParserMalformedTest: public testing::TestWithParam<Malformed>
 {

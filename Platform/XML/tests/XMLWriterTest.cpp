@@ -255,6 +255,12 @@ struct Refusal
     std::function<void(XMLWriter&)> setup = {}; // events before the refused one, if any
 };
 
+// A case prints as its name, in failure messages and in ctest names.
+void PrintTo(const Refusal& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class XMLWriterRefusalTest: public testing::TestWithParam<Refusal>
 {
 };
