@@ -5,8 +5,8 @@
 namespace Tarvo {
 namespace FastInfoset {
 
-const std::string DocumentRestrictedAlphabet::NUMERIC_CHARACTERS("0123456789-+.E");
-const std::string DocumentRestrictedAlphabet::DATE_TIME_CHARACTERS("0123456789-:TZ");
+const std::string DocumentRestrictedAlphabet::NUMERIC_CHARACTERS("0123456789-+.E ");
+const std::string DocumentRestrictedAlphabet::DATE_TIME_CHARACTERS("0123456789-:TZ ");
 
 DocumentRestrictedAlphabet::DocumentRestrictedAlphabet()
 {

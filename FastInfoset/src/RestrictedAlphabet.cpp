@@ -9,10 +9,13 @@ namespace FastInfoset {
 
 namespace {
     // The binary digits of characters + 1, so that the all-ones code stays free as the end marker.
+    // Codes 0 to N-1 name the characters and the all-ones code ends the
+    // string, so the width is the smallest w with 2^w - 1 >= N: the number
+    // of binary digits of N.
     std::uint32_t widthFor(std::size_t characters)
     {
         std::uint32_t bits = 0;
-        for (std::size_t n = characters + 1; n > 0; n /= 2) ++bits;
+        for (std::size_t n = characters; n > 0; n /= 2) ++bits;
         return bits;
     }
 

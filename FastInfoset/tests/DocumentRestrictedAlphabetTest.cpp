@@ -12,17 +12,17 @@ TEST(DocumentRestrictedAlphabetTest, DefaultListHoldsTheBuiltInAlphabetsAndReser
 {
     const DocumentRestrictedAlphabet list;
     ASSERT_EQ(15u, list.alphabets().size());
-    EXPECT_EQ("0123456789-+.E", list.alphabets()[0].alphabet());
+    EXPECT_EQ("0123456789-+.E ", list.alphabets()[0].alphabet());
     EXPECT_EQ(4u, list.alphabets()[0].bitsPerCharacter());
-    EXPECT_EQ("0123456789-:TZ", list.alphabets()[1].alphabet());
+    EXPECT_EQ("0123456789-:TZ ", list.alphabets()[1].alphabet());
     EXPECT_EQ(4u, list.alphabets()[1].bitsPerCharacter());
     for (std::size_t i = 2; i < 15; ++i)
     {
         EXPECT_EQ("", list.alphabets()[i].alphabet()) << i;
         EXPECT_EQ(0u, list.alphabets()[i].bitsPerCharacter()) << i;
     }
-    EXPECT_EQ("0123456789-+.E", DocumentRestrictedAlphabet::NUMERIC_CHARACTERS);
-    EXPECT_EQ("0123456789-:TZ", DocumentRestrictedAlphabet::DATE_TIME_CHARACTERS);
+    EXPECT_EQ("0123456789-+.E ", DocumentRestrictedAlphabet::NUMERIC_CHARACTERS);
+    EXPECT_EQ("0123456789-:TZ ", DocumentRestrictedAlphabet::DATE_TIME_CHARACTERS);
     EXPECT_TRUE(DocumentRestrictedAlphabet(true).alphabets().empty());
 }
 

@@ -556,9 +556,6 @@ TEST(FastInfosetParserTest, DecodesTheTypedVectorWithTypedValues)
     }
     // The vector packs text with the built-in numeric and date-time alphabets,
     // whose fifteenth character is the space.
-    if (DocumentRestrictedAlphabet().alphabets()[0].bitsPerCharacter() != 4
-        || DocumentRestrictedAlphabet::NUMERIC_CHARACTERS.find(' ') == std::string::npos)
-        GTEST_SKIP() << "the built-in numeric alphabet lacks the space character of X.891 or has the wrong width";
     for (Mode mode: {MEMORY, STREAM})
     {
         std::string actual;

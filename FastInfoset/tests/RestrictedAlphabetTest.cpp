@@ -9,7 +9,10 @@ using Tarvo::FastInfoset::RestrictedAlphabet;
 TEST(RestrictedAlphabetTest, BitsPerCharacterLeaveTheAllOnesCodeFree)
 {
     struct Case { std::size_t characters; unsigned int bits; };
-    const Case cases[] = {{1, 1 + 1}, {2, 2}, {3, 3}, {6, 3}, {7, 4}, {14, 4}, {15, 5}, {30, 5}, {31, 6}, {255, 9}};
+    // 15 characters fit 4 bits (codes 0-14, 15 ends the string), as in the
+    // built-in alphabets of documents from other writers.
+    const Case cases[] = {{1, 1}, {2, 2}, {3, 2}, {4, 3}, {6, 3}, {7, 3}, {8, 4}, {14, 4}, {15, 4}, {16, 5},
+                          {31, 5}, {32, 6}, {255, 8}, {256, 9}};
     for (const Case& c : cases)
     {
         std::string characters;

@@ -62,12 +62,12 @@ TEST(StringDecoderTest, NumericAlphabetCodesBecomeCharacters)
 
 TEST(StringDecoderTest, AlphabetsOfOtherWidths)
 {
-    // One character takes 2 bits: code 0, end marker 3.
+    // One character takes 1 bit: code 0, end marker 1.
     std::string text;
-    StringDecoder::decodeAlphabet(unhex("03"), RestrictedAlphabet("a"), text);
+    StringDecoder::decodeAlphabet(unhex("1F"), RestrictedAlphabet("a"), text);
     EXPECT_EQ("aaa", text);
     StringDecoder::decodeAlphabet(unhex("00"), RestrictedAlphabet("a"), text);
-    EXPECT_EQ("aaaa", text);
+    EXPECT_EQ("aaaaaaaa", text);
 
     // 300 characters take 9 bits, so codes straddle octets.
     std::string many;
@@ -90,10 +90,10 @@ TEST(StringDecoderTest, RefusesWhatNamesNoCharacter)
     expectThrowWithMessage<FISEncodingException>(
         [&] { StringDecoder::decodeAlphabet(unhex("12"), RestrictedAlphabet(), text); },
         "Cannot decode with a restricted alphabet that has no characters");
-    const RestrictedAlphabet numeric(DocumentRestrictedAlphabet::NUMERIC_CHARACTERS);
+    // Four characters take 3 bits: codes 4 to 6 name nothing, 7 ends the string.
+    const RestrictedAlphabet four("abcd");
     expectThrowWithMessage<FISEncodingException>(
-        [&] { StringDecoder::decodeAlphabet(unhex("1E"), numeric, text); }, "Illegal restricted alphabet code: 14");
+        [&] { StringDecoder::decodeAlphabet(unhex("A0"), four, text); }, "Illegal restricted alphabet code: 5");
     expectThrowWithMessage<FISEncodingException>(
-        [&] { StringDecoder::decodeAlphabet(unhex("01"), RestrictedAlphabet("a"), text); },
-        "Illegal restricted alphabet code: 1");
+        [&] { StringDecoder::decodeAlphabet(unhex("C0"), four, text); }, "Illegal restricted alphabet code: 6");
 }

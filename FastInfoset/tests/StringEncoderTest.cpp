@@ -42,7 +42,7 @@ TEST(StringEncoderTest, EncodesEveryForm)
         {"NumericThreeCodes", DV::ENC_ALPHABET, 1, "123", "12 3F"},
         {"NumericEmpty", DV::ENC_ALPHABET, 1, "", ""},
         {"DateTime", DV::ENC_ALPHABET, 2, "12:30Z", "12 B3 0D"},
-        {"UserAlphabet", DV::ENC_ALPHABET, 16, "bca", "28 7F"},
+        {"UserAlphabet", DV::ENC_ALPHABET, 16, "bca", "63"},
         {"IntAlgorithm", DV::ENC_ALGORITHM, 4, "1 -2", "00 00 00 01 FF FF FF FE"},
         {"BoolAlgorithm", DV::ENC_ALGORITHM, 6, "true", "38"},
         {"HexAlgorithm", DV::ENC_ALGORITHM, 1, "0AFF", "0A FF"},
@@ -50,7 +50,7 @@ TEST(StringEncoderTest, EncodesEveryForm)
         {"UnknownForm", static_cast<DV::CharacterStringEncoding>(7), 1, "12", ""},
     };
     DV vocabulary;
-    vocabulary.restrictedAlphabets().add("abc"); // index 16: a 0, b 1, c 2 in 3 bits each
+    vocabulary.restrictedAlphabets().add("abc"); // index 16: a 0, b 1, c 2 in 2 bits each
     for (const Case& c: cases)
     {
         SCOPED_TRACE(c.name);

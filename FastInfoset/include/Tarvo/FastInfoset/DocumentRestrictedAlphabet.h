@@ -18,8 +18,8 @@ class DocumentRestrictedAlphabet
 public:
     typedef std::vector<RestrictedAlphabet> Alphabets;
 
-    static const std::string NUMERIC_CHARACTERS;   // "0123456789-+.E"
-    static const std::string DATE_TIME_CHARACTERS; // "0123456789-:TZ"
+    static const std::string NUMERIC_CHARACTERS;   // "0123456789-+.E " (ending in a space)
+    static const std::string DATE_TIME_CHARACTERS; // "0123456789-:TZ " (ending in a space)
 
     /// The two built-in alphabets and thirteen reserved placeholders.
     DocumentRestrictedAlphabet();
