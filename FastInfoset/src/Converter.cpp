@@ -260,10 +260,7 @@ void Converter::convertToXML(std::istream& istr, std::ostream& ostr, int options
 {
     Tarvo::XML::XMLWriter writer(ostr, options);
     FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
-    parser.setContentHandler(&writer);
-    parser.setDTDHandler(&writer);
-    parser.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER,
-                       static_cast<void*>(static_cast<Tarvo::XML::LexicalHandler*>(&writer)));
+    parser.initialize(&writer);
 
     Tarvo::XML::InputSource source(istr);
     parser.parse(&source);

@@ -7,6 +7,7 @@
 #include "Tarvo/FastInfoset/FISContentHandler.h"
 #include "Tarvo/FastInfoset/FISDocumentHandler.h"
 #include "Tarvo/FastInfoset/FISException.h"
+#include "Tarvo/FastInfoset/FastInfosetWriter.h"
 #include "Tarvo/FastInfoset/HexEncoding.h"
 #include "Tarvo/FastInfoset/InvalidDecoding.h"
 #include "Tarvo/FastInfoset/NullEncoding.h"
@@ -19,6 +20,7 @@
 #include "Tarvo/XML/InputSource.h"
 #include "Tarvo/XML/LexicalHandler.h"
 #include "Tarvo/XML/SAXException.h"
+#include "Tarvo/XML/XMLWriter.h"
 
 #include <climits>
 
@@ -282,6 +284,28 @@ void* FastInfosetParser::getProperty(const std::string& propertyId) const
 void FastInfosetParser::setDocumentHandler(FISDocumentHandler* pDocumentHandler)
 {
     _pDocumentHandler = pDocumentHandler;
+}
+
+
+void FastInfosetParser::initialize(FastInfosetWriter* pWriter)
+{
+    if (!pWriter) return;
+    setContentHandler(pWriter);
+    setDocumentHandler(pWriter);
+    setDTDHandler(pWriter);
+    setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER,
+                static_cast<void*>(static_cast<Tarvo::XML::LexicalHandler*>(pWriter)));
+}
+
+
+void FastInfosetParser::initialize(Tarvo::XML::XMLWriter* pWriter)
+{
+    if (!pWriter) return;
+    setContentHandler(pWriter);
+    setDocumentHandler(dynamic_cast<FastInfosetWriter*>(pWriter));
+    setDTDHandler(pWriter);
+    setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER,
+                static_cast<void*>(static_cast<Tarvo::XML::LexicalHandler*>(pWriter)));
 }
 
 

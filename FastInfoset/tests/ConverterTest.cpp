@@ -6,7 +6,9 @@
 #include "Tarvo/FastInfoset/DocumentVocabulary.h"
 #include "Tarvo/FastInfoset/FISException.h"
 #include "Tarvo/FastInfoset/FastInfosetParser.h"
+#include "Tarvo/FastInfoset/FastInfosetWriter.h"
 #include "Tarvo/FastInfoset/Utility.h"
+#include "Tarvo/XML/AttributesImpl.h"
 #include "Tarvo/XML/SAXException.h"
 #include "Tarvo/XML/SAXParser.h"
 #include "Tarvo/XML/XMLReader.h"
@@ -85,10 +87,12 @@ std::string xmlListing(const std::string& xml)
     return recorder.listing();
 }
 
-/// The listing of a Fast Infoset document with typed values as X lines.
-std::string fiListing(const std::string& fi)
+/// The listing of a Fast Infoset document with typed values as X lines;
+/// without prefixes, elements are listed without their prefix.
+std::string fiListing(const std::string& fi, bool prefixes = true)
 {
     FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+    parser.setFeature(Tarvo::XML::XMLReader::FEATURE_NAMESPACE_PREFIXES, prefixes);
     EventRecorder recorder;
     recorder.setParser(&parser);
     parser.setContentHandler(&recorder);
@@ -244,4 +248,205 @@ TEST(ConverterTest, ErrorsOfTheParsersPassUnchanged)
     EXPECT_THROW(toXML("<a/>", 0), FISException);
     const std::string fi = toFIS("<a>text</a>", 16, 0);
     EXPECT_THROW(toXML(fi.substr(0, fi.size() - 3), 0), FISEncodingException);
+}
+
+
+//
+// Parser features, properties and wiring
+//
+
+
+namespace {
+
+using Tarvo::XML::XMLReader;
+
+/// Parses fi with the parser set up as given and returns the listing.
+std::string listingWith(FastInfosetParser& parser, const std::string& fi)
+{
+    EventRecorder recorder;
+    parser.setContentHandler(&recorder);
+    parser.parseMemoryNP(fi.data(), fi.size());
+    return recorder.listing();
+}
+
+/// fi through the re-encoding pipeline of a parser with tables of impl.
+std::string reencode(const std::string& fi, DocumentVocabulary::VocabularyImpl impl)
+{
+    std::ostringstream out;
+    FastInfosetWriter writer(out);
+    FastInfosetParser parser(impl);
+    parser.initialize(&writer);
+    parser.parseMemoryNP(fi.data(), fi.size());
+    return out.str();
+}
+
+} // namespace
+
+
+TEST(FastInfosetParserWiringTest, NamespacesFeatureCannotBeSwitchedOff)
+{
+    FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+    EXPECT_TRUE(parser.getFeature(XMLReader::FEATURE_NAMESPACES));
+    parser.setFeature(XMLReader::FEATURE_NAMESPACES, true);
+    parser.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, false);
+    expectThrowWithMessage<Tarvo::XML::SAXNotSupportedException>(
+        [&] { parser.setFeature(XMLReader::FEATURE_NAMESPACES, false); },
+        "namespace support cannot be disabled: " + XMLReader::FEATURE_NAMESPACES);
+    EXPECT_TRUE(parser.getFeature(XMLReader::FEATURE_NAMESPACES));
+    EXPECT_FALSE(parser.getFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES));
+}
+
+
+TEST(FastInfosetParserWiringTest, NamespacePrefixesFeatureDecidesTheQualifiedName)
+{
+    const std::string fi = toFIS("<p:a xmlns:p='urn:p'><b/></p:a>", 16, 0);
+    FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+    EXPECT_TRUE(parser.getFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES));
+    EXPECT_EQ("startDocument\n( {urn:p}a  [p:a]\n  N p=\"urn:p\"\n( b  [b]\n) b\n) {urn:p}a\nendDocument\n",
+              listingWith(parser, fi));
+    // Without prefixes the qualified name is empty; the listing shows the local name then.
+    parser.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, false);
+    EXPECT_EQ("startDocument\n( {urn:p}a  [a]\n  N p=\"urn:p\"\n( b  [b]\n) b\n) {urn:p}a\nendDocument\n",
+              listingWith(parser, fi));
+}
+
+
+TEST(FastInfosetParserWiringTest, UnknownFeaturesAndPropertiesAreNotRecognized)
+{
+    FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+    const std::string name = "http://example.org/sax/unknown";
+    expectThrowWithMessage<Tarvo::XML::SAXNotRecognizedException>([&] { parser.getFeature(name); }, name);
+    expectThrowWithMessage<Tarvo::XML::SAXNotRecognizedException>([&] { parser.setFeature(name, true); }, name);
+    expectThrowWithMessage<Tarvo::XML::SAXNotRecognizedException>([&] { parser.getProperty(name); }, name);
+    expectThrowWithMessage<Tarvo::XML::SAXNotRecognizedException>([&] { parser.setProperty(name, nullptr); }, name);
+    expectThrowWithMessage<Tarvo::XML::SAXNotRecognizedException>(
+        [&] { parser.setProperty(name, std::string("x")); }, name);
+}
+
+
+TEST(FastInfosetParserWiringTest, HandlerPropertiesTakePointersOnly)
+{
+    FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+    EventRecorder recorder;
+    Tarvo::XML::LexicalHandler* pLexical = &recorder;
+    int declarations = 0; // the declaration handler is stored and returned only
+    EXPECT_EQ(nullptr, parser.getProperty(XMLReader::PROPERTY_LEXICAL_HANDLER));
+    EXPECT_EQ(nullptr, parser.getProperty(XMLReader::PROPERTY_DECLARATION_HANDLER));
+    parser.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<void*>(pLexical));
+    parser.setProperty(XMLReader::PROPERTY_DECLARATION_HANDLER, static_cast<void*>(&declarations));
+    EXPECT_EQ(static_cast<void*>(pLexical), parser.getProperty(XMLReader::PROPERTY_LEXICAL_HANDLER));
+    EXPECT_EQ(static_cast<void*>(&declarations), parser.getProperty(XMLReader::PROPERTY_DECLARATION_HANDLER));
+    for (const std::string& name: {XMLReader::PROPERTY_LEXICAL_HANDLER, XMLReader::PROPERTY_DECLARATION_HANDLER})
+    {
+        expectThrowWithMessage<Tarvo::XML::SAXNotSupportedException>(
+            [&] { parser.setProperty(name, std::string("handler")); }, "property does not take a string value: " + name);
+    }
+    EXPECT_EQ(static_cast<void*>(pLexical), parser.getProperty(XMLReader::PROPERTY_LEXICAL_HANDLER));
+
+    // Comments reach the lexical handler set through the property.
+    parser.setContentHandler(&recorder);
+    const std::string fi = toFIS("<a><!--note--></a>", 16, 0);
+    parser.parseMemoryNP(fi.data(), fi.size());
+    EXPECT_EQ("startDocument\n( a  [a]\nC \"note\"\n) a\nendDocument\n", recorder.listing());
+}
+
+
+TEST(FastInfosetParserWiringTest, InitializeWiresTheWriter)
+{
+    std::ostringstream fiOut, xmlOut;
+    FastInfosetWriter fiWriter(fiOut);
+    Tarvo::XML::XMLWriter xmlWriter(xmlOut, 0);
+    EventRecorder recorder;
+    FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+
+    parser.initialize(&fiWriter);
+    EXPECT_EQ(&fiWriter, parser.getContentHandler());
+    EXPECT_EQ(&fiWriter, parser.getDTDHandler());
+    EXPECT_EQ(&fiWriter, parser.getDocumentHandler());
+    EXPECT_EQ(static_cast<void*>(static_cast<Tarvo::XML::LexicalHandler*>(&fiWriter)),
+              parser.getProperty(XMLReader::PROPERTY_LEXICAL_HANDLER));
+
+    parser.initialize(&xmlWriter);
+    EXPECT_EQ(&xmlWriter, parser.getContentHandler());
+    EXPECT_EQ(&xmlWriter, parser.getDTDHandler());
+    EXPECT_EQ(nullptr, parser.getDocumentHandler());
+    EXPECT_EQ(static_cast<void*>(static_cast<Tarvo::XML::LexicalHandler*>(&xmlWriter)),
+              parser.getProperty(XMLReader::PROPERTY_LEXICAL_HANDLER));
+}
+
+
+TEST(FastInfosetParserWiringTest, InitializeWithNullChangesNothing)
+{
+    std::ostringstream out;
+    FastInfosetWriter writer(out);
+    EventRecorder recorder;
+    FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+    parser.setContentHandler(&recorder);
+    parser.setDTDHandler(&recorder);
+    parser.setDocumentHandler(&writer);
+    parser.setProperty(XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<void*>(static_cast<Tarvo::XML::LexicalHandler*>(&recorder)));
+
+    parser.initialize(static_cast<FastInfosetWriter*>(nullptr));
+    parser.initialize(static_cast<Tarvo::XML::XMLWriter*>(nullptr));
+    EXPECT_EQ(&recorder, parser.getContentHandler());
+    EXPECT_EQ(&recorder, parser.getDTDHandler());
+    EXPECT_EQ(&writer, parser.getDocumentHandler());
+    EXPECT_EQ(static_cast<void*>(static_cast<Tarvo::XML::LexicalHandler*>(&recorder)),
+              parser.getProperty(XMLReader::PROPERTY_LEXICAL_HANDLER));
+}
+
+
+TEST(FastInfosetParserWiringTest, ReencodingKeepsTheEventsOfEveryCorpusFile)
+{
+    const std::vector<std::string> names = corpusFiles();
+    if (names.empty()) GTEST_SKIP() << "no corpus in " << CORPUS;
+    for (const std::string& name: names)
+    {
+        SCOPED_TRACE(name);
+        const std::string fi = toFIS(readFile(CORPUS + name), 16, Converter::TYPED_VALUES);
+        // An unprefixed element reaches the writer without a qualified name,
+        // and the writer gives it a prefix bound to its namespace, which may
+        // be another than the default (xmlconf-eduni-ns10-039-attr-same-localname):
+        // the prefixes of elements are left out of the comparison, namespace
+        // declarations and everything else are compared.
+        const std::string expected = fiListing(fi, false);
+        // The parser's own append-only tables as well as tables a writer could use.
+        for (DocumentVocabulary::VocabularyImpl impl: {DocumentVocabulary::VOC_VECTOR, DocumentVocabulary::VOC_MAP})
+        {
+            const std::string again = reencode(fi, impl);
+            EXPECT_TRUE(expected == fiListing(again, false)) << "tables " << impl;
+        }
+    }
+}
+
+
+TEST(FastInfosetParserWiringTest, ReencodingHandsTheHeaderToTheWriter)
+{
+    // A document with an initial vocabulary and the XML declaration: the
+    // writer of the pipeline reproduces its header, so the bytes come out the same.
+    DocumentVocabulary primed(DocumentVocabulary::VOC_MAP);
+    bool existed;
+    primed.vocabulary(DocumentVocabulary::LOCAL_NAME)->index("item", existed);
+    primed.vocabulary(DocumentVocabulary::ATTRIBUTE_VALUE)->index("red", existed);
+    primed.elementNames()->index(QualifiedNameEntry(0, 0, 1), existed);
+    std::ostringstream out;
+    {
+        FastInfosetWriter writer(out, true, primed);
+        Tarvo::XML::AttributesImpl attributes;
+        attributes.addAttribute("", "colour", "colour", "CDATA", "red");
+        writer.startDocument();
+        writer.startElement("", "list", "list");
+        writer.emptyElement("", "item", "item", attributes);
+        writer.emptyElement("", "item", "item", attributes);
+        writer.endElement("", "list", "list");
+        writer.endDocument();
+    }
+    const std::string fi = out.str();
+    ASSERT_EQ(0u, fi.find("<?xml encoding='finf'?>"));
+    for (DocumentVocabulary::VocabularyImpl impl: {DocumentVocabulary::VOC_VECTOR, DocumentVocabulary::VOC_MAP,
+                                                   DocumentVocabulary::VOC_HASH})
+    {
+        SCOPED_TRACE(impl);
+        EXPECT_EQ(hex(fi), hex(reencode(fi, impl)));
+    }
 }

@@ -19,11 +19,13 @@
 namespace Tarvo {
 namespace XML {
 class LexicalHandler;
+class XMLWriter;
 }
 namespace FastInfoset {
 
 class FISContentHandler;
 class FISDocumentHandler;
+class FastInfosetWriter;
 class NullEncoding;
 class NullRefEncoding;
 
@@ -104,6 +106,17 @@ public:
 
     void setDocumentHandler(FISDocumentHandler* pDocumentHandler);
     FISDocumentHandler* getDocumentHandler() const;
+
+    /// Re-encoding: the writer becomes the content, DTD, lexical and document
+    /// handler, so that it receives the source's events and, before them, its
+    /// XML-declaration choice, external vocabulary and initial vocabulary
+    /// (in tables a writer can use, whatever this parser's are). A null
+    /// writer changes nothing.
+    void initialize(FastInfosetWriter* pWriter);
+    /// The writer becomes the content, DTD and lexical handler; the document
+    /// handler becomes the writer when it is also a FastInfosetWriter, else
+    /// null. A null writer changes nothing.
+    void initialize(Tarvo::XML::XMLWriter* pWriter);
 
     /// A document naming uri as its external vocabulary starts from a copy of vocabulary.
     void registerExternalVocabulary(const std::string& uri, const DocumentVocabulary& vocabulary);
