@@ -455,21 +455,36 @@ std::string EventListing::javaNumber(double value, bool isFloat)
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
     if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
 
-    // The shortest digits that read back to the value, as d.ddde[+-]x.
-    char buffer[64];
-    const std::to_chars_result r = isFloat
-        ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value), std::chars_format::scientific)
-        : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    const std::string s(buffer, r.ptr);
-    const std::string::size_type e = s.find('e');
+    // The shortest digits that read back to the value, as d.ddde[+-]x; Java
+    // shows at least two significant digits, the second one rounded
+    // (1.4E-45, 4.9E-324, 1.0E300).
     std::string digits;
+    int exponent = 0;
     bool negative = false;
-    for (std::string::size_type i = 0; i < e; ++i)
+    for (int precision: {-1, 1})
     {
-        if (s[i] == '-') negative = true;
-        else if (s[i] != '.') digits += s[i];
+        char buffer[64];
+        std::to_chars_result r;
+        if (precision < 0)
+            r = isFloat ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value), std::chars_format::scientific)
+                        : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+        else
+            r = isFloat ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value),
+                                        std::chars_format::scientific, precision)
+                        : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, precision);
+        const std::string s(buffer, r.ptr);
+        const std::string::size_type e = s.find('e');
+        digits.clear();
+        negative = false;
+        for (std::string::size_type i = 0; i < e; ++i)
+        {
+            if (s[i] == '-') negative = true;
+            else if (s[i] != '.') digits += s[i];
+        }
+        exponent = std::stoi(s.substr(e + 1));
+        if (digits.size() > 1) break;
     }
-    const int exponent = std::stoi(s.substr(e + 1));
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
     std::string text = negative ? "-" : "";
     const double magnitude = std::fabs(value);
