@@ -1,6 +1,7 @@
 #include "HTTPServerConnection.h"
 
 #include "BeastSupport.h"
+#include "SocketStream.h"
 #include "Tarvo/Exception.h"
 #include "Tarvo/Net/HTTPRequestHandler.h"
 #include "Tarvo/Net/HTTPRequestHandlerFactory.h"
@@ -9,14 +10,16 @@
 #include "Tarvo/Net/HTTPServerResponse.h"
 #include "Tarvo/Net/NetException.h"
 
-#include <boost/asio/post.hpp>
 #include <boost/beast/http/empty_body.hpp>
 
 #include <algorithm>
 #include <istream>
+#include <mutex>
 #include <ostream>
 
-#include <unistd.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace Tarvo {
 namespace Net {
@@ -36,6 +39,20 @@ const std::uint64_t MAX_DRAIN = 1024 * 1024;
 
 // How long a connection closed after an error reads on, at most.
 const Duration LINGER_TIME(1000);
+
+// Reads and writes block on the socket itself, each with its deadline.
+using ServerChannel = SyncChannel<SocketStream>;
+
+// The address a connected socket has on our side, written as Asio writes it.
+SocketAddress localAddress(int fd)
+{
+    tcp::endpoint local;
+    socklen_t length = static_cast<socklen_t>(local.capacity());
+    if (::getsockname(fd, local.data(), &length) != 0)
+        return SocketAddress();
+    local.resize(length);
+    return SocketAddress(local.address().to_string(), local.port());
+}
 
 // The plain-text body of the replies the server writes itself: "404 Not Found\n".
 std::string statusBody(HTTPResponse::HTTPStatus status)
@@ -74,25 +91,25 @@ class HTTPServerConnection::Impl
 public:
     Impl(const AcceptedSocket& accepted, HTTPRequestHandlerFactory& factory, const HTTPServerParams& params,
          const std::atomic<bool>& stopping, const std::atomic<int>& waiting):
-        _stream(_ioc), _in(AsioChannel{_ioc, _stream}, _buffer), _out(AsioChannel{_ioc, _stream}), _client(accepted.peer),
+        _in(ServerChannel{_socket}, _buffer), _out(ServerChannel{_socket}), _client(accepted.peer),
         _factory(factory), _params(params), _stopping(stopping), _waiting(waiting)
     {
-        beast::error_code ec;
-        _stream.socket().assign(accepted.ipv6 ? tcp::v6() : tcp::v4(), accepted.fd, ec);
-        if (ec)
+        // From here on the stream owns the descriptor: a failure must not
+        // escape, or the caller would close it a second time.
+        _socket.adopt(accepted.fd);
+        if (_socket.makeNonBlocking())
         {
-            closeAccepted(accepted);
             _broken = true;
             return;
         }
-        // From here on the stream owns the descriptor: a failure must not
-        // escape, or the caller would close it a second time.
+        // Replies often leave in two writes (the header before the call
+        // runs); Nagle would hold the second until the client's ACK.
+        const int on = 1;
+        ::setsockopt(_socket.fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
         try
         {
-            _stream.socket().set_option(tcp::no_delay(true), ec);
             _buffer.reserve(READ_BUFFER_SIZE);
-            const tcp::endpoint local = _stream.socket().local_endpoint(ec);
-            _server = SocketAddress(local.address().to_string(), local.port());
+            _server = localAddress(_socket.fd());
         }
         catch (...)
         {
@@ -114,18 +131,17 @@ private:
     void sendError(HTTPResponse::HTTPStatus status, bool close);
     bool drainRequestBody(HTTPServerRequest& request);
     void sendContinue();
-    void closeSocket() noexcept;
+    void interrupt() noexcept;
     void lingeringClose() noexcept;
     [[noreturn]] void inputError(const beast::error_code& ec);
     [[noreturn]] void outputError(const beast::error_code& ec);
 
-    net::io_context                                      _ioc;
-    beast::tcp_stream                                    _stream;
+    SocketStream                                         _socket;
     beast::flat_buffer                                   _buffer;
     boost::optional<http::request_parser<http::buffer_body>> _parser;
     http::response<http::buffer_body>                    _response;
-    BodyInputBuf<true>                                   _in;
-    BodyOutputBuf<false>                                 _out;
+    BodyInputBuf<true, ServerChannel>                    _in;
+    BodyOutputBuf<false, ServerChannel>                  _out;
     SocketAddress                                        _client;
     SocketAddress                                        _server;
     HTTPRequestHandlerFactory&                           _factory;
@@ -137,7 +153,9 @@ private:
     bool                                                 _keepAlive = false;   // what this request allows
     bool                                                 _closeAfter = false;  // what the response framing needs
     bool                                                 _continueSent = false;
-    bool                                                 _idle = false;
+    std::mutex                                           _interruptMutex; // guards _idle, _closeIdle, closing
+    bool                                                 _idle = false;       // waits for a request
+    bool                                                 _closeIdle = false;  // the server stops: no more waits
     bool                                                 _broken = false;
     bool                                                 _linger = false;      // unread input at close
     InputError                                           _inputError = InputError::NONE;
@@ -187,11 +205,11 @@ void HTTPServerConnection::Impl::run() noexcept
         // The connection is lost (a write failed, the peer vanished): the
         // worker goes on with the next one.
     }
-    beast::error_code ec;
-    _stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    _socket.shutdown(SHUT_WR);
     if (_linger)
         lingeringClose();
-    _stream.socket().close(ec);
+    std::lock_guard<std::mutex> lock(_interruptMutex);
+    _socket.close();
 }
 
 void HTTPServerConnection::Impl::lingeringClose() noexcept
@@ -201,17 +219,12 @@ void HTTPServerConnection::Impl::lingeringClose() noexcept
     // sent. Reading on for a moment lets the reply arrive.
     char scratch[8192];
     std::size_t dropped = 0;
-    _stream.expires_after(std::min<Duration>(_params.getTimeout(), LINGER_TIME));
+    _socket.expiresAfter(std::min<Duration>(_params.getTimeout(), LINGER_TIME));
     while (dropped < MAX_DRAIN)
     {
-        std::size_t got = 0;
-        OpResult r = runOp(_ioc, [this, &scratch, &got](auto handler) {
-            _stream.async_read_some(net::buffer(scratch), [&got, handler](beast::error_code ec, std::size_t n) mutable {
-                got = n;
-                handler(ec);
-            });
-        });
-        if (r.ec)
+        beast::error_code ec;
+        const std::size_t got = _socket.read_some(net::buffer(scratch), ec);
+        if (ec)
             break;
         dropped += got;
     }
@@ -234,19 +247,30 @@ void HTTPServerConnection::Impl::serve()
 
         // The first request may take the read timeout; between requests the
         // connection may idle for the keep-alive timeout.
-        _stream.expires_after(served == 0 ? _params.getTimeout() : _params.getKeepAliveTimeout());
-        _idle = true;
-        OpResult r = runOp(_ioc, [this](auto handler) {
-            http::async_read_header(_stream, _buffer, *_parser, std::move(handler));
-        });
-        _idle = false;
-        if (r.ec)
+        _socket.expiresAfter(served == 0 ? _params.getTimeout() : _params.getKeepAliveTimeout());
+        // After a reply the client is rarely quick enough to have sent the
+        // next request already: wait first rather than read in vain.
+        if (served > 0 && _buffer.size() == 0)
+            _socket.waitBeforeNextRead();
         {
-            if (r.ec == http::error::header_limit)
+            std::lock_guard<std::mutex> lock(_interruptMutex);
+            if (_closeIdle)
+                return;
+            _idle = true;
+        }
+        beast::error_code ec;
+        http::read_header(_socket, _buffer, *_parser, ec);
+        {
+            std::lock_guard<std::mutex> lock(_interruptMutex);
+            _idle = false;
+        }
+        if (ec)
+        {
+            if (ec == http::error::header_limit)
                 sendError(HTTPResponse::HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE, true);
-            else if (r.ec == http::error::body_limit)
+            else if (ec == http::error::body_limit)
                 sendError(HTTPResponse::HTTP_REQUEST_ENTITY_TOO_LARGE, true);
-            else if (isParseError(r.ec))
+            else if (isParseError(ec))
                 sendError(HTTPResponse::HTTP_BAD_REQUEST, true);
             return;
         }
@@ -374,7 +398,7 @@ void HTTPServerConnection::Impl::startResponse(HTTPServerResponse& response)
     // A kept connection holds its worker while idle; when connections wait
     // for one, this one ends after its reply so that they get their turn.
     bool keepAlive = _keepAlive && !handlerCloses && !_stopping && _waiting.load() == 0;
-    std::uint64_t limit = BodyOutputBuf<false>::UNLIMITED;
+    std::uint64_t limit = decltype(_out)::UNLIMITED;
     const int status = response.getStatus();
     const bool headerOnly = _headRequest || status < 200 || status == 204 || status == 304;
     if (response.getChunkedTransferEncoding() && _response.version() >= 11)
@@ -418,12 +442,11 @@ void HTTPServerConnection::Impl::sendContinue()
     if (_out.wireStarted())
         return;
     http::response<http::empty_body> interim(http::status::continue_, 11);
-    _stream.expires_after(_params.getTimeout());
-    OpResult r = runOp(_ioc, [this, &interim](auto handler) {
-        http::async_write(_stream, interim, std::move(handler));
-    });
-    if (r.ec)
-        inputError(r.ec);
+    _socket.expiresAfter(_params.getTimeout());
+    beast::error_code ec;
+    http::write(_socket, interim, ec);
+    if (ec)
+        inputError(ec);
     _continueSent = true;
 }
 
@@ -457,24 +480,27 @@ void HTTPServerConnection::Impl::outputError(const beast::error_code& ec)
     throw ConnectionResetException("Connection lost while writing the response", ec.message());
 }
 
-void HTTPServerConnection::Impl::closeSocket() noexcept
+void HTTPServerConnection::Impl::interrupt() noexcept
 {
-    beast::error_code ec;
-    _stream.socket().shutdown(tcp::socket::shutdown_both, ec);
-    _stream.socket().close(ec);
+    // Only the worker closes the descriptor, under the lock the callers
+    // hold: a shut-down descriptor ends the worker's waits, a closed one
+    // might already belong to another connection.
+    _socket.shutdown(SHUT_RDWR);
 }
 
 void HTTPServerConnection::Impl::closeIfIdle()
 {
-    net::post(_ioc, [this] {
-        if (_idle)
-            closeSocket();
-    });
+    std::lock_guard<std::mutex> lock(_interruptMutex);
+    _closeIdle = true;
+    if (_idle)
+        interrupt();
 }
 
 void HTTPServerConnection::Impl::abort()
 {
-    net::post(_ioc, [this] { closeSocket(); });
+    std::lock_guard<std::mutex> lock(_interruptMutex);
+    _closeIdle = true;
+    interrupt();
 }
 
 HTTPServerConnection::HTTPServerConnection(const AcceptedSocket& accepted, HTTPRequestHandlerFactory& factory,
@@ -503,19 +529,12 @@ void HTTPServerConnection::abort()
 
 void HTTPServerConnection::refuse(const AcceptedSocket& accepted) noexcept
 {
-    bool owned = false; // once assigned, the stream closes the descriptor
+    SocketStream socket; // closes the descriptor, whatever happens
+    socket.adopt(accepted.fd);
+    if (socket.makeNonBlocking())
+        return;
     try
     {
-        net::io_context ioc;
-        beast::tcp_stream stream(ioc);
-        beast::error_code ec;
-        stream.socket().assign(accepted.ipv6 ? tcp::v6() : tcp::v4(), accepted.fd, ec);
-        if (ec)
-        {
-            closeAccepted(accepted);
-            return;
-        }
-        owned = true;
         const std::string text = statusBody(HTTPResponse::HTTP_SERVICE_UNAVAILABLE);
         http::response<http::buffer_body> response;
         response.version(11);
@@ -523,20 +542,17 @@ void HTTPServerConnection::refuse(const AcceptedSocket& accepted) noexcept
         response.set(http::field::content_type, "text/plain; charset=utf-8");
         response.content_length(text.size());
         response.keep_alive(false);
-        BodyOutputBuf<false> out(AsioChannel{ioc, stream});
+        BodyOutputBuf<false, ServerChannel> out(ServerChannel{socket});
         // The acceptor thread must not wait on a client that reads nothing.
         out.start(response, std::chrono::milliseconds(1000), text.size(), false, [](const beast::error_code&) {
             throw NetException("Cannot refuse the connection");
         });
         std::ostream(&out).write(text.data(), static_cast<std::streamsize>(text.size()));
         out.finish();
-        stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-        stream.socket().close(ec);
+        socket.shutdown(SHUT_WR);
     }
     catch (...)
     {
-        if (!owned)
-            closeAccepted(accepted);
     }
 }
 
