@@ -12,7 +12,10 @@ function(tarvo_add_library target)
     target_include_directories(${target} PUBLIC
         $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
         $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+    # Calls inside a library go straight to their target rather than through
+    # the PLT: the inline bit-stream and table helpers are on every hot path.
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
+        -fvisibility-inlines-hidden -fno-semantic-interposition)
     if(ARG_PUBLIC)
         target_link_libraries(${target} PUBLIC ${ARG_PUBLIC})
     endif()
