@@ -87,14 +87,15 @@ std::string xmlListing(const std::string& xml)
     return recorder.listing();
 }
 
-/// The listing of a Fast Infoset document with typed values as X lines;
+/// The listing of a Fast Infoset document with typed values as X lines and,
+/// with typedAttributes, typed attribute values with their algorithm;
 /// without prefixes, elements are listed without their prefix.
-std::string fiListing(const std::string& fi, bool prefixes = true)
+std::string fiListing(const std::string& fi, bool prefixes = true, bool typedAttributes = true)
 {
     FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
     parser.setFeature(Tarvo::XML::XMLReader::FEATURE_NAMESPACE_PREFIXES, prefixes);
     EventRecorder recorder;
-    recorder.setParser(&parser);
+    if (typedAttributes) recorder.setParser(&parser);
     parser.setContentHandler(&recorder);
     parser.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER,
                        static_cast<Tarvo::XML::LexicalHandler*>(&recorder));
@@ -406,15 +407,16 @@ TEST(FastInfosetParserWiringTest, ReencodingKeepsTheEventsOfEveryCorpusFile)
         const std::string fi = toFIS(readFile(CORPUS + name), 16, Converter::TYPED_VALUES);
         // An unprefixed element reaches the writer without a qualified name,
         // and the writer gives it a prefix bound to its namespace, which may
-        // be another than the default (xmlconf-eduni-ns10-039-attr-same-localname):
-        // the prefixes of elements are left out of the comparison, namespace
-        // declarations and everything else are compared.
-        const std::string expected = fiListing(fi, false);
+        // be another than the default (xmlconf-eduni-ns10-039-attr-same-localname);
+        // attributes reach it as text, whatever algorithm stored them. So the
+        // prefixes of elements and the algorithms of attributes are left out
+        // of the comparison; text, typed content and everything else are compared.
+        const std::string expected = fiListing(fi, false, false);
         // The parser's own append-only tables as well as tables a writer could use.
         for (DocumentVocabulary::VocabularyImpl impl: {DocumentVocabulary::VOC_VECTOR, DocumentVocabulary::VOC_MAP})
         {
             const std::string again = reencode(fi, impl);
-            EXPECT_TRUE(expected == fiListing(again, false)) << "tables " << impl;
+            EXPECT_TRUE(expected == fiListing(again, false, false)) << "tables " << impl;
         }
     }
 }
