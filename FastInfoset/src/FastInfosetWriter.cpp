@@ -157,6 +157,41 @@ void FastInfosetWriter::invalidateCaches()
 }
 
 
+inline std::size_t FastInfosetWriter::nameSlot(const std::string& prefix, const std::string& uri,
+                                        const std::string& localName, bool isElement)
+{
+    // The namespace and prefix by their lengths only: a document rarely has
+    // the same local name in two namespaces, and a collision only costs a miss.
+    return (quickHash(localName) + uri.size() * 0x2F1u + prefix.size() * 0x9E37u + (isElement ? 1 : 0))
+        & (NAME_CACHE_SIZE - 1);
+}
+
+
+inline unsigned int FastInfosetWriter::cachedName(const std::string& prefix, const std::string& uri,
+                                           const std::string& localName, bool isElement) const
+{
+    const CachedName& cached = _nameCache[nameSlot(prefix, uri, localName, isElement)];
+    if (cached.epoch == _cacheEpoch && cached.isElement == isElement && cached.localName == localName
+        && cached.uri == uri && cached.prefix == prefix)
+        return cached.index;
+    return NOT_INDEXED;
+}
+
+
+inline std::size_t FastInfosetWriter::stringSlot(DocumentVocabulary::ID id, const std::string& s)
+{
+    return (quickHash(s) + static_cast<std::size_t>(id) * 0x9E37u) & (STRING_CACHE_SIZE - 1);
+}
+
+
+inline unsigned int FastInfosetWriter::cachedString(DocumentVocabulary::ID id, const std::string& s) const
+{
+    const CachedString& c = _stringCache[stringSlot(id, s)];
+    if (c.epoch == _cacheEpoch && c.id == id && c.value == s) return c.index;
+    return NOT_INDEXED;
+}
+
+
 //
 // ContentHandler
 //
@@ -660,7 +695,7 @@ unsigned int FastInfosetWriter::lookupOrEnter(Vocabulary<T>& voc, int pos, const
 
 unsigned int FastInfosetWriter::enterString(DocumentVocabulary::ID id, const std::string& s, bool& existed)
 {
-    CachedString& c = _stringCache[(quickHash(s) + static_cast<std::size_t>(id) * 0x9E37u) & (STRING_CACHE_SIZE - 1)];
+    CachedString& c = _stringCache[stringSlot(id, s)];
     if (c.epoch == _cacheEpoch && c.id == id && c.value == s)
     {
         existed = true;
@@ -680,7 +715,7 @@ unsigned int FastInfosetWriter::enterString(DocumentVocabulary::ID id, const std
 
 unsigned int FastInfosetWriter::findString(DocumentVocabulary::ID id, const std::string& s, bool& existed)
 {
-    CachedString& c = _stringCache[(quickHash(s) + static_cast<std::size_t>(id) * 0x9E37u) & (STRING_CACHE_SIZE - 1)];
+    CachedString& c = _stringCache[stringSlot(id, s)];
     if (c.epoch == _cacheEpoch && c.id == id && c.value == s)
     {
         existed = true;
@@ -883,27 +918,6 @@ unsigned int FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& pre
 }
 
 
-std::size_t FastInfosetWriter::nameSlot(const std::string& prefix, const std::string& uri,
-                                        const std::string& localName, bool isElement)
-{
-    // The namespace and prefix by their lengths only: a document rarely has
-    // the same local name in two namespaces, and a collision only costs a miss.
-    return (quickHash(localName) + uri.size() * 0x2F1u + prefix.size() * 0x9E37u + (isElement ? 1 : 0))
-        & (NAME_CACHE_SIZE - 1);
-}
-
-
-unsigned int FastInfosetWriter::cachedName(const std::string& prefix, const std::string& uri,
-                                           const std::string& localName, bool isElement) const
-{
-    const CachedName& cached = _nameCache[nameSlot(prefix, uri, localName, isElement)];
-    if (cached.epoch == _cacheEpoch && cached.isElement == isElement && cached.localName == localName
-        && cached.uri == uri && cached.prefix == prefix)
-        return cached.index;
-    return NOT_INDEXED;
-}
-
-
 bool FastInfosetWriter::writeCachedAttribute(const PendingAttribute& av)
 {
     const unsigned int idx = cachedName(av.prefix, *av.pURI, *av.pLocalName, false);
@@ -950,8 +964,9 @@ void FastInfosetWriter::writeAlignedString(const std::string& s, DocumentVocabul
     unsigned int idx = NOT_INDEXED;
     if (s.size() <= _maxIndexedStringLength)
     {
-        bool existed;
-        idx = enterString(id, s, existed);
+        bool existed = true;
+        idx = cachedString(id, s);
+        if (idx == NOT_INDEXED) idx = enterString(id, s, existed);
         if (existed)
         {
             if (idx <= MAX_INTEGER && !(chunk && idx == 0))

@@ -324,6 +324,9 @@ private:
     /// (id CONTENT_CHARACTER_CHUNK).
     void writeAlignedString(const std::string& s, DocumentVocabulary::ID id, const unsigned char* head,
                             unsigned int headCount);
+    /// The index the caches hold for s in table id, or NOT_INDEXED.
+    unsigned int cachedString(DocumentVocabulary::ID id, const std::string& s) const;
+    static std::size_t stringSlot(DocumentVocabulary::ID id, const std::string& s);
     static std::size_t nameSlot(const std::string& prefix, const std::string& uri, const std::string& localName,
                                 bool isElement);
 
