@@ -115,8 +115,9 @@ private:
 };
 
 // Short timeouts, so that a client that stalls is dropped quickly (yet long
-// enough for a loaded sanitizer build to read a request that is all there);
-// limits small enough to reach with little data.
+// enough for a loaded ThreadSanitizer build, where the first request of a
+// fresh server took up to a second); limits small enough to reach with
+// little data.
 HTTPServerParams::Ptr faultParams(Duration timeout)
 {
     HTTPServerParams::Ptr p(new HTTPServerParams);
@@ -133,7 +134,7 @@ HTTPServerParams::Ptr faultParams(Duration timeout)
 class ServerFaultTest: public testing::Test
 {
 protected:
-    void SetUp() override { startServer(Duration(1000)); }
+    void SetUp() override { startServer(Duration(5000)); }
 
     void startServer(Duration timeout)
     {
@@ -294,23 +295,25 @@ TEST_F(ServerFaultTest, BrokenFramingIsRefusedAndTheConnectionClosed)
         const char* name;
         const char* status;
     } EXPECTED[] = {
-        {"http-chunk-size-64-hex-digits", "HTTP/1.1 400 Bad Request"},
         {"http-header-line-64k", "HTTP/1.1 431 Request Header Fields Too Large"},
         {"http-headers-10000", "HTTP/1.1 431 Request Header Fields Too Large"},
         {"http-garbage", "HTTP/1.1 400 Bad Request"},
         {"http-content-length-huge", "HTTP/1.1 400 Bad Request"},
         {"http-content-length-twice", "HTTP/1.1 400 Bad Request"},
         {"http-chunked-and-length", "HTTP/1.1 400 Bad Request"},
+        {"http-chunk-size-64-hex-digits", "HTTP/1.1 400 Bad Request"},
     };
     for (const auto& e : EXPECTED)
     {
         SCOPED_TRACE(e.name);
         // The client keeps its side open: the server must close on its own.
         LoopbackClient client(port());
+        const auto start = std::chrono::steady_clock::now();
         client.send(Tarvo::Fuzz::hostileDocument(e.name).bytes, Duration(2000));
         std::string reply;
         EXPECT_TRUE(client.receiveAll(reply, Duration(3000))) << "the connection stayed open";
-        EXPECT_EQ(e.status, statusLine(reply));
+        EXPECT_EQ(e.status, statusLine(reply)) << "after " << std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start).count() << " ms";
         EXPECT_EQ(std::string::npos, reply.find("HTTP/1.1 200")) << "a part of the request was served";
     }
 }
