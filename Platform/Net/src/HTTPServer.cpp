@@ -16,7 +16,7 @@
 namespace Tarvo {
 namespace Net {
 
-class HTTPServer::Impl
+class HTTPServer::Impl: private WorkerPool
 {
 public:
     Impl(HTTPRequestHandlerFactory::Ptr pFactory, const ServerSocket& socket, HTTPServerParams::Ptr pParams):
@@ -49,6 +49,9 @@ public:
 private:
     void onAccept(const AcceptedSocket& accepted);
     void work();
+    bool bindToWaiting() noexcept override;
+    void releasing() noexcept override;
+    void updateUnbound();
 
     mutable std::mutex              _mutex;
     std::condition_variable         _queueReady;  // a connection was queued, or stop
@@ -59,10 +62,12 @@ private:
     std::thread                     _acceptor;
     int                             _threadsAlive = 0;
     int                             _idleThreads = 0;
+    int                             _returning = 0;  // workers started, or whose connections end soon
     bool                            _started = false;
     bool                            _stopped = false;
     std::atomic<bool>               _stopping{false};
-    std::atomic<int>                _waiting{0};     // _queue.size(), for the connections to read
+    std::atomic<int>                _waiting{0};     // _queue.size()
+    std::atomic<int>                _unbound{0};     // queued connections beyond idle and returning workers
     std::atomic<int>                _totalConnections{0};
     std::atomic<int>                _refusedConnections{0};
 };
@@ -106,17 +111,47 @@ void HTTPServer::Impl::onAccept(const AcceptedSocket& accepted)
     if (static_cast<int>(_queue.size()) > _idleThreads && _threadsAlive < maxThreads)
     {
         ++_threadsAlive;
+        ++_returning;
         _workers.emplace_back([this] { work(); });
     }
+    updateUnbound();
     _queueReady.notify_one();
+}
+
+void HTTPServer::Impl::updateUnbound()
+{
+    const int unbound = static_cast<int>(_queue.size()) - _idleThreads - _returning;
+    _unbound = unbound > 0 ? unbound : 0;
+}
+
+bool HTTPServer::Impl::bindToWaiting() noexcept
+{
+    if (_unbound.load(std::memory_order_relaxed) == 0)
+        return false;
+    std::lock_guard<std::mutex> lock(_mutex);
+    updateUnbound();
+    if (_unbound == 0)
+        return false;
+    ++_returning;
+    updateUnbound();
+    return true;
+}
+
+void HTTPServer::Impl::releasing() noexcept
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    ++_returning;
+    updateUnbound();
 }
 
 void HTTPServer::Impl::work()
 {
     std::unique_lock<std::mutex> lock(_mutex);
+    --_returning; // the worker onAccept() started is here
     for (;;)
     {
         ++_idleThreads;
+        updateUnbound();
         _queueReady.wait(lock, [this] { return _stopping || !_queue.empty(); });
         --_idleThreads;
         if (_stopping)
@@ -124,11 +159,12 @@ void HTTPServer::Impl::work()
         const AcceptedSocket accepted = _queue.front();
         _queue.pop_front();
         _waiting = static_cast<int>(_queue.size());
+        updateUnbound();
         lock.unlock();
         std::unique_ptr<HTTPServerConnection> ptrConnection;
         try
         {
-            ptrConnection.reset(new HTTPServerConnection(accepted, *_ptrFactory, *_ptrParams, _stopping, _waiting));
+            ptrConnection.reset(new HTTPServerConnection(accepted, *_ptrFactory, *_ptrParams, _stopping, *this));
         }
         catch (...)
         {
@@ -143,6 +179,7 @@ void HTTPServer::Impl::work()
         lock.unlock();
         ptrConnection->run();
         lock.lock();
+        --_returning; // run() announced it, bound or not
         _active.erase(ptrConnection.get());
         ptrConnection.reset();
         _connectionDone.notify_all();
@@ -168,6 +205,7 @@ void HTTPServer::Impl::stop()
         std::deque<AcceptedSocket> queued;
         queued.swap(_queue);
         _waiting = 0;
+        _unbound = 0;
         for (const AcceptedSocket& accepted: queued)
             closeAccepted(accepted);
         for (HTTPServerConnection* pConnection: _active)

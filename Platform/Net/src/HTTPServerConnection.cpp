@@ -90,9 +90,9 @@ class HTTPServerConnection::Impl
 {
 public:
     Impl(const AcceptedSocket& accepted, HTTPRequestHandlerFactory& factory, const HTTPServerParams& params,
-         const std::atomic<bool>& stopping, const std::atomic<int>& waiting):
+         const std::atomic<bool>& stopping, WorkerPool& pool):
         _in(ServerChannel{_socket}, _buffer), _out(ServerChannel{_socket}), _client(accepted.peer),
-        _factory(factory), _params(params), _stopping(stopping), _waiting(waiting)
+        _factory(factory), _params(params), _stopping(stopping), _pool(pool)
     {
         // From here on the stream owns the descriptor: a failure must not
         // escape, or the caller would close it a second time.
@@ -133,6 +133,7 @@ private:
     void sendContinue();
     void interrupt() noexcept;
     void lingeringClose() noexcept;
+    void release() noexcept;
     [[noreturn]] void inputError(const beast::error_code& ec);
     [[noreturn]] void outputError(const beast::error_code& ec);
 
@@ -147,7 +148,7 @@ private:
     HTTPRequestHandlerFactory&                           _factory;
     const HTTPServerParams&                              _params;
     const std::atomic<bool>&                             _stopping;
-    const std::atomic<int>&                              _waiting;
+    WorkerPool&                                          _pool;
     std::string                                          _requestVersion = HTTPMessage::HTTP_1_1;
     bool                                                 _headRequest = false;
     bool                                                 _keepAlive = false;   // what this request allows
@@ -157,6 +158,7 @@ private:
     bool                                                 _idle = false;       // waits for a request
     bool                                                 _closeIdle = false;  // the server stops: no more waits
     bool                                                 _broken = false;
+    bool                                                 _bound = false;      // ends for a waiting connection
     bool                                                 _linger = false;      // unread input at close
     InputError                                           _inputError = InputError::NONE;
 };
@@ -194,22 +196,38 @@ private:
 
 void HTTPServerConnection::Impl::run() noexcept
 {
-    if (_broken)
-        return;
-    try
+    if (!_broken)
     {
-        serve();
+        try
+        {
+            serve();
+        }
+        catch (...)
+        {
+            // The connection is lost (a write failed, the peer vanished): the
+            // worker goes on with the next one.
+        }
     }
-    catch (...)
-    {
-        // The connection is lost (a write failed, the peer vanished): the
-        // worker goes on with the next one.
-    }
+    // The pool hears of the end before the client sees the close (and may
+    // connect again), unless the close waits for the lingering read.
+    const bool linger = _linger;
+    if (!linger)
+        release();
     _socket.shutdown(SHUT_WR);
-    if (_linger)
+    if (linger)
+    {
         lingeringClose();
+        release();
+    }
     std::lock_guard<std::mutex> lock(_interruptMutex);
     _socket.close();
+}
+
+void HTTPServerConnection::Impl::release() noexcept
+{
+    if (!_bound)
+        _pool.releasing();
+    _bound = true;
 }
 
 void HTTPServerConnection::Impl::lingeringClose() noexcept
@@ -395,9 +413,14 @@ void HTTPServerConnection::Impl::startResponse(HTTPServerResponse& response)
     _response.erase(http::field::content_length);
     _response.erase(http::field::connection);
     const bool handlerCloses = response.has(HTTPMessage::CONNECTION) && !response.getKeepAlive();
-    // A kept connection holds its worker while idle; when connections wait
-    // for one, this one ends after its reply so that they get their turn.
-    bool keepAlive = _keepAlive && !handlerCloses && !_stopping && _waiting.load() == 0;
+    // A kept connection holds its worker while idle; when a connection waits
+    // for one, this one ends after its reply so that it gets its turn.
+    bool keepAlive = _keepAlive && !handlerCloses && !_stopping && !_bound;
+    if (keepAlive && _pool.bindToWaiting())
+    {
+        _bound = true;
+        keepAlive = false;
+    }
     std::uint64_t limit = decltype(_out)::UNLIMITED;
     const int status = response.getStatus();
     const bool headerOnly = _headRequest || status < 200 || status == 204 || status == 304;
@@ -505,8 +528,8 @@ void HTTPServerConnection::Impl::abort()
 
 HTTPServerConnection::HTTPServerConnection(const AcceptedSocket& accepted, HTTPRequestHandlerFactory& factory,
                                            const HTTPServerParams& params, const std::atomic<bool>& stopping,
-                                           const std::atomic<int>& waiting):
-    _ptrImpl(new Impl(accepted, factory, params, stopping, waiting))
+                                           WorkerPool& pool):
+    _ptrImpl(new Impl(accepted, factory, params, stopping, pool))
 {
 }
 

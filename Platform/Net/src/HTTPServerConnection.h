@@ -14,20 +14,40 @@ namespace Net {
 class HTTPRequestHandlerFactory;
 class HTTPServerParams;
 
+/// What a connection tells the pool of workers it runs in. A kept connection
+/// holds its worker while idle, so one ends after its reply when another
+/// connection waits for a worker; but only for a waiting connection that no
+/// worker will take already, or every reply would end its connection while
+/// one waits, and each reconnecting client would queue again.
+class WorkerPool
+{
+public:
+    /// When a connection waits that no worker is bound to take, binds the
+    /// caller's worker to it and returns true: the caller then ends after
+    /// its reply. Cheap when nothing waits.
+    virtual bool bindToWaiting() noexcept = 0;
+    /// The caller ends unbound: its worker is free again soon.
+    virtual void releasing() noexcept = 0;
+
+protected:
+    ~WorkerPool() = default;
+};
+
 class HTTPServerConnection
 {
 public:
     /// Takes ownership of the accepted socket. stopping tells that the server
-    /// stops, waiting how many connections wait for a worker.
+    /// stops; the pool learns when the connection ends, or is to end for a
+    /// waiting one, before the client can see it close.
     HTTPServerConnection(const AcceptedSocket& accepted, HTTPRequestHandlerFactory& factory,
-                         const HTTPServerParams& params, const std::atomic<bool>& stopping,
-                         const std::atomic<int>& waiting);
+                         const HTTPServerParams& params, const std::atomic<bool>& stopping, WorkerPool& pool);
     ~HTTPServerConnection();
 
     HTTPServerConnection(const HTTPServerConnection&) = delete;
     HTTPServerConnection& operator=(const HTTPServerConnection&) = delete;
 
-    /// Serves requests until the connection ends; throws nothing.
+    /// Serves requests until the connection ends; throws nothing. Calls
+    /// the pool's releasing() once unless bindToWaiting() bound it.
     void run() noexcept;
 
     /// From any thread: close the connection when it waits for a request.

@@ -562,6 +562,46 @@ TEST(HTTPServerTest, WaitingConnectionEndsKeepAlive)
     EXPECT_EQ("/waiting", rawBody(waiting.receiveAll()));
 }
 
+// One waiting connection ends one kept connection, not every one that
+// replies while it waits: the first kept connection's worker is bound to it.
+TEST(HTTPServerTest, WaitingConnectionEndsOnlyOneKeptConnection)
+{
+    HTTPServerParams::Ptr pParams = quickParams();
+    pParams->setMaxThreads(2);
+    pParams->setKeepAliveTimeout(std::chrono::seconds(60));
+    Gate gate;
+    TestServer server([&gate](HTTPServerRequest& request, HTTPServerResponse& response) {
+        response.sendBuffer(request.getURI().data(), request.getURI().size());
+        // Holds the worker after its reply, so the waiting one stays queued.
+        if (request.getURI() == "/hold")
+            gate.pass();
+    }, pParams);
+    HTTPClientSession first("127.0.0.1", server.port());
+    HTTPClientSession second("127.0.0.1", server.port());
+    HTTPResponse response;
+    for (HTTPClientSession* pSession: {&first, &second})
+    {
+        pSession->setKeepAlive(true);
+        HTTPRequest request(HTTPRequest::HTTP_GET, "/open");
+        EXPECT_EQ("/open", readAll((pSession->sendRequest(request), pSession->receiveResponse(response))));
+        EXPECT_TRUE(response.getKeepAlive());
+    }
+
+    RawConnection waiting(server.port());
+    waiting.send("GET /waiting HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+    ASSERT_TRUE(waitUntil([&server] { return server.server().queuedConnections() == 1; }));
+    HTTPRequest hold(HTTPRequest::HTTP_GET, "/hold");
+    EXPECT_EQ("/hold", readAll((first.sendRequest(hold), first.receiveResponse(response))));
+    EXPECT_FALSE(response.getKeepAlive());
+    ASSERT_TRUE(gate.waitArrived(1));
+    HTTPRequest again(HTTPRequest::HTTP_GET, "/again");
+    EXPECT_EQ("/again", readAll((second.sendRequest(again), second.receiveResponse(response))));
+    EXPECT_TRUE(response.getKeepAlive());
+    EXPECT_EQ(1, server.server().queuedConnections());
+    gate.open();
+    EXPECT_EQ("/waiting", rawBody(waiting.receiveAll()));
+}
+
 // Workers start as connections need them, up to the maximum.
 TEST(HTTPServerTest, WorkersStartUpToTheMaximum)
 {
