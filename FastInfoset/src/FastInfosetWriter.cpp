@@ -138,6 +138,7 @@ void FastInfosetWriter::init()
     _states.reserve(64);
     _states.push_back(UNINITIALIZED);
     _ptrText = new NullEncoding();
+    _textPending = false;
     _stringCache.resize(STRING_CACHE_SIZE);
     _nameCache.resize(NAME_CACHE_SIZE);
     for (CachedString& c: _stringCache) c.epoch = 0;
@@ -365,7 +366,18 @@ void FastInfosetWriter::queueText(const char* data, std::size_t length)
     // Plain text goes into one reused object while it is not shared, so that
     // steady text allocates nothing; merging gives the same result as queuing
     // a new plain-text encoding.
-    if (!_characters.empty() && _characters.back().get() == _ptrText.get())
+    // Plain text alone in the queue stays out of it, marked by _textPending,
+    // so that the common run of text costs no reference counting.
+    if (_textPending)
+    {
+        _ptrText->content().append(data, length);
+    }
+    else if (_characters.empty() && _ptrText->referenceCount() == 1)
+    {
+        _ptrText->content().assign(data, length);
+        _textPending = true;
+    }
+    else if (!_characters.empty() && _characters.back().get() == _ptrText.get())
     {
         _ptrText->content().append(data, length);
     }
@@ -384,6 +396,7 @@ void FastInfosetWriter::queueText(const char* data, std::size_t length)
 void FastInfosetWriter::insertEncoding(const Tarvo::AutoPtr<Encoding>& enc)
 {
     if (enc.isNull()) throw Tarvo::NullPointerException("enc");
+    queuePendingText();
     if (_characters.empty())
     {
         _characters.push_back(enc);
@@ -394,8 +407,28 @@ void FastInfosetWriter::insertEncoding(const Tarvo::AutoPtr<Encoding>& enc)
 }
 
 
+void FastInfosetWriter::queuePendingText()
+{
+    if (!_textPending) return;
+    _textPending = false;
+    _characters.push_back(Tarvo::AutoPtr<Encoding>(_ptrText.get(), true));
+}
+
+
 void FastInfosetWriter::handleCharacters()
 {
+    if (_textPending)
+    {
+        _textPending = false;
+        const std::string& text = _ptrText->content();
+        if (!text.empty())
+        {
+            ensureHeader();
+            pad();
+            writeAlignedString(text, DocumentVocabulary::CONTENT_CHARACTER_CHUNK, nullptr, 0);
+        }
+        return;
+    }
     if (_characters.empty()) return;
     if (_characters.size() == 1 && _characters.front().get() == _ptrText.get())
     {
@@ -1394,13 +1427,13 @@ void FastInfosetWriter::comment(const char ch[], int start, int length)
 
 void FastInfosetWriter::emitComment(const std::string& text)
 {
-    if (_headerPending && _characters.empty())
+    if (_headerPending && !hasPendingCharacters())
     {
         _prolog.push_back(PrologEvent{PrologEvent::COMMENT, text, std::string()});
         return;
     }
     handleCharacters();
-    tarvo_assert(_characters.empty());
+    tarvo_assert(!hasPendingCharacters());
     ensureHeader();
     pad();
     _writer.write(0xE2, 8);
@@ -1410,7 +1443,7 @@ void FastInfosetWriter::emitComment(const std::string& text)
 
 void FastInfosetWriter::emitProcessingInstruction(const std::string& target, const std::string& data)
 {
-    if (_headerPending && _characters.empty())
+    if (_headerPending && !hasPendingCharacters())
     {
         _prolog.push_back(PrologEvent{PrologEvent::PROCESSING_INSTRUCTION, target, data});
         return;
@@ -1432,7 +1465,7 @@ void FastInfosetWriter::startDTD(const std::string&, const std::string& publicId
 
 void FastInfosetWriter::emitStartDTD(const std::string& publicId, const std::string& systemId)
 {
-    if (_headerPending && _characters.empty())
+    if (_headerPending && !hasPendingCharacters())
     {
         _prolog.push_back(PrologEvent{PrologEvent::START_DTD, publicId, systemId});
         return;
@@ -1456,7 +1489,7 @@ void FastInfosetWriter::endDTD()
 
 void FastInfosetWriter::emitEndDTD()
 {
-    if (_headerPending && _characters.empty())
+    if (_headerPending && !hasPendingCharacters())
     {
         _prolog.push_back(PrologEvent{PrologEvent::END_DTD, std::string(), std::string()});
         return;

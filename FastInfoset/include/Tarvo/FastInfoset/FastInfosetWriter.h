@@ -296,6 +296,9 @@ private:
     void emitStartDTD(const std::string& publicId, const std::string& systemId);
     void emitEndDTD();
     void queueText(const char* data, std::size_t length);
+    /// Puts plain text held outside the queue into it.
+    void queuePendingText();
+    bool hasPendingCharacters() const { return _textPending || !_characters.empty(); }
 
     /// The index of s in table voc (ID or name table position pos), entering
     /// it when the table can take it; existed tells whether it was there.
@@ -385,6 +388,7 @@ private:
 
     // Reused from element to element so that steady output allocates nothing.
     Tarvo::AutoPtr<NullEncoding> _ptrText;
+    bool                         _textPending; // _ptrText's text is the whole queue, though not in _characters
     std::vector<PendingAttribute> _attributeList;
     std::size_t                  _attributeCount;
     NamespaceMap                 _namespaceMap;
