@@ -97,7 +97,7 @@ public:
         // From here on the stream owns the descriptor: a failure must not
         // escape, or the caller would close it a second time.
         _socket.adopt(accepted.fd);
-        if (_socket.makeNonBlocking())
+        if (_socket.makeBlocking())
         {
             _broken = true;
             return;
@@ -266,10 +266,6 @@ void HTTPServerConnection::Impl::serve()
         // The first request may take the read timeout; between requests the
         // connection may idle for the keep-alive timeout.
         _socket.expiresAfter(served == 0 ? _params.getTimeout() : _params.getKeepAliveTimeout());
-        // After a reply the client is rarely quick enough to have sent the
-        // next request already: wait first rather than read in vain.
-        if (served > 0 && _buffer.size() == 0)
-            _socket.waitBeforeNextRead();
         {
             std::lock_guard<std::mutex> lock(_interruptMutex);
             if (_closeIdle)
@@ -554,7 +550,7 @@ void HTTPServerConnection::refuse(const AcceptedSocket& accepted) noexcept
 {
     SocketStream socket; // closes the descriptor, whatever happens
     socket.adopt(accepted.fd);
-    if (socket.makeNonBlocking())
+    if (socket.makeBlocking())
         return;
     try
     {

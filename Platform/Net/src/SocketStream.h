@@ -4,24 +4,25 @@
 // Private to the library: the server's connected socket, read and written
 // with plain blocking calls that Beast's synchronous algorithms drive.
 //
-// The descriptor is non-blocking; a call that would block waits in poll()
-// for the time left until the stream's deadline. A deadline is a number, not
-// a timer: setting one costs no system call, and a request costs a poll, a
-// read and its writes rather than an event loop's round trips per operation.
+// A deadline is a time point, not a timer: setting one costs no system call.
+// Each blocking call is bounded by the socket's own receive or send timeout,
+// set to the time left when it differs much from what the socket has; as
+// the server uses a few fixed timeouts, that is rare, and a request costs
+// its read and its writes, no more.
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/system/system_error.hpp>
 
-#include <chrono>
-#include <climits>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -43,12 +44,12 @@ public:
         _fd = fd;
     }
 
-    /// Puts the descriptor in non-blocking mode, which the waits rely on.
-    boost::system::error_code makeNonBlocking() noexcept
+    /// Puts the descriptor in blocking mode, which the timeouts rely on.
+    boost::system::error_code makeBlocking() noexcept
     {
         boost::system::error_code ec;
         const int flags = ::fcntl(_fd, F_GETFL, 0);
-        if (flags < 0 || ::fcntl(_fd, F_SETFL, flags | O_NONBLOCK) < 0)
+        if (flags < 0 || ((flags & O_NONBLOCK) && ::fcntl(_fd, F_SETFL, flags & ~O_NONBLOCK) < 0))
             ec.assign(errno, boost::system::system_category());
         return ec;
     }
@@ -66,10 +67,6 @@ public:
         _deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout);
     }
 
-    /// The next read waits for data before it tries: saves a read that
-    /// would fail when the peer is known to be quiet (between requests).
-    void waitBeforeNextRead() noexcept { _waitFirst = true; }
-
     template <class MutableBufferSequence>
     std::size_t read_some(const MutableBufferSequence& buffers, boost::system::error_code& ec)
     {
@@ -81,14 +78,10 @@ public:
         msghdr msg{};
         msg.msg_iov = iov;
         msg.msg_iovlen = count;
-        if (_waitFirst)
-        {
-            _waitFirst = false;
-            if (!wait(POLLIN, ec))
-                return 0;
-        }
         for (;;)
         {
+            if (!arm(SO_RCVTIMEO, _receiveTimeout, ec))
+                return 0;
             const ssize_t got = ::recvmsg(_fd, &msg, 0);
             if (got > 0)
                 return static_cast<std::size_t>(got);
@@ -104,8 +97,7 @@ public:
                 ec.assign(errno, boost::system::system_category());
                 return 0;
             }
-            if (!wait(POLLIN, ec))
-                return 0;
+            // The socket's timeout passed; arm() tells whether the deadline did.
         }
     }
 
@@ -122,6 +114,8 @@ public:
         msg.msg_iovlen = count;
         for (;;)
         {
+            if (!arm(SO_SNDTIMEO, _sendTimeout, ec))
+                return 0;
             // MSG_NOSIGNAL: a peer that went away is an error, not SIGPIPE.
             const ssize_t put = ::sendmsg(_fd, &msg, MSG_NOSIGNAL);
             if (put >= 0)
@@ -133,8 +127,6 @@ public:
                 ec.assign(errno, boost::system::system_category());
                 return 0;
             }
-            if (!wait(POLLOUT, ec))
-                return 0;
         }
     }
 
@@ -196,34 +188,46 @@ private:
         return count;
     }
 
-    // Waits until the descriptor is ready for events or has failed (the next
-    // call then reports it), or the deadline passes.
-    bool wait(short events, boost::system::error_code& ec)
+    // Gives the socket's timeout for option (SO_RCVTIMEO, SO_SNDTIMEO) the
+    // time left, unless what it has is close: no later than the deadline by
+    // more than SLACK, and not so short that a long wait wakes often. False
+    // with beast::error::timeout once the deadline has passed.
+    bool arm(int option, Clock::duration& current, boost::system::error_code& ec)
     {
-        for (;;)
+        const Clock::time_point now = Clock::now();
+        if (now >= _deadline)
         {
-            const Clock::time_point now = Clock::now();
-            if (now >= _deadline)
-            {
-                ec = boost::beast::error::timeout;
-                return false;
-            }
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(_deadline - now).count();
-            pollfd p{_fd, events, 0};
-            const int ready = ::poll(&p, 1, left > INT_MAX ? INT_MAX : static_cast<int>(left));
-            if (ready > 0)
-                return true;
-            if (ready < 0 && errno != EINTR)
-            {
-                ec.assign(errno, boost::system::system_category());
-                return false;
-            }
+            ec = boost::beast::error::timeout;
+            return false;
         }
+        const Clock::duration left = std::min<Clock::duration>(_deadline - now, MAX_WAIT);
+        if (current <= left + SLACK && current >= left / 2)
+            return true;
+        // Zero would mean no timeout at all.
+        const auto micros = std::max<std::chrono::microseconds::rep>(
+            std::chrono::ceil<std::chrono::microseconds>(left).count(), 1000);
+        timeval tv{};
+        tv.tv_sec = static_cast<time_t>(micros / 1000000);
+        tv.tv_usec = static_cast<suseconds_t>(micros % 1000000);
+        if (::setsockopt(_fd, SOL_SOCKET, option, &tv, sizeof(tv)) != 0)
+        {
+            ec.assign(errno, boost::system::system_category());
+            return false;
+        }
+        current = std::chrono::microseconds(micros);
+        return true;
     }
+
+    // How much later than its deadline a call may return.
+    static constexpr Clock::duration SLACK = std::chrono::milliseconds(20);
+    // Waits longer than this are cut into pieces of this length.
+    static constexpr Clock::duration MAX_WAIT = std::chrono::hours(24);
 
     int               _fd = -1;
     Clock::time_point _deadline = Clock::time_point::max();
-    bool              _waitFirst = false;
+    // What the socket's timeouts are now; a new socket has none (the largest value).
+    Clock::duration   _receiveTimeout = Clock::duration::max();
+    Clock::duration   _sendTimeout = Clock::duration::max();
 };
 
 } } // namespace Tarvo::Net
