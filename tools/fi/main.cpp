@@ -230,10 +230,8 @@ int main(int argc, char** argv)
     }
     catch (const CLI::ParseError& exc)
     {
-        const CLI::App* pUsed = &app;
-        for (const CLI::App* pSub: {pEncode, pDecode, pDump, pStats})
-            if (pSub->parsed()) pUsed = pSub;
-        std::cerr << "fi: " << exc.what() << "\n" << pUsed->help();
+        // The usage of the subcommand given, if any.
+        std::cerr << "fi: " << exc.what() << "\n" << app.help();
         return 2;
     }
 

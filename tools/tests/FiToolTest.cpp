@@ -455,6 +455,8 @@ TEST_F(FiToolTest, UsageErrorsExitTwoWithTheUsage)
         EXPECT_EQ("", r.out);
     }
     EXPECT_EQ((std::vector<std::string>{"in.xml"}), entries());
+    // The usage is that of the subcommand given.
+    EXPECT_NE(std::string::npos, fi({"encode", path("in.xml")}).err.find("Usage: fi encode [OPTIONS] IN.xml OUT.fi"));
 }
 
 
