@@ -1,6 +1,8 @@
 // A Fast Infoset document through Converter::convertToXML, compact and
 // pretty-printed. What it converts must read as XML text again, unless the
-// document held entity references that nothing declares.
+// document held entity references that nothing declares or no element at
+// all (FastInfosetParser accepts a document without a document element, and
+// XMLWriter then writes a text that no XML parser accepts).
 
 #include "FISFuzzSupport.h"
 
@@ -21,14 +23,27 @@ using Tarvo::FastInfoset::Converter;
 
 namespace {
 
-std::size_t skippedEntities(const std::string& doc)
+class Counter: public Tarvo::Fuzz::TouchingHandler
 {
-    Tarvo::Fuzz::TouchingHandler handler;
+public:
+    std::size_t elements = 0;
+    void startElement(const std::string& uri, const std::string& localName, const std::string& qname,
+                      const Tarvo::XML::Attributes& attributes) override
+    {
+        Tarvo::Fuzz::TouchingHandler::startElement(uri, localName, qname, attributes);
+        ++elements;
+    }
+};
+
+// Whether the converted text can be expected to read as XML.
+bool expectReadable(const std::string& doc)
+{
+    Counter handler;
     Tarvo::FastInfoset::FastInfosetParser parser(Tarvo::FastInfoset::DocumentVocabulary::VOC_VECTOR);
     parser.setContentHandler(&handler);
     try { parser.parseMemoryNP(doc.data(), doc.size()); }
     catch (const Tarvo::Exception&) {}
-    return handler.skippedEntities;
+    return handler.skippedEntities == 0 && handler.elements > 0;
 }
 
 } // namespace
@@ -62,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         catch (const Tarvo::Exception& e)
         {
-            if (skippedEntities(doc) == 0)
+            if (expectReadable(doc))
             {
                 std::cerr << "convertToXML wrote text that does not read: " << e.displayText() << "\n" << xml << std::endl;
                 std::abort();
