@@ -538,7 +538,6 @@ void FastInfosetWriter::handleNamespaces(const Tarvo::XML::Attributes& attribute
         // through startPrefixMapping; they are namespace attributes, not attributes.
         if (uri == Tarvo::XML::NamespaceSupport::XMLNS_NAMESPACE) continue;
         const std::string& localName = attributes.getLocalName(i);
-        const std::string& qname = attributes.getQName(i);
         PendingAttribute& av = _attributeList[_attributeCount++];
         av.pURI = &uri;
         av.pValue = &attributes.getValue(i);
@@ -547,10 +546,11 @@ void FastInfosetWriter::handleNamespaces(const Tarvo::XML::Attributes& attribute
         {
             av.prefix.clear();
             // Without namespace the qualified name serves unchanged, as for elements.
-            if (localName.empty()) av.pLocalName = &qname;
+            if (localName.empty()) av.pLocalName = &attributes.getQName(i);
         }
         else
         {
+            const std::string& qname = attributes.getQName(i);
             const std::string::size_type colon = qname.find(':');
             if (colon == std::string::npos)
                 _prefixPart.clear();
