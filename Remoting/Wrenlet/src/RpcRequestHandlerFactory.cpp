@@ -13,6 +13,26 @@ namespace Tarvo {
 namespace Remoting {
 namespace Wrenlet {
 
+namespace {
+
+// A target of plain path characters only ("/soap/Calculator/calc") is its
+// own path: it has no scheme, authority, query, fragment or escape to take
+// apart, so the general URI parse, costly per request, is skipped for it.
+bool isPlainPath(const std::string& target)
+{
+    if (target.empty() || target[0] != '/' || target.compare(0, 2, "//") == 0)
+        return false;
+    for (char c: target)
+    {
+        const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alnum && c != '/' && c != '-' && c != '.' && c != '_' && c != '~')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 RpcRequestHandlerFactory::RpcRequestHandlerFactory(bool soapMode, bool keepAlive, const std::string& wsdlDir):
     _prefix(Tarvo::Remoting::URIUtility::SEPARATOR + Transport::ID + Tarvo::Remoting::URIUtility::SEPARATOR),
     _soapMode(soapMode),
@@ -32,14 +52,22 @@ RpcRequestHandlerFactory::~RpcRequestHandlerFactory() = default;
 Tarvo::Net::HTTPRequestHandler* RpcRequestHandlerFactory::createRequestHandler(
     const Tarvo::Net::HTTPServerRequest& request)
 {
+    const std::string& target = request.getURI();
     std::string path;
-    try
+    if (isPlainPath(target))
     {
-        path = Tarvo::URI(request.getURI()).getPath();
+        path = target;
     }
-    catch (const Tarvo::SyntaxException&)
+    else
     {
-        return nullptr;  // a target that is no URI names nothing we serve
+        try
+        {
+            path = Tarvo::URI(target).getPath();
+        }
+        catch (const Tarvo::SyntaxException&)
+        {
+            return nullptr;  // a target that is no URI names nothing we serve
+        }
     }
     if (path.compare(0, _prefix.size(), _prefix) != 0)
         return nullptr;
