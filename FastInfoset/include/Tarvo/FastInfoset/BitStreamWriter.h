@@ -205,9 +205,10 @@ inline void BitStreamWriter::write(const char* data, unsigned long length)
             return;
         }
         // A few octets: the stream buffer's inline path costs less than its virtual bulk copy.
+        std::streambuf* const pBuf = _pBuf;
         for (unsigned long i = 0; i < length; ++i)
         {
-            if (_pBuf->sputc(data[i]) == std::streambuf::traits_type::eof())
+            if (pBuf->sputc(data[i]) == std::streambuf::traits_type::eof())
             {
                 _ostr.setstate(std::ios_base::badbit);
                 return;
