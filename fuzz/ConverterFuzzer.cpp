@@ -1,8 +1,8 @@
 // A Fast Infoset document through Converter::convertToXML, compact and
 // pretty-printed. What it converts must read as XML text again, unless the
-// document held entity references that nothing declares or no element at
-// all (FastInfosetParser accepts a document without a document element, and
-// XMLWriter then writes a text that no XML parser accepts).
+// document held entity references that nothing declares, no element at all,
+// or a name without a local part: FastInfosetParser accepts the last two and
+// XMLWriter then writes a text that no XML parser reads (both reported).
 
 #include "FISFuzzSupport.h"
 
@@ -27,11 +27,17 @@ class Counter: public Tarvo::Fuzz::TouchingHandler
 {
 public:
     std::size_t elements = 0;
+    std::size_t unnamed = 0;
     void startElement(const std::string& uri, const std::string& localName, const std::string& qname,
                       const Tarvo::XML::Attributes& attributes) override
     {
         Tarvo::Fuzz::TouchingHandler::startElement(uri, localName, qname, attributes);
         ++elements;
+        if (localName.empty())
+            ++unnamed;
+        for (int i = 0; i < attributes.getLength(); ++i)
+            if (attributes.getLocalName(i).empty())
+                ++unnamed;
     }
 };
 
@@ -43,7 +49,7 @@ bool expectReadable(const std::string& doc)
     parser.setContentHandler(&handler);
     try { parser.parseMemoryNP(doc.data(), doc.size()); }
     catch (const Tarvo::Exception&) {}
-    return handler.skippedEntities == 0 && handler.elements > 0;
+    return handler.skippedEntities == 0 && handler.elements > 0 && handler.unnamed == 0;
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "Tarvo/Net/ServerSocket.h"
 #include "Tarvo/Net/SocketAddress.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -28,6 +29,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 
 using namespace Tarvo::Net;
 
@@ -129,7 +131,25 @@ HTTPServer& server()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string request(reinterpret_cast<const char*>(data), size);
-    Tarvo::Fuzz::LoopbackClient client(server().port());
+    std::unique_ptr<Tarvo::Fuzz::LoopbackClient> ptrClient;
+    for (int attempt = 0; !ptrClient; ++attempt)
+    {
+        try
+        {
+            ptrClient.reset(new Tarvo::Fuzz::LoopbackClient(server().port()));
+        }
+        catch (const Tarvo::IOException& e)
+        {
+            // Not the server's fault: this process may run out of local ports.
+            if (attempt == 50)
+            {
+                std::cerr << "cannot connect to the server: " << e.displayText() << std::endl;
+                std::abort();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    Tarvo::Fuzz::LoopbackClient& client = *ptrClient;
     // A server that stops reading (after an error reply) may leave part of
     // the input unsent; that is its right.
     client.send(request, Tarvo::Fuzz::LoopbackClient::Duration(2000));
@@ -140,5 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::cerr << "the server neither answered nor closed the connection within 5 s" << std::endl;
         std::abort();
     }
+    // A reset, not a close: the server closed first, and this spares it a
+    // connection in TIME_WAIT for every input, which would use up the ports.
+    client.close(true);
     return 0;
 }
