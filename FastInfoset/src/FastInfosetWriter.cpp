@@ -956,7 +956,7 @@ bool FastInfosetWriter::writeCachedAttribute(const PendingAttribute& av)
     const unsigned int idx = cachedName(av.prefix, *av.pURI, *av.pLocalName, false);
     if (idx > MAX_INTEGER) return false;
     // Bit 0 (attribute), then the name index from the second bit, as writeQualifiedNameOrIndex does.
-    unsigned char head[3];
+    unsigned char head[4] = {0, 0, 0, 0};
     unsigned int count;
     if (idx == 0)
     {
@@ -991,7 +991,8 @@ void FastInfosetWriter::writeAlignedString(const std::string& s, DocumentVocabul
     // writes from the third bit, gathered into whole octets after head.
     const bool chunk = id == DocumentVocabulary::CONTENT_CHARACTER_CHUNK;
     unsigned char buffer[80];
-    if (headCount) std::memcpy(buffer, head, headCount);
+    // A fixed-size copy: a variable one is a call to memcpy for one to three octets.
+    if (headCount) std::memcpy(buffer, head, 4);
     unsigned int count = headCount;
     const unsigned int lead = chunk ? 0x80u : 0u;
     unsigned int idx = NOT_INDEXED;

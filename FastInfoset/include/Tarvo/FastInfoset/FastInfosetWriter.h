@@ -322,7 +322,7 @@ private:
 
     /// Attribute av with its leading 0 bit, when its name is cached; else false, writing nothing.
     bool writeCachedAttribute(const PendingAttribute& av);
-    /// At a byte boundary, the octets of head, then s as an attribute value
+    /// At a byte boundary, the headCount (at most 3) octets of head (4 readable), then s as an attribute value
     /// (id ATTRIBUTE_VALUE) or as a character chunk with its leading bits 10
     /// (id CONTENT_CHARACTER_CHUNK).
     void writeAlignedString(const std::string& s, DocumentVocabulary::ID id, const unsigned char* head,
