@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <sstream>
+#include <vector>
 
 namespace Tarvo {
 namespace Remoting {
@@ -56,22 +57,87 @@ private:
     char _buffer[8192];
 };
 
+// A handler serves one request, but building its Transport (serializer,
+// deserializer, their XML writer and parser) costs more than a small call.
+// Each thread keeps the Transports of its finished handlers for the next
+// ones with the same flags; the ORB resets the serializer and deserializer
+// before every message, so nothing of one request reaches the next.
+class SpareTransports
+{
+public:
+    std::unique_ptr<Transport> take(bool soapMode, bool keepAlive, bool faultInBody)
+    {
+        for (auto it = _spares.begin(); it != _spares.end(); ++it)
+        {
+            if (it->soapMode == soapMode && it->keepAlive == keepAlive && it->faultInBody == faultInBody)
+            {
+                std::unique_ptr<Transport> ptrTransport = std::move(it->ptrTransport);
+                _spares.erase(it);
+                return ptrTransport;
+            }
+        }
+        return std::unique_ptr<Transport>(new Transport(soapMode, keepAlive, false, faultInBody));
+    }
+
+    void keep(std::unique_ptr<Transport> ptrTransport, bool soapMode, bool keepAlive, bool faultInBody) noexcept
+    {
+        if (_spares.size() >= MAX_SPARES)
+            return;
+        try
+        {
+            _spares.push_back(Spare{std::move(ptrTransport), soapMode, keepAlive, faultInBody});
+        }
+        catch (...)
+        {
+            // Not kept: it is destroyed here.
+        }
+    }
+
+private:
+    // A thread rarely needs more than one; the flags differ only between listeners.
+    static const std::size_t MAX_SPARES = 4;
+
+    struct Spare
+    {
+        std::unique_ptr<Transport> ptrTransport;
+        bool soapMode;
+        bool keepAlive;
+        bool faultInBody;
+    };
+
+    std::vector<Spare> _spares;
+};
+
+thread_local SpareTransports spareTransports;
+
+// A Transport that read a large request keeps the memory of its document
+// tree; it is not kept for the next request.
+const std::size_t MAX_KEPT_REQUEST = 64 * 1024;
+
 } // namespace
 
 RpcRequestHandler::RpcRequestHandler(bool soapMode, bool keepAlive, bool faultInBody):
-    _transport(soapMode, keepAlive, false, faultInBody)
+    _ptrTransport(spareTransports.take(soapMode, keepAlive, faultInBody)),
+    _soapMode(soapMode),
+    _keepAlive(keepAlive),
+    _faultInBody(faultInBody)
 {
 }
 
-RpcRequestHandler::~RpcRequestHandler() = default;
+RpcRequestHandler::~RpcRequestHandler()
+{
+    if (_keep)
+        spareTransports.keep(std::move(_ptrTransport), _soapMode, _keepAlive, _faultInBody);
+}
 
 void RpcRequestHandler::handleRequest(Tarvo::Net::HTTPServerRequest& request, Tarvo::Net::HTTPServerResponse& response)
 {
     Tarvo::Remoting::ORB& orb = Tarvo::Remoting::ORB::instance();
     const std::string& uri = request.getURI();
+    _keep = false; // until the request has been served
 
     const std::uint64_t maxBody = request.serverParams().getMaxBodySize();
-    _transport.getDeserializer().setMaxDocumentSize(static_cast<std::size_t>(
+    _ptrTransport->getDeserializer().setMaxDocumentSize(static_cast<std::size_t>(
         std::min<std::uint64_t>(maxBody, std::numeric_limits<std::size_t>::max())));
 
     // The ORB turns every failure while reading into a fault, and in HTTP/1.1
@@ -97,14 +163,14 @@ void RpcRequestHandler::handleRequest(Tarvo::Net::HTTPServerRequest& request, Ta
         HeldFlushBuf held(responseBody);
         std::ostream replyBody(&held);
         replyBody.exceptions(std::ios::badbit);  // a broken connection ends the request
-        if (!orb.invoke(uri, requestBody, replyBody, _transport))
+        if (!orb.invoke(uri, requestBody, replyBody, *_ptrTransport))
             writeUnknownObject(replyBody, uri);
         held.release();
     }
     else
     {
         std::ostringstream reply;
-        if (!orb.invoke(uri, requestBody, reply, _transport))
+        if (!orb.invoke(uri, requestBody, reply, *_ptrTransport))
             writeUnknownObject(reply, uri);
         const std::string text = reply.str();
         response.setContentLength(static_cast<std::streamsize>(text.size()));
@@ -112,12 +178,13 @@ void RpcRequestHandler::handleRequest(Tarvo::Net::HTTPServerRequest& request, Ta
         std::istringstream replyText(text);
         Tarvo::StreamCopier::copyStream(replyText, replyBody, 8192);
     }
+    _keep = body.size() <= MAX_KEPT_REQUEST;
 }
 
 void RpcRequestHandler::writeUnknownObject(std::ostream& ostr, const std::string& uri)
 {
     Tarvo::Remoting::UnknownObjectException exc("Object not found", uri, 0);
-    _transport.getSerializer().serializeError(ostr, "", exc);
+    _ptrTransport->getSerializer().serializeError(ostr, "", exc);
 }
 
 } } } // namespace Tarvo::Remoting::Wrenlet

@@ -139,6 +139,28 @@ TEST(RpcRequestHandlerTest, FaultPlacementFollowsTheListener)
               reply.body);
 }
 
+// Handlers on one worker share its spare serializer and deserializer:
+// nothing of a request that failed or faulted reaches the next one.
+TEST(RpcRequestHandlerTest, RequestsAfterFailedOnesOnOneWorkerAreServed)
+{
+    Tarvo::Net::HTTPServerParams::Ptr pParams(new Tarvo::Net::HTTPServerParams);
+    pParams->setMaxThreads(1);
+    CalculatorServer server(true, std::string(), pParams);
+    const std::string divide = envelope("<soap:Body><ns1:divide " + NS +
+                                        "><ns1:a>1</ns1:a><ns1:b>0</ns1:b></ns1:divide></soap:Body>");
+    const std::string broken = "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><ns1:add";
+    const std::string first[] = {broken, divide, addRequest(1, 2)};
+    for (const std::string& request: first)
+    {
+        const std::string target = &request == &first[2] ? "/soap/Calculator/none" : "/soap/Calculator/calc";
+        Reply failed = exchange(server.port(), HTTPRequest::HTTP_POST, target, request);
+        EXPECT_EQ(HTTPResponse::HTTP_OK, failed.header.getStatus());
+        EXPECT_NE("no fault", faultText(true, failed.body, "add"));
+        Reply next = exchange(server.port(), HTTPRequest::HTTP_POST, "/soap/Calculator/calc", addRequest(20, 22));
+        EXPECT_EQ(addReply(42), next.body);
+    }
+}
+
 // The body is read before anything is parsed or answered: beyond the
 // server's limit the client gets 413, not a fault behind a 200 header.
 TEST(RpcRequestHandlerTest, RequestBeyondTheBodyLimitGets413)

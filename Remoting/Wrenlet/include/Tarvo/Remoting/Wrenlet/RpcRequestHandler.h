@@ -4,6 +4,7 @@
 #include "Tarvo/Net/HTTPRequestHandler.h"
 #include "Tarvo/Remoting/Wrenlet/Transport.h"
 
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -13,7 +14,8 @@ namespace Wrenlet {
 
 /// Serves one call: hands the request body to the ORB, which reads it, calls
 /// the object and writes the reply with this handler's own serializer and
-/// deserializer (held by a Transport that never connects).
+/// deserializer (held by a Transport that never connects, lent to the
+/// handler for its lifetime by a cache of the thread's spare ones).
 ///
 /// Every reply, faults included, has status 200 and CONTENT_TYPE. An HTTP/1.0
 /// client gets the reply with a Content-Length; HTTP/1.1 gets it chunked, its
@@ -36,7 +38,11 @@ public:
 private:
     void writeUnknownObject(std::ostream& ostr, const std::string& uri);
 
-    Transport _transport;
+    std::unique_ptr<Transport> _ptrTransport;
+    bool                       _soapMode;
+    bool                       _keepAlive;
+    bool                       _faultInBody;
+    bool                       _keep = true;  // whether the Transport can serve another request
 };
 
 } } } // namespace Tarvo::Remoting::Wrenlet
