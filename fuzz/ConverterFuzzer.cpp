@@ -1,8 +1,9 @@
 // A Fast Infoset document through Converter::convertToXML, compact and
 // pretty-printed. What it converts must read as XML text again, unless the
 // document held entity references that nothing declares, no element at all,
-// or a name without a local part: FastInfosetParser accepts the last two and
-// XMLWriter then writes a text that no XML parser reads (both reported).
+// or a local name that is empty or holds a colon: FastInfosetParser accepts
+// the last two and XMLWriter then writes a text that no XML parser reads
+// (both reported).
 
 #include "FISFuzzSupport.h"
 
@@ -23,6 +24,12 @@ using Tarvo::FastInfoset::Converter;
 
 namespace {
 
+// A rough test: empty or with a colon cannot be a local name.
+bool isLocalName(const std::string& name)
+{
+    return !name.empty() && name.find(':') == std::string::npos;
+}
+
 class Counter: public Tarvo::Fuzz::TouchingHandler
 {
 public:
@@ -33,10 +40,10 @@ public:
     {
         Tarvo::Fuzz::TouchingHandler::startElement(uri, localName, qname, attributes);
         ++elements;
-        if (localName.empty())
+        if (!isLocalName(localName))
             ++unnamed;
         for (int i = 0; i < attributes.getLength(); ++i)
-            if (attributes.getLocalName(i).empty())
+            if (!isLocalName(attributes.getLocalName(i)))
                 ++unnamed;
     }
 };
