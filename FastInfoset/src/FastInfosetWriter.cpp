@@ -130,6 +130,7 @@ void FastInfosetWriter::init()
     // set, and setExternalVocabulary replaces it then.
     _prefixCounter = 0;
     _maxIndexedStringLength = 16;
+    _attributeValueHook = false;
     _headerPending = false;
     _keptNotations = 0;
     _keptUnparsedEntities = 0;
@@ -196,6 +197,12 @@ inline unsigned int FastInfosetWriter::cachedString(DocumentVocabulary::ID id, c
 //
 // ContentHandler
 //
+
+
+void FastInfosetWriter::setMaxIndexedStringLength(std::uint32_t length)
+{
+    _maxIndexedStringLength = length;
+}
 
 
 void FastInfosetWriter::setDocumentLocator(const Tarvo::XML::Locator*)
@@ -638,7 +645,7 @@ void FastInfosetWriter::writeElement(const std::string& prefix, const std::strin
         for (std::size_t i = 0; i < attributeCount; ++i)
         {
             const PendingAttribute& av = attributes[i];
-            if (_writer.bitPosition() == 0 && writeCachedAttribute(av)) continue;
+            if (!_attributeValueHook && _writer.bitPosition() == 0 && writeCachedAttribute(av)) continue;
             _writer.write(false);
             writeAttribute(av.prefix, *av.pURI, *av.pLocalName, *av.pValue);
         }
@@ -652,7 +659,19 @@ void FastInfosetWriter::writeAttribute(const std::string& prefix, const std::str
 {
     if (_writer.bitPosition() != 1) throw FISEncodingException("Illegal startposition for a Attribute value");
     writeQualifiedNameOrIndex(prefix, uri, localName, false);
+    writeAttributeValue(value);
+}
+
+
+void FastInfosetWriter::writeAttributeValue(const std::string& value)
+{
     writeNonIdentifyingStringOrIndex(value, DocumentVocabulary::ATTRIBUTE_VALUE);
+}
+
+
+void FastInfosetWriter::setAttributeValueHook(bool on)
+{
+    _attributeValueHook = on;
 }
 
 

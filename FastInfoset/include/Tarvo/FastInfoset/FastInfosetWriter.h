@@ -175,6 +175,13 @@ public:
     /// What the writer is inside of.
     State state() const;
 
+    /// Attribute values, text, comments and the other non-identifying
+    /// strings of at most length bytes are entered into the vocabulary, so
+    /// that a repeated one becomes an index; longer ones are always literals.
+    /// 16 by default; takes effect for the strings written from then on.
+    void setMaxIndexedStringLength(std::uint32_t length);
+    std::uint32_t getMaxIndexedStringLength() const;
+
     /// Returned by the primitives for a string or name the writer did not
     /// enter because its table cannot take another entry.
     static const unsigned int NOT_INDEXED = 0xFFFFFFFFu;
@@ -216,6 +223,13 @@ protected:
                       const NamespaceMap& namespaceMap);
     void writeAttribute(const std::string& prefix, const std::string& uri, const std::string& localName,
                         const std::string& value);
+    /// Writes an attribute's value as a string or index of ATTRIBUTE_VALUE;
+    /// a subclass may store it with an encoding algorithm instead
+    /// (writeNonIdentifyingStringOrIndex with an Encoding). Called for every
+    /// attribute only once setAttributeValueHook(true) was called: by
+    /// default the writer's own fast path writes most values.
+    virtual void writeAttributeValue(const std::string& value);
+    void setAttributeValueHook(bool on);
     void writeNamespaceAttribute(const std::string& prefix, const std::string& uri);
     std::string newPrefix();
     static const std::string& nameToString(const std::string& localName, const std::string& qname);
@@ -350,6 +364,7 @@ private:
     std::string                  _externalVocabularyURI;
     EncodingAlgorithm            _encodingAlgorithm;
     std::uint32_t                _maxIndexedStringLength;
+    bool                         _attributeValueHook; // every value through writeAttributeValue
 
     // Header deferred from startDocument to the first element.
     bool                         _headerPending;
@@ -409,6 +424,12 @@ inline FastInfosetWriter::State FastInfosetWriter::state() const
 {
     return _states.back();
 }
+
+inline std::uint32_t FastInfosetWriter::getMaxIndexedStringLength() const
+{
+    return _maxIndexedStringLength;
+}
+
 
 inline DocumentVocabulary& FastInfosetWriter::getDocumentVocabulary()
 {
