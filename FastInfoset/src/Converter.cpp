@@ -16,6 +16,7 @@
 #include "Tarvo/XML/WhitespaceFilter.h"
 #include "Tarvo/XML/XMLWriter.h"
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <unordered_set>
@@ -134,15 +135,16 @@ private:
 
 /// The writer of convertToFIS. With typed values on, it holds each run of
 /// text until the next piece of markup and then stores the whole run as a
-/// typed value where TypedValues finds one; CDATA sections stay text.
+/// typed value where TypedValues finds one, and stores attribute values
+/// likewise; CDATA sections stay text.
 class ConvertingWriter: public FastInfosetWriter
 {
 public:
-    ConvertingWriter(std::ostream& ostr, bool writeXMLDeclaration, bool typed, std::size_t maxIndexedStringLength):
+    ConvertingWriter(std::ostream& ostr, bool writeXMLDeclaration, bool typed):
         FastInfosetWriter(ostr, writeXMLDeclaration, DocumentVocabulary::VOC_MAP),
-        _typed(typed),
-        _maxIndexedStringLength(maxIndexedStringLength)
+        _typed(typed)
     {
+        setAttributeValueHook(typed);
     }
 
     void endDocument() override
@@ -195,6 +197,17 @@ public:
         FastInfosetWriter::comment(ch, start, length);
     }
 
+protected:
+    void writeAttributeValue(const std::string& value) override
+    {
+        Tarvo::AutoPtr<Encoding> typed;
+        if (_typed) typed = typedValue(value, _seenValues);
+        if (typed)
+            writeNonIdentifyingStringOrIndex(typed, DocumentVocabulary::ATTRIBUTE_VALUE);
+        else
+            FastInfosetWriter::writeAttributeValue(value);
+    }
+
 private:
     /// text as a typed value, or null where text serves better. A text short
     /// enough to be entered into a table is typed only when it first occurs:
@@ -202,7 +215,7 @@ private:
     /// occurrences become index references, which are smaller than any value.
     Tarvo::AutoPtr<Encoding> typedValue(const std::string& text, std::unordered_set<std::string>& seen)
     {
-        const bool indexable = text.size() <= _maxIndexedStringLength;
+        const bool indexable = text.size() <= getMaxIndexedStringLength();
         Tarvo::AutoPtr<Encoding> value = _values.find(text, indexable);
         if (value && indexable && !seen.insert(text).second) value = nullptr;
         return value;
@@ -220,10 +233,10 @@ private:
     }
 
     bool        _typed;
-    std::size_t _maxIndexedStringLength;
     std::string _text; // the run of text held back, typed values on
     TypedValues _values;
-    std::unordered_set<std::string> _seenText; // indexable texts typed once
+    std::unordered_set<std::string> _seenText;   // indexable texts typed once
+    std::unordered_set<std::string> _seenValues; // the same for attribute values
 };
 
 } // namespace
@@ -234,10 +247,8 @@ void Converter::convertToFIS(std::istream& istr, std::ostream& ostr, int maxInde
     if (maxIndexedStringLength < 0)
         throw Tarvo::InvalidArgumentException("The longest indexed string length must not be negative");
 
-    // TODO: hand maxIndexedStringLength to the writer once it can take one;
-    // until then it enters strings of up to 16 bytes whatever is asked.
-    ConvertingWriter writer(ostr, (options & XML_DECLARATION) != 0, (options & TYPED_VALUES) != 0,
-                            static_cast<std::size_t>(maxIndexedStringLength));
+    ConvertingWriter writer(ostr, (options & XML_DECLARATION) != 0, (options & TYPED_VALUES) != 0);
+    writer.setMaxIndexedStringLength(static_cast<std::uint32_t>(maxIndexedStringLength));
 
     Tarvo::XML::SAXParser parser;
     parser.setFeature(Tarvo::XML::XMLReader::FEATURE_NAMESPACES, true);

@@ -202,6 +202,59 @@ INSTANTIATE_TEST_SUITE_P(Texts, ConverterTypedTest, testing::Values(
     [](const testing::TestParamInfo<TypedCase>& i) { return std::string(i.param.name); });
 
 
+TEST(ConverterTest, TypedAttributeValues)
+{
+    const std::string xml = "<a n=\"123456789\" f=\"3.14159\" w=\"word\" s=\"12\" z=\"012345\"/>";
+    const std::string fi = toFIS(xml, 16, Converter::TYPED_VALUES);
+    EXPECT_EQ("startDocument\n( a  [a]\n"
+              "  A f=ALG[6] [3.14159(0x40490fd0)] lexical=\"3.14159\"\n"
+              "  A n=ALG[3] [123456789] lexical=\"123456789\"\n"
+              "  A s=\"12\"\n  A w=\"word\"\n  A z=\"012345\"\n"
+              ") a\nendDocument\n", fiListing(fi));
+    EXPECT_EQ(toXML(toFIS(xml, 16, 0), 0), toXML(fi, 0));
+}
+
+
+TEST(ConverterTest, TypedAttributeValuesOfRepeatedNames)
+{
+    // The writer writes attributes of names it has seen by a quicker path;
+    // typing must reach those too.
+    const std::string xml = "<a><p x=\"1234567\"/><p x=\"2345678\"/><p x=\"3456789\"/></a>";
+    EXPECT_EQ("startDocument\n( a  [a]\n"
+              "( p  [p]\n  A x=ALG[3] [1234567] lexical=\"1234567\"\n) p\n"
+              "( p  [p]\n  A x=ALG[3] [2345678] lexical=\"2345678\"\n) p\n"
+              "( p  [p]\n  A x=ALG[3] [3456789] lexical=\"3456789\"\n) p\n) a\nendDocument\n",
+              fiListing(toFIS(xml, 16, Converter::TYPED_VALUES)));
+}
+
+
+TEST(ConverterTest, RepeatedShortValuesAreTypedOnlyOnce)
+{
+    // The second occurrence goes into the table as text, so that the third
+    // becomes an index reference.
+    const std::string xml = "<a><b v=\"1234567\"/><b v=\"1234567\"/><b v=\"1234567\"/></a>";
+    const std::string listing = fiListing(toFIS(xml, 16, Converter::TYPED_VALUES));
+    EXPECT_EQ("startDocument\n( a  [a]\n( b  [b]\n  A v=ALG[3] [1234567] lexical=\"1234567\"\n) b\n"
+              "( b  [b]\n  A v=\"1234567\"\n) b\n( b  [b]\n  A v=\"1234567\"\n) b\n) a\nendDocument\n", listing);
+}
+
+
+TEST(ConverterTest, IndexLengthDecidesWhichStringsAreEntered)
+{
+    // Three occurrences of a 10-byte value and a 10-byte text: entered, the
+    // four later ones are one-byte indices; not entered, they are literals of
+    // twelve bytes (two of them the string's header).
+    const std::string xml = "<a><b v=\"abcdefghij\">klmnopqrst</b><b v=\"abcdefghij\">klmnopqrst</b>"
+                            "<b v=\"abcdefghij\">klmnopqrst</b></a>";
+    const std::size_t entered = toFIS(xml, 10, 0).size();
+    EXPECT_EQ(entered, toFIS(xml, 16, 0).size());
+    EXPECT_EQ(entered + 4 * 11, toFIS(xml, 9, 0).size());
+    EXPECT_EQ(entered + 4 * 11, toFIS(xml, 0, 0).size());
+    const std::string listing = fiListing(toFIS(xml, 16, 0));
+    EXPECT_EQ(listing, fiListing(toFIS(xml, 0, 0)));
+}
+
+
 TEST(ConverterTest, TypedValuesKeepTextAroundMarkupApart)
 {
     // Each run of text between two pieces of markup is judged on its own.

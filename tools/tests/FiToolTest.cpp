@@ -337,6 +337,25 @@ TEST_F(FiToolTest, EncodeOptions)
 }
 
 
+TEST_F(FiToolTest, IndexMaxAndTypedChangeTheSizeOnly)
+{
+    const std::string source = CORPUS + "gpx-gpxstudio-with-hr.xml";
+    if (!exists(source)) GTEST_SKIP() << "no corpus in " << CORPUS;
+    ok({"encode", source, path("default.fi")});
+    ok({"encode", "--index-max", "0", source, path("none.fi")});
+    ok({"encode", "--index-max", "32", source, path("more.fi")});
+    ok({"encode", "--typed", source, path("typed.fi")});
+    // Indentation of 16 to 32 characters repeats throughout the track.
+    const std::size_t size = readFile(path("default.fi")).size();
+    EXPECT_GT(readFile(path("none.fi")).size(), size);
+    EXPECT_LT(readFile(path("more.fi")).size(), size);
+    // The coordinates are floats.
+    EXPECT_LT(readFile(path("typed.fi")).size(), size);
+    const std::string listing = ok({"dump", path("default.fi")});
+    for (const char* name: {"none.fi", "more.fi"}) EXPECT_EQ(listing, ok({"dump", path(name)})) << name;
+}
+
+
 TEST_F(FiToolTest, DecodeOptions)
 {
     writeFile(path("in.xml"), "<a><b>t</b></a>");
