@@ -248,7 +248,9 @@ void FastInfosetWriter::startElement(const std::string& uri, const std::string& 
     if (!localName.empty() && (qname.empty() || qname == localName))
     {
         if (!uri.empty() && !_namespaces.isMapped(uri)) _namespaces.declarePrefix(newPrefix(), uri);
-        if (uri.empty())
+        // No prefix given: the default namespace serves when it is this one,
+        // so that an unprefixed element keeps having none.
+        if (uri.empty() || _namespaces.getURI(EMPTY) == uri)
             _elementPrefix.clear();
         else
             _elementPrefix = _namespaces.getPrefix(uri);

@@ -458,18 +458,18 @@ TEST(FastInfosetParserWiringTest, ReencodingKeepsTheEventsOfEveryCorpusFile)
     {
         SCOPED_TRACE(name);
         const std::string fi = toFIS(readFile(CORPUS + name), 16, Converter::TYPED_VALUES);
-        // An unprefixed element reaches the writer without a qualified name,
-        // and the writer gives it a prefix bound to its namespace, which may
-        // be another than the default (xmlconf-eduni-ns10-039-attr-same-localname);
-        // attributes reach it as text, whatever algorithm stored them. So the
-        // prefixes of elements and the algorithms of attributes are left out
-        // of the comparison; text, typed content and everything else are compared.
-        const std::string expected = fiListing(fi, false, false);
+        // Attributes reach the writer as text, whatever algorithm stored them,
+        // so their algorithms are left out of the comparison; names with their
+        // prefixes, text, typed content and everything else are compared. An
+        // unprefixed element, reported without a qualified name, stays
+        // unprefixed (xmlconf-eduni-ns10-039-attr-same-localname binds a
+        // second prefix to the default namespace).
+        const std::string expected = fiListing(fi, true, false);
         // The parser's own append-only tables as well as tables a writer could use.
         for (DocumentVocabulary::VocabularyImpl impl: {DocumentVocabulary::VOC_VECTOR, DocumentVocabulary::VOC_MAP})
         {
             const std::string again = reencode(fi, impl);
-            EXPECT_TRUE(expected == fiListing(again, false, false)) << "tables " << impl;
+            EXPECT_TRUE(expected == fiListing(again, true, false)) << "tables " << impl;
         }
     }
 }
