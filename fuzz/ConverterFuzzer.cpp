@@ -1,9 +1,10 @@
 // A Fast Infoset document through Converter::convertToXML, compact and
 // pretty-printed. What it converts must read as XML text again, unless the
 // document held entity references that nothing declares, no element at all,
-// or a local name that is empty or holds a colon: FastInfosetParser accepts
-// the last two and XMLWriter then writes a text that no XML parser reads
-// (both reported).
+// a local name that is empty or holds a colon, or a document type
+// declaration (whose identifiers XMLWriter writes unchecked):
+// FastInfosetParser accepts such documents and XMLWriter then writes a text
+// that no XML parser reads (reported).
 
 #include "FISFuzzSupport.h"
 
@@ -35,6 +36,12 @@ class Counter: public Tarvo::Fuzz::TouchingHandler
 public:
     std::size_t elements = 0;
     std::size_t unnamed = 0;
+    std::size_t doctypes = 0;
+    void startDTD(const std::string& name, const std::string& publicId, const std::string& systemId) override
+    {
+        Tarvo::Fuzz::TouchingHandler::startDTD(name, publicId, systemId);
+        ++doctypes;
+    }
     void startElement(const std::string& uri, const std::string& localName, const std::string& qname,
                       const Tarvo::XML::Attributes& attributes) override
     {
@@ -56,7 +63,7 @@ bool expectReadable(const std::string& doc)
     parser.setContentHandler(&handler);
     try { parser.parseMemoryNP(doc.data(), doc.size()); }
     catch (const Tarvo::Exception&) {}
-    return handler.skippedEntities == 0 && handler.elements > 0 && handler.unnamed == 0;
+    return handler.skippedEntities == 0 && handler.elements > 0 && handler.unnamed == 0 && handler.doctypes == 0;
 }
 
 } // namespace
