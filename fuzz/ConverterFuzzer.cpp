@@ -61,6 +61,7 @@ bool expectReadable(const std::string& doc)
     Counter handler;
     Tarvo::FastInfoset::FastInfosetParser parser(Tarvo::FastInfoset::DocumentVocabulary::VOC_VECTOR);
     parser.setContentHandler(&handler);
+    parser.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<Tarvo::XML::LexicalHandler*>(&handler));
     try { parser.parseMemoryNP(doc.data(), doc.size()); }
     catch (const Tarvo::Exception&) {}
     return handler.skippedEntities == 0 && handler.elements > 0 && handler.unnamed == 0 && handler.doctypes == 0;
