@@ -213,6 +213,26 @@ void checkName(const XMLString& name, const char* what)
     checkText(name);
 }
 
+/// A qualified name: at most one colon, with a name on either side of it, so
+/// that a namespace-aware reader can split it again.
+void checkQualifiedName(const XMLString& name, const char* what)
+{
+    checkName(name, what);
+    const XMLString::size_type colon = name.find(':');
+    if (colon != XMLString::npos
+        && (colon == 0 || colon + 1 == name.size() || name.find(':', colon + 1) != XMLString::npos
+            || !isNameStart(static_cast<unsigned char>(name[colon + 1]))))
+        throw XMLException(std::string("Invalid name of ") + what, name);
+}
+
+/// A prefix, or the local part of a name in a namespace: no colon at all.
+void checkLocalName(const XMLString& name, const char* what)
+{
+    checkName(name, what);
+    if (name.find(':') != XMLString::npos)
+        throw XMLException(std::string("Invalid name of ") + what, name);
+}
+
 bool isWhitespace(const char* p, std::size_t length)
 {
     for (std::size_t i = 0; i < length; ++i)
@@ -394,7 +414,7 @@ bool XMLWriter::declare(const XMLString& prefix, const XMLString& uri, bool inPl
         throw XMLException("Conflicting declarations of a prefix on one element", prefix);
     }
     if (!prefix.empty())
-        checkName(prefix, "namespace prefix");
+        checkLocalName(prefix, "namespace prefix");
     checkText(uri);
     _namespaces.declarePrefix(prefix, uri);
     if (!inPlace)
@@ -417,11 +437,14 @@ void XMLWriter::elementName(const XMLString& uri, const XMLString& localName, co
 {
     if (localName.empty())
     {
-        checkName(qname, "element");
+        checkQualifiedName(qname, "element");
         name = qname;
         return;
     }
-    checkName(localName, "element");
+    if (uri.empty())
+        checkQualifiedName(localName, "element");
+    else
+        checkLocalName(localName, "element");
     if (uri.empty())
     {
         // An element in no namespace must not fall under a default namespace.
@@ -462,11 +485,14 @@ void XMLWriter::attributeName(const XMLString& uri, const XMLString& localName, 
 {
     if (localName.empty())
     {
-        checkName(qname, "attribute");
+        checkQualifiedName(qname, "attribute");
         name = qname;
         return;
     }
-    checkName(localName, "attribute");
+    if (uri.empty())
+        checkQualifiedName(localName, "attribute");
+    else
+        checkLocalName(localName, "attribute");
     if (uri.empty())
     {
         name = localName;

@@ -322,6 +322,15 @@ INSTANTIATE_TEST_SUITE_P(Events, XMLWriterRefusalTest, testing::Values(
     Refusal{"BadElementName", [](XMLWriter& w) { w.startElement("", "a b", "a b"); },
         "Invalid name of element: a b"},
     Refusal{"NoElementName", [](XMLWriter& w) { w.startElement("urn:x", "", ""); }, "element without a name"},
+    // Names a namespace-aware reader could not split again; the first two came
+    // from documents of the Fast Infoset parser.
+    Refusal{"ColonAloneAsName", [](XMLWriter& w) { w.startElement("", "", ":"); }, "Invalid name of element: :"},
+    Refusal{"EmptyLocalPart", [](XMLWriter& w) { w.startElement("", "", "p:"); }, "Invalid name of element: p:"},
+    Refusal{"TwoColons", [](XMLWriter& w) { w.startElement("", "a:b:c", "a:b:c"); }, "Invalid name of element: a:b:c"},
+    Refusal{"ColonInNamespacedName", [](XMLWriter& w) { w.startElement("urn:x", "a:b", ""); },
+        "Invalid name of element: a:b"},
+    Refusal{"ColonInPrefix", [](XMLWriter& w) { w.startPrefixMapping("a:b", "urn:x"); w.startElement("", "e", "e"); },
+        "Invalid name of namespace prefix: a:b"},
     Refusal{"ReservedPrefix", [](XMLWriter& w) { w.startPrefixMapping("xmlns", "urn:x"); w.startElement("", "e", "e"); },
         "The prefix xmlns cannot be declared"},
     Refusal{"PITerminatorInData", [](XMLWriter& w) { w.processingInstruction("t", "a?>b"); },
