@@ -4,6 +4,7 @@
 #include "Tarvo/XML/XMLException.h"
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace Tarvo {
 namespace XML {
@@ -275,6 +276,19 @@ void appendQuoted(std::string& out, const XMLString& literal)
     out += quote;
     out += literal;
     out += quote;
+}
+
+/// A public identifier may hold only letters, digits, white space and a few
+/// marks; anything else (a "<" say) would end the declaration early.
+void checkPublicId(const XMLString& publicId)
+{
+    static const char MARKS[] = "-'()+,./:=?;!*#@$_% \r\n";
+    for (char c: publicId)
+    {
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum && (c == '\0' || std::strchr(MARKS, c) == nullptr))
+            throw XMLException("Invalid public identifier", publicId);
+    }
 }
 
 } // namespace
@@ -755,7 +769,7 @@ void XMLWriter::startDTD(const XMLString& name, const XMLString& publicId, const
         throw XMLException("A document type declaration must come once, before the document element");
     if (!name.empty())
         checkName(name, "document type");
-    checkText(publicId);
+    checkPublicId(publicId);
     checkText(systemId);
     _dtdName     = name;
     _dtdPublicId = publicId;
@@ -785,6 +799,7 @@ void XMLWriter::appendExternalId(std::string& out, const XMLString* publicId, co
 {
     if (publicId)
     {
+        checkPublicId(*publicId);
         out += " PUBLIC ";
         appendQuoted(out, *publicId);
         if (systemId)

@@ -346,6 +346,25 @@ INSTANTIATE_TEST_SUITE_P(Events, XMLWriterRefusalTest, testing::Values(
     Refusal{"UnclosedAtEnd", [](XMLWriter& w) { w.endDocument(); }, "Document ends inside an element: r"}),
     [](const testing::TestParamInfo<Refusal>& i) { return std::string(i.param.name); });
 
+// A "<" in a public identifier was written as it came, ending the
+// declaration early (a document from the Fast Infoset parser showed it).
+TEST(XMLWriterTest, PublicIdentifiersHoldOnlyTheirOwnCharacters)
+{
+    std::ostringstream ostr;
+    XMLWriter writer(ostr, 0);
+    writer.startDocument();
+    expectThrowWithMessage<XMLException>([&] { writer.startDTD("r", "-</T//DTD r//EN", ""); },
+                                         "Invalid public identifier: -</T//DTD r//EN");
+    // Every mark a public identifier may hold still passes.
+    const std::string publicId("-//A (b)+c,d./e:f=g?h;i!j*k#l@m$n_o%p'q r//EN");
+    writer.startDTD("r", publicId, "r.dtd");
+    writer.endDTD();
+    writer.startElement("", "r", "r");
+    writer.endElement("", "r", "r");
+    writer.endDocument();
+    EXPECT_EQ("<!DOCTYPE r PUBLIC \"" + publicId + "\" \"r.dtd\"><r/>", ostr.str());
+}
+
 // The duplicate check compared every pair of attributes, so one start tag
 // with 100 000 attributes (a 1 MB document) took minutes; it is now sorted.
 // The regression input is fuzz/regressions/SAXParserFuzzer/attributes-30000-quadratic.xml.
