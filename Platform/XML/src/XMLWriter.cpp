@@ -396,6 +396,10 @@ void XMLWriter::endDocument()
         throw XMLException("Document ends inside an element", _elements[_depth - 1].written);
     if (_inDTD)
         throw XMLException("Document ends inside the document type declaration");
+    // Without one the text written is no XML document (a Fast Infoset
+    // document can hold none).
+    if (!_rootWritten)
+        throw XMLException("A document needs a document element");
     if ((_options & PRETTY_PRINT) && _anyOutput)
         _ostr.put('\n');
     _ostr.flush();

@@ -346,6 +346,17 @@ INSTANTIATE_TEST_SUITE_P(Events, XMLWriterRefusalTest, testing::Values(
     Refusal{"UnclosedAtEnd", [](XMLWriter& w) { w.endDocument(); }, "Document ends inside an element: r"}),
     [](const testing::TestParamInfo<Refusal>& i) { return std::string(i.param.name); });
 
+// A document without an element (a Fast Infoset document may hold none) was
+// written as an empty text and reported as success.
+TEST(XMLWriterTest, DocumentWithoutAnElementIsRefused)
+{
+    std::ostringstream ostr;
+    XMLWriter writer(ostr, 0);
+    writer.startDocument();
+    writer.comment("only", 0, 4);
+    expectThrowWithMessage<XMLException>([&] { writer.endDocument(); }, "A document needs a document element");
+}
+
 // A "<" in a public identifier was written as it came, ending the
 // declaration early (a document from the Fast Infoset parser showed it).
 TEST(XMLWriterTest, PublicIdentifiersHoldOnlyTheirOwnCharacters)
