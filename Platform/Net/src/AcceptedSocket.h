@@ -2,12 +2,14 @@
 #define Tarvo_Net_AcceptedSocket_INCLUDED
 
 // Private to the library: how an accepted connection travels from the
-// acceptor thread to a worker, which gives it an I/O context of its own.
+// acceptor thread, through the thread that reads its request header, to a
+// worker, which gives it an I/O context of its own.
 
 #include "Tarvo/Net/ServerSocket.h"
 #include "Tarvo/Net/SocketAddress.h"
 
 #include <functional>
+#include <string>
 
 namespace Tarvo {
 namespace Net {
@@ -17,6 +19,7 @@ struct AcceptedSocket
     int           fd = -1;  // owned by whoever holds it; closed with closeAccepted()
     bool          ipv6 = false;
     SocketAddress peer;
+    std::string   head;     // request bytes read before a worker took it
 };
 
 /// Accepts connections on the calling thread until stopAccepting(); each is

@@ -1,20 +1,59 @@
 #include "Tarvo/Net/HTTPServer.h"
 
 #include "AcceptedSocket.h"
+#include "BeastSupport.h"
 #include "HTTPServerConnection.h"
 #include "Tarvo/Bugcheck.h"
 #include "Tarvo/Exception.h"
 
+#include <boost/beast/http/empty_body.hpp>
+
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace Tarvo {
 namespace Net {
+
+namespace {
+
+// Connections whose request header is still arriving, at most; beyond them
+// new connections are refused. Far more than workers and queue together,
+// as such a connection costs a descriptor and a small buffer, no thread.
+const std::size_t MAX_COLLECTING = 1024;
+
+// The header arrives in reads of at most this size.
+const std::size_t COLLECT_READ_SIZE = 4096;
+
+using namespace BeastSupport;
+
+// A new connection whose request header is read before a worker takes it,
+// so that clients sending slowly hold no worker. The parser only tells when
+// the header is complete or cannot become a request; the worker parses the
+// bytes again.
+struct Collecting
+{
+    AcceptedSocket                              accepted;
+    beast::flat_buffer                          buffer;
+    http::request_parser<http::empty_body>      parser;
+    std::chrono::steady_clock::time_point       deadline;
+    std::size_t                                 parsed = 0;  // bytes of buffer the parser took
+};
+
+} // namespace
 
 class HTTPServer::Impl: private WorkerPool
 {
@@ -26,7 +65,12 @@ public:
         tarvo_check_ptr(_ptrParams.get());
     }
 
-    ~Impl() { stop(); }
+    ~Impl()
+    {
+        stop();
+        if (_wakeFd >= 0)
+            ::close(_wakeFd);
+    }
 
     void start();
     void stop();
@@ -48,6 +92,11 @@ public:
 
 private:
     void onAccept(const AcceptedSocket& accepted);
+    void enqueue(const AcceptedSocket& accepted);
+    bool queueFull() const;
+    void collect();
+    bool collectFrom(Collecting& pending);
+    void wakeCollector() noexcept;
     void work();
     bool bindToWaiting() noexcept override;
     void releasing() noexcept override;
@@ -60,6 +109,9 @@ private:
     std::set<HTTPServerConnection*> _active;
     std::vector<std::thread>        _workers;
     std::thread                     _acceptor;
+    std::thread                     _collector;
+    int                             _wakeFd = -1;    // eventfd: a connection arrived, or stop
+    std::vector<AcceptedSocket>     _arrived;        // for the collector, guarded by _mutex
     int                             _threadsAlive = 0;
     int                             _idleThreads = 0;
     int                             _returning = 0;  // workers started, or whose connections end soon
@@ -79,6 +131,10 @@ void HTTPServer::Impl::start()
         throw InvalidAccessException("The server was started already");
     if (!_socket.isOpen())
         throw InvalidAccessException("The server socket is closed");
+    _wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (_wakeFd < 0)
+        throw NetException("Cannot create the server's event descriptor", std::strerror(errno));
+    _collector = std::thread([this] { collect(); });
     _started = true;
     _acceptor = std::thread([this] {
         acceptConnections(_socket, [this](const AcceptedSocket& accepted) { onAccept(accepted); });
@@ -94,12 +150,44 @@ void HTTPServer::Impl::onAccept(const AcceptedSocket& accepted)
         closeAccepted(accepted);
         return;
     }
+    // A full queue refuses at once: the client would wait for nothing.
+    if (queueFull() || _arrived.size() >= MAX_COLLECTING)
+    {
+        lock.unlock();
+        ++_refusedConnections;
+        HTTPServerConnection::refuse(accepted);
+        return;
+    }
+    _arrived.push_back(accepted);
+    lock.unlock();
+    wakeCollector();
+}
+
+bool HTTPServer::Impl::queueFull() const
+{
     // A connection waits only when no worker is free and no new one may
     // start; the queue limit counts those waiting ones.
-    const int maxThreads = _ptrParams->getMaxThreads();
-    const std::size_t capacity = static_cast<std::size_t>(_idleThreads + (maxThreads - _threadsAlive)
+    const std::size_t capacity = static_cast<std::size_t>(_idleThreads + (_ptrParams->getMaxThreads() - _threadsAlive)
                                                           + _ptrParams->getMaxQueued());
-    if (_queue.size() >= capacity)
+    return _queue.size() >= capacity;
+}
+
+void HTTPServer::Impl::wakeCollector() noexcept
+{
+    const std::uint64_t one = 1;
+    const ssize_t written = ::write(_wakeFd, &one, sizeof(one));
+    (void) written; // a full counter wakes the collector as well
+}
+
+void HTTPServer::Impl::enqueue(const AcceptedSocket& accepted)
+{
+    std::unique_lock<std::mutex> lock(_mutex);
+    if (_stopping)
+    {
+        closeAccepted(accepted);
+        return;
+    }
+    if (queueFull())
     {
         lock.unlock();
         ++_refusedConnections;
@@ -108,6 +196,7 @@ void HTTPServer::Impl::onAccept(const AcceptedSocket& accepted)
     }
     _queue.push_back(accepted);
     _waiting = static_cast<int>(_queue.size());
+    const int maxThreads = _ptrParams->getMaxThreads();
     if (static_cast<int>(_queue.size()) > _idleThreads && _threadsAlive < maxThreads)
     {
         ++_threadsAlive;
@@ -118,6 +207,146 @@ void HTTPServer::Impl::onAccept(const AcceptedSocket& accepted)
     _queueReady.notify_one();
 }
 
+void HTTPServer::Impl::collect()
+{
+    using Clock = std::chrono::steady_clock;
+    std::list<Collecting> pending;
+    std::vector<pollfd> fds;
+    std::vector<std::list<Collecting>::iterator> polled;
+    for (;;)
+    {
+        std::vector<AcceptedSocket> arrived;
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            if (_stopping)
+                break;
+            arrived.swap(_arrived);
+        }
+        const Clock::time_point now = Clock::now();
+        for (const AcceptedSocket& accepted: arrived)
+        {
+            if (pending.size() >= MAX_COLLECTING)
+            {
+                ++_refusedConnections;
+                HTTPServerConnection::refuse(accepted);
+                continue;
+            }
+            try
+            {
+                pending.emplace_back();
+            }
+            catch (...)
+            {
+                closeAccepted(accepted);
+                continue;
+            }
+            Collecting& entry = pending.back();
+            entry.accepted = accepted;
+            entry.deadline = now + std::chrono::duration_cast<Clock::duration>(_ptrParams->getTimeout());
+            entry.parser.header_limit(static_cast<std::uint32_t>(
+                std::min<std::size_t>(_ptrParams->getMaxHeaderSize(), std::numeric_limits<std::uint32_t>::max())));
+            entry.parser.body_limit(boost::none);
+        }
+
+        // A header not complete by the read timeout ends its connection, as
+        // a worker's read would.
+        Clock::time_point next = Clock::time_point::max();
+        fds.clear();
+        polled.clear();
+        fds.push_back(pollfd{_wakeFd, POLLIN, 0});
+        for (auto it = pending.begin(); it != pending.end();)
+        {
+            if (it->deadline <= now)
+            {
+                closeAccepted(it->accepted);
+                it = pending.erase(it);
+                continue;
+            }
+            next = std::min(next, it->deadline);
+            fds.push_back(pollfd{it->accepted.fd, POLLIN, 0});
+            polled.push_back(it);
+            ++it;
+        }
+        int timeout = -1;
+        if (next != Clock::time_point::max())
+            timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next - now).count()) + 1;
+        const int ready = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), timeout);
+        if (ready < 0)
+        {
+            if (errno == EINTR || errno == ENOMEM)
+                continue;
+            break;
+        }
+        if (fds[0].revents)
+        {
+            std::uint64_t count = 0;
+            const ssize_t got = ::read(_wakeFd, &count, sizeof(count));
+            (void) got;
+        }
+        for (std::size_t i = 1; i < fds.size(); ++i)
+        {
+            if (!fds[i].revents)
+                continue;
+            Collecting& entry = *polled[i - 1];
+            if (!collectFrom(entry))
+                continue;
+            pending.erase(polled[i - 1]);
+        }
+    }
+    for (Collecting& entry: pending)
+        closeAccepted(entry.accepted);
+}
+
+// Reads what has arrived; true when the connection is done here: handed to
+// the workers, or closed.
+bool HTTPServer::Impl::collectFrom(Collecting& entry)
+{
+    bool handOver = false;
+    try
+    {
+        const auto space = entry.buffer.prepare(COLLECT_READ_SIZE);
+        const ssize_t got = ::recv(entry.accepted.fd, space.data(), space.size(), MSG_DONTWAIT);
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            return false;
+        if (got <= 0)
+        {
+            // The client went away; what it sent is still answered, as a
+            // worker reading it would.
+            if (got < 0 || entry.buffer.size() == 0)
+            {
+                closeAccepted(entry.accepted);
+                return true;
+            }
+            handOver = true;
+        }
+        else
+        {
+            entry.buffer.commit(static_cast<std::size_t>(got));
+            // The parser takes the start line and each field as they come;
+            // what it took stays in the buffer for the worker.
+            beast::error_code ec;
+            for (;;)
+            {
+                const std::size_t took = entry.parser.put(net::buffer(entry.buffer.data() + entry.parsed), ec);
+                entry.parsed += took;
+                if (ec || took == 0 || entry.parser.is_header_done())
+                    break;
+            }
+            handOver = ec != http::error::need_more || entry.parser.is_header_done();
+        }
+        if (!handOver)
+            return false;
+        const auto data = entry.buffer.data();
+        entry.accepted.head.assign(static_cast<const char*>(data.data()), data.size());
+    }
+    catch (...)
+    {
+        closeAccepted(entry.accepted);
+        return true;
+    }
+    enqueue(entry.accepted);
+    return true;
+}
 void HTTPServer::Impl::updateUnbound()
 {
     const int unbound = static_cast<int>(_queue.size()) - _idleThreads - _returning;
@@ -198,6 +427,14 @@ void HTTPServer::Impl::stop()
     }
     stopAccepting(_socket);
     _acceptor.join();
+    wakeCollector();
+    _collector.join();
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        for (const AcceptedSocket& accepted: _arrived)
+            closeAccepted(accepted);
+        _arrived.clear();
+    }
 
     std::vector<std::thread> workers;
     {

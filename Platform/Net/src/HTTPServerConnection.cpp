@@ -108,7 +108,11 @@ public:
         ::setsockopt(_socket.fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
         try
         {
-            _buffer.reserve(READ_BUFFER_SIZE);
+            _buffer.reserve(std::max(READ_BUFFER_SIZE, accepted.head.size()));
+            // The server read the header before a worker took the
+            // connection; the parser starts with those bytes.
+            if (!accepted.head.empty())
+                _buffer.commit(net::buffer_copy(_buffer.prepare(accepted.head.size()), net::buffer(accepted.head)));
             _server = localAddress(_socket.fd());
         }
         catch (...)

@@ -432,8 +432,8 @@ INSTANTIATE_TEST_SUITE_P(Requests, HTTPServerBadRequestTest, testing::Values(
     BadRequest{"FieldWithoutColon", "GET / HTTP/1.1\r\nHost a\r\n\r\n", "HTTP/1.1 400 Bad Request"}),
     [](const testing::TestParamInfo<BadRequest>& i) { return std::string(i.param.name); });
 
-// A client that connects and sends nothing holds its worker only until the
-// read timeout; then the worker serves the next client.
+// A client that connects and sends nothing holds no worker, and is dropped
+// after the read timeout.
 TEST(HTTPServerTest, IdleClientIsDroppedAfterTheTimeout)
 {
     HTTPServerParams::Ptr pParams = quickParams();
@@ -441,7 +441,7 @@ TEST(HTTPServerTest, IdleClientIsDroppedAfterTheTimeout)
     pParams->setTimeout(std::chrono::milliseconds(200));
     TestServer server([](HTTPServerRequest&, HTTPServerResponse& response) { response.sendBuffer("x", 1); }, pParams);
     RawConnection idle(server.port());
-    ASSERT_TRUE(waitUntil([&server] { return server.server().currentThreads() == 1 && server.server().queuedConnections() == 0; }));
+    ASSERT_TRUE(waitUntil([&server] { return server.server().totalConnections() == 1; }));
 
     HTTPClientSession session("127.0.0.1", server.port());
     HTTPRequest request;
@@ -450,6 +450,37 @@ TEST(HTTPServerTest, IdleClientIsDroppedAfterTheTimeout)
     EXPECT_EQ("x", readAll(session.receiveResponse(response)));
     EXPECT_TRUE(idle.closedByPeer());
     EXPECT_EQ(1, server.server().currentThreads());
+}
+
+// Clients sending their headers slowly hold no worker and no queue place:
+// with the default parameters and far more of them than both, a normal
+// request is still served at once, and a slow header, once complete, too.
+TEST(HTTPServerTest, SlowHeadersDoNotStopTheServer)
+{
+    TestServer server([](HTTPServerRequest& request, HTTPServerResponse& response) {
+        response.sendBuffer(request.getURI().data(), request.getURI().size());
+    }, new HTTPServerParams);
+    const int slowCount = 200;
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < slowCount; ++i)
+    {
+        slow.emplace_back(new RawConnection(server.port()));
+        slow.back()->send("GET /slow HTTP/1.1\r\nHo");
+    }
+    ASSERT_TRUE(waitUntil([&server, slowCount] { return server.server().totalConnections() == slowCount; }));
+    for (auto& connection: slow)
+        connection->send("s");
+
+    HTTPClientSession session("127.0.0.1", server.port());
+    session.setTimeout(std::chrono::seconds(2));
+    HTTPRequest request(HTTPRequest::HTTP_GET, "/normal");
+    session.sendRequest(request);
+    HTTPResponse response;
+    EXPECT_EQ("/normal", readAll(session.receiveResponse(response)));
+    EXPECT_EQ(0, server.server().refusedConnections());
+
+    slow.front()->send("t: a\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ("/slow", rawBody(slow.front()->receiveAll()));
 }
 
 // A client that stops sending in the middle of a body makes the handler's
