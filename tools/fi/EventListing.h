@@ -36,6 +36,9 @@ public:
     EventListing(std::ostream& ostr, const Tarvo::FastInfoset::FastInfosetParser* pParser);
     ~EventListing() override;
 
+    /// Changes the parser asked about attribute algorithms; null: none.
+    void setParser(const Tarvo::FastInfoset::FastInfosetParser* pParser) { _pParser = pParser; }
+
     // ContentHandler
     void setDocumentLocator(const Tarvo::XML::Locator* pLocator) override;
     void startDocument() override;
