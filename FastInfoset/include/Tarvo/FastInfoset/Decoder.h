@@ -212,57 +212,48 @@ inline void Decoder::integer(BitStreamReader& reader, unsigned int& value)
     if (!ok) endOfIntegerData();
 }
 
-inline void Decoder::nonEmptyStringLength(BitStreamReader& reader, unsigned long& length)
+namespace DecoderDetail {
+
+// The three string-length layouts differ only in the width of their first
+// field: below half its range the field is the length - 1, at half an 8-bit
+// field follows, above it a 32-bit one, each counting on from the last.
+template <unsigned int WIDTH>
+inline bool stringLengthLayout(BitStreamReader& reader, unsigned long& length)
 {
+    const unsigned int half = 1u << (WIDTH - 1);
     unsigned int b = 0;
     unsigned int rest = 0;
+    bool ok = reader.read(b, WIDTH);
+    if (b < half)
+        length = b + 1;
+    else if (b == half)
+    {
+        ok &= reader.read(rest, 8);
+        length = static_cast<unsigned long>(rest) + half + 1;
+    }
+    else
+    {
+        ok &= reader.read(rest, 32);
+        length = static_cast<unsigned long>(rest) + half + 257;
+    }
+    return ok;
+}
+
+} // namespace DecoderDetail
+
+inline void Decoder::nonEmptyStringLength(BitStreamReader& reader, unsigned long& length)
+{
     bool ok;
     switch (reader.bitPosition())
     {
     case 1:
-        ok = reader.read(b, 7);
-        if (b <= 63)
-            length = b + 1;
-        else if (b == 64)
-        {
-            ok &= reader.read(rest, 8);
-            length = rest + 65ul;
-        }
-        else
-        {
-            ok &= reader.read(rest, 32);
-            length = rest + 321ul;
-        }
+        ok = DecoderDetail::stringLengthLayout<7>(reader, length);
         break;
     case 4:
-        ok = reader.read(b, 4);
-        if (b <= 7)
-            length = b + 1;
-        else if (b == 8)
-        {
-            ok &= reader.read(rest, 8);
-            length = rest + 9ul;
-        }
-        else
-        {
-            ok &= reader.read(rest, 32);
-            length = rest + 265ul;
-        }
+        ok = DecoderDetail::stringLengthLayout<4>(reader, length);
         break;
     case 6:
-        ok = reader.read(b, 2);
-        if (b <= 1)
-            length = b + 1;
-        else if (b == 2)
-        {
-            ok &= reader.read(rest, 8);
-            length = rest + 3ul;
-        }
-        else
-        {
-            ok &= reader.read(rest, 32);
-            length = rest + 259ul;
-        }
+        ok = DecoderDetail::stringLengthLayout<2>(reader, length);
         break;
     default:
         stringLengthRefused();
