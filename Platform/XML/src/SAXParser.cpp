@@ -16,6 +16,9 @@
 #include <cstring>
 #include <exception>
 #include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <random>
 #include <unordered_set>
 #include <vector>
 
@@ -40,60 +43,206 @@ std::size_t length(const XML_Char* s)
     return std::strlen(s);
 }
 
-/// Splits a name as expat reports it with namespace processing: "uri SEP
-/// local SEP prefix", "uri SEP local" (default namespace) or "local".
-/// Without namespace processing the name is the qualified name as written.
-void splitName(const XML_Char* name, bool namespaces, bool prefixes, XMLString& uri, XMLString& localName,
-               XMLString& qname)
+/// A name as expat reports it, split into the strings a handler receives.
+struct SplitName
+{
+    XMLString uri;
+    XMLString localName;
+    XMLString qname; // built whatever FEATURE_NAMESPACE_PREFIXES says; handed out only when it asks
+};
+
+/// Splits a name of this length as expat reports it with namespace
+/// processing: "uri SEP local SEP prefix", "uri SEP local" (default
+/// namespace) or "local". Without namespace processing the name is the
+/// qualified name as written.
+void splitName(const XML_Char* name, std::size_t size, bool namespaces, SplitName& split)
 {
     if (!namespaces)
     {
-        uri.clear();
-        localName.clear();
-        qname.assign(name);
+        split.uri.clear();
+        split.localName.clear();
+        split.qname.assign(name, size);
         return;
     }
-    // Names of one document mostly share their namespace URI: when it is the
-    // one uri already holds, it is neither scanned for nor copied again.
-    // strncmp stops at the end of name, so it never reads beyond it.
-    const XML_Char* pSep1;
-    if (!uri.empty() && std::strncmp(name, uri.c_str(), uri.size()) == 0 && name[uri.size()] == NAMESPACE_SEPARATOR)
-        pSep1 = name + uri.size();
-    else
+    const XML_Char* pEnd  = name + size;
+    const XML_Char* pSep1 = static_cast<const XML_Char*>(std::memchr(name, NAMESPACE_SEPARATOR, size));
+    if (!pSep1)
     {
-        pSep1 = std::strchr(name, NAMESPACE_SEPARATOR);
-        if (!pSep1)
-        {
-            uri.clear();
-            localName.assign(name);
-            if (prefixes)
-                qname = localName;
-            else
-                qname.clear();
-            return;
-        }
-        uri.assign(name, static_cast<std::size_t>(pSep1 - name));
+        split.uri.clear();
+        split.localName.assign(name, size);
+        split.qname = split.localName;
+        return;
     }
+    split.uri.assign(name, static_cast<std::size_t>(pSep1 - name));
     const XML_Char* pLocal = pSep1 + 1;
-    const XML_Char* pSep2  = std::strchr(pLocal, NAMESPACE_SEPARATOR);
+    const XML_Char* pSep2 =
+        static_cast<const XML_Char*>(std::memchr(pLocal, NAMESPACE_SEPARATOR, static_cast<std::size_t>(pEnd - pLocal)));
     if (!pSep2)
     {
-        localName.assign(pLocal);
-        if (prefixes)
-            qname = localName;
-        else
-            qname.clear();
+        split.localName.assign(pLocal, static_cast<std::size_t>(pEnd - pLocal));
+        split.qname = split.localName;
         return;
     }
-    localName.assign(pLocal, static_cast<std::size_t>(pSep2 - pLocal));
-    if (prefixes)
+    split.localName.assign(pLocal, static_cast<std::size_t>(pSep2 - pLocal));
+    split.qname.assign(pSep2 + 1, static_cast<std::size_t>(pEnd - pSep2 - 1));
+    split.qname += ':';
+    split.qname += split.localName;
+}
+
+/// The split of every distinct name seen, so that a name repeated through a
+/// document, as nearly all are, costs one lookup and no copy. Kept from parse
+/// to parse of one parser, for one namespace mode.
+///
+/// Bounded against hostile documents: a few thousand names, none very long,
+/// and a lookup probes a few slots only, so a crowd of colliding names costs
+/// little more than uncached ones. A name it does not keep is split by the
+/// caller into storage of its own.
+class NameCache
+{
+public:
+    struct Entry
     {
-        qname.assign(pSep2 + 1);
-        qname += ':';
-        qname += localName;
+        XMLString raw; // the name as expat reported it
+        SplitName split;
+    };
+
+    NameCache(): _bytes(0) {}
+
+    /// Whether name is the one of pEntry, which may be null. Checking a guess
+    /// costs less than a lookup; strncmp stops at the end of name.
+    static bool matches(const Entry* pEntry, const XML_Char* name)
+    {
+        return pEntry && std::strncmp(name, pEntry->raw.c_str(), pEntry->raw.size() + 1) == 0;
     }
-    else
-        qname.clear();
+
+    /// The entry of the name of this length, made on first sight; null when
+    /// the name is not kept. Entries stay put until clear().
+    const Entry* find(const XML_Char* name, std::size_t size, bool namespaces)
+    {
+        if (size > MAX_NAME_SIZE)
+            return nullptr;
+        if (_slots.empty())
+            _slots.resize(INITIAL_SLOTS);
+        const std::uint32_t hash = hashOf(name, size);
+        const std::size_t   mask = _slots.size() - 1;
+        std::size_t         i    = hash & mask;
+        for (std::size_t probe = 0; probe < MAX_PROBES; ++probe, i = (i + 1) & mask)
+        {
+            const Slot& slot = _slots[i];
+            if (!slot.pEntry)
+                return add(i, hash, name, size, namespaces);
+            if (slot.hash == hash && slot.pEntry->raw.size() == size &&
+                std::memcmp(slot.pEntry->raw.data(), name, size) == 0)
+                return slot.pEntry;
+        }
+        return nullptr;
+    }
+
+    /// Drops every entry: whoever holds one must forget it.
+    void clear()
+    {
+        _entries.clear();
+        _slots.clear();
+        _bytes = 0;
+    }
+
+private:
+    struct Slot
+    {
+        const Entry*  pEntry = nullptr; // null: empty
+        std::uint32_t hash   = 0;
+    };
+
+    static constexpr std::size_t INITIAL_SLOTS = 256; // a power of two
+    static constexpr std::size_t MAX_ENTRIES   = 4096;
+    static constexpr std::size_t MAX_BYTES     = 256 * 1024; // of names kept
+    static constexpr std::size_t MAX_NAME_SIZE = 1024;
+    static constexpr std::size_t MAX_PROBES    = 8;
+
+    static std::uint64_t load(const XML_Char* p, std::size_t n)
+    {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, n);
+        return word;
+    }
+
+    static std::uint64_t mix(std::uint64_t h, std::uint64_t word)
+    {
+        return ((h << 5 | h >> 59) ^ word) * 0x9E3779B97F4A7C15ULL;
+    }
+
+    // Eight bytes a step, the last step overlapping the one before: names
+    // are short, but many carry a long URI.
+    static std::uint32_t hashOf(const XML_Char* name, std::size_t size)
+    {
+        std::uint64_t h = mix(0, size);
+        if (size >= 8)
+        {
+            const XML_Char* pLast = name + size - 8;
+            for (; name < pLast; name += 8)
+                h = mix(h, load(name, 8));
+            h = mix(h, load(pLast, 8));
+        }
+        else if (size >= 4)
+            h = mix(h, load(name, 4) | load(name + size - 4, 4) << 32);
+        else if (size > 0)
+            h = mix(h, load(name, 1) | load(name + size / 2, 1) << 8 | load(name + size - 1, 1) << 16);
+        return static_cast<std::uint32_t>(h >> 32);
+    }
+
+    const Entry* add(std::size_t slot, std::uint32_t hash, const XML_Char* name, std::size_t size, bool namespaces)
+    {
+        if (_entries.size() >= MAX_ENTRIES || _bytes + size > MAX_BYTES)
+            return nullptr;
+        // Half full at most, so that probe sequences stay short.
+        if (2 * (_entries.size() + 1) > _slots.size())
+        {
+            grow();
+            return find(name, size, namespaces);
+        }
+        _entries.emplace_back();
+        Entry& entry = _entries.back();
+        entry.raw.assign(name, size);
+        splitName(name, size, namespaces, entry.split);
+        _slots[slot].pEntry = &entry;
+        _slots[slot].hash   = hash;
+        _bytes += size;
+        return &entry;
+    }
+
+    void grow()
+    {
+        std::vector<Slot> slots(2 * _slots.size());
+        const std::size_t mask = slots.size() - 1;
+        for (const Slot& old : _slots)
+        {
+            if (!old.pEntry)
+                continue;
+            // An entry that finds no free slot within reach stays in
+            // _entries, unreachable: whoever holds it still may use it.
+            std::size_t i = old.hash & mask;
+            for (std::size_t probe = 0; probe < MAX_PROBES; ++probe, i = (i + 1) & mask)
+            {
+                if (!slots[i].pEntry)
+                {
+                    slots[i] = old;
+                    break;
+                }
+            }
+        }
+        _slots.swap(slots);
+    }
+
+    std::deque<Entry> _entries; // a deque: entries never move while it grows
+    std::vector<Slot> _slots;
+    std::size_t       _bytes;
+};
+
+/// The qualified name a handler receives: with namespace processing, only
+/// when FEATURE_NAMESPACE_PREFIXES asks for it.
+const XMLString& qnameOf(const SplitName& split, bool namespaces, bool prefixes)
+{
+    return namespaces && !prefixes ? EMPTY : split.qname;
 }
 
 /// The attributes of the start tag being reported, read from expat's array
@@ -103,11 +252,27 @@ void splitName(const XML_Char* name, bool namespaces, bool prefixes, XMLString& 
 class ParserAttributes: public Attributes
 {
 public:
-    ParserAttributes(): _pAtts(nullptr), _length(0), _generation(0), _namespaces(true), _prefixes(false) {}
+    ParserAttributes():
+        _pAtts(nullptr),
+        _pNames(nullptr),
+        _length(0),
+        _generation(0),
+        _namespaces(true),
+        _prefixes(false)
+    {
+    }
 
-    void reset(const XML_Char** atts, bool namespaces, bool prefixes)
+    /// Drops the guesses into the name cache, before it is cleared.
+    void forget()
+    {
+        for (Slot& s : _slots)
+            s.pCached = nullptr;
+    }
+
+    void reset(const XML_Char** atts, NameCache& names, bool namespaces, bool prefixes)
     {
         _pAtts      = atts;
+        _pNames     = &names;
         _namespaces = namespaces;
         _prefixes   = prefixes;
         int n = 0;
@@ -134,7 +299,7 @@ public:
     {
         for (int i = 0; i < _length; ++i)
         {
-            if (slot(i).qname == qname)
+            if (getQName(i) == qname)
                 return i;
         }
         return -1;
@@ -144,30 +309,33 @@ public:
     {
         for (int i = 0; i < _length; ++i)
         {
-            const AttributesImpl::Attribute& attr = slot(i);
-            if (attr.localName == localName && attr.namespaceURI == namespaceURI)
+            const SplitName& name = *slot(i).pName;
+            if (name.localName == localName && name.uri == namespaceURI)
                 return i;
         }
         return -1;
     }
 
     int getLength() const override { return _length; }
-    const XMLString& getLocalName(int i) const override { return slot(i).localName; }
-    const XMLString& getQName(int i) const override { return slot(i).qname; }
-    const XMLString& getType(int i) const override { return slot(i).type; }
-    const XMLString& getURI(int i) const override { return slot(i).namespaceURI; }
+    const XMLString& getLocalName(int i) const override { return slot(i).pName->localName; }
+    const XMLString& getQName(int i) const override { return qnameOf(*slot(i).pName, _namespaces, _prefixes); }
+    const XMLString& getURI(int i) const override { return slot(i).pName->uri; }
     const XMLString& getValue(int i) const override { return slot(i).value; }
+
+    const XMLString& getType(int i) const override
+    {
+        tarvo_assert(i >= 0 && i < _length);
+        return CDATA_TYPE;
+    }
 
     const XMLString& getType(const XMLString& qname) const override
     {
-        const int i = getIndex(qname);
-        return i < 0 ? EMPTY : _slots[static_cast<std::size_t>(i)].type;
+        return getIndex(qname) < 0 ? EMPTY : CDATA_TYPE;
     }
 
     const XMLString& getType(const XMLString& namespaceURI, const XMLString& localName) const override
     {
-        const int i = getIndex(namespaceURI, localName);
-        return i < 0 ? EMPTY : _slots[static_cast<std::size_t>(i)].type;
+        return getIndex(namespaceURI, localName) < 0 ? EMPTY : CDATA_TYPE;
     }
 
     const XMLString& getValue(const XMLString& qname) const override
@@ -183,30 +351,69 @@ public:
     }
 
 private:
-    const AttributesImpl::Attribute& slot(int i) const
+    struct Slot
+    {
+        // The cache's entry for the attribute at this position in the last
+        // tag: tags of one kind repeat their attributes in the same order.
+        const NameCache::Entry* pCached = nullptr;
+        const SplitName*        pName   = nullptr; // pCached's split, or own
+        SplitName               own;               // for a name the cache does not keep
+        XMLString               value;
+    };
+
+    const Slot& slot(int i) const
     {
         tarvo_assert(i >= 0 && i < _length);
-        const std::size_t index     = static_cast<std::size_t>(i);
-        AttributesImpl::Attribute& attr = _slots[index];
+        const std::size_t index = static_cast<std::size_t>(i);
+        Slot&             s     = _slots[index];
         if (_ready[index] != _generation)
         {
-            splitName(_pAtts[2 * index], _namespaces, _prefixes, attr.namespaceURI, attr.localName, attr.qname);
-            attr.value.assign(_pAtts[2 * index + 1]);
-            if (attr.type != CDATA_TYPE)
-                attr.type = CDATA_TYPE;
+            const XML_Char* name = _pAtts[2 * index];
+            if (!NameCache::matches(s.pCached, name))
+            {
+                const std::size_t size = length(name);
+                s.pCached              = _pNames->find(name, size, _namespaces);
+                if (!s.pCached)
+                    splitName(name, size, _namespaces, s.own);
+            }
+            s.pName = s.pCached ? &s.pCached->split : &s.own;
+            s.value.assign(_pAtts[2 * index + 1]);
             _ready[index] = _generation;
         }
-        return attr;
+        return s;
     }
 
-    const XML_Char**                          _pAtts; // expat's, valid during the callback
-    int                                       _length;
-    unsigned                                  _generation;
-    bool                                      _namespaces;
-    bool                                      _prefixes;
-    mutable std::vector<AttributesImpl::Attribute> _slots; // strings reused from tag to tag
-    mutable std::vector<unsigned>             _ready;      // slot i is built when _ready[i] == _generation
+    const XML_Char**          _pAtts;  // expat's, valid during the callback
+    NameCache*                _pNames; // the parser's
+    int                       _length;
+    unsigned                  _generation;
+    bool                      _namespaces;
+    bool                      _prefixes;
+    mutable std::vector<Slot> _slots; // strings reused from tag to tag
+    mutable std::vector<unsigned> _ready; // slot i is built when _ready[i] == _generation
 };
+
+/// One random hash salt for the process, or 0 when the system has none to
+/// give (expat then draws its own). expat salts its hash tables against
+/// flooding, but draws the salt from the system anew for every parse.
+unsigned long hashSalt()
+{
+    static const unsigned long salt = [] {
+        try
+        {
+            std::random_device device;
+            unsigned long      value = 0;
+            while (value == 0)
+                value = static_cast<unsigned long>((std::uint64_t(device()) << 32) ^ device());
+            return value;
+        }
+        catch (const std::exception&)
+        {
+            return 0UL;
+        }
+    }();
+    return salt;
+}
 
 /// A parameter entity is reported with "%" before its name.
 void assignEntityName(XMLString& entityName, const XML_Char* name, int isParameterEntity)
@@ -302,10 +509,15 @@ private:
     XMLString          _systemId;
     XMLString          _publicId;
 
+    // Element and attribute names by their expat form; the names of the open
+    // elements (null: not in the cache), so that an end tag needs no lookup;
+    // and at each depth the last element's, a good guess at the next one's.
+    NameCache                            _names;
+    std::vector<const SplitName*>        _openElements;
+    std::vector<const NameCache::Entry*> _lastAtDepth;
+
     // Scratch, reused for every event so that a parse stops allocating early.
-    XMLString      _uri;
-    XMLString      _localName;
-    XMLString      _qname;
+    SplitName      _elementName; // a name the cache does not keep
     XMLString      _text1;
     XMLString      _text2;
     XMLString      _text3;
@@ -363,11 +575,20 @@ void SAXParser::Engine::begin(const InputSource* pSource, const XMLString& encod
         _parser = _namespaces ? XML_ParserCreateNS(pEncoding, NAMESPACE_SEPARATOR) : XML_ParserCreate(pEncoding);
         if (!_parser)
             throw std::bad_alloc();
+        // The cached splits are those of the other mode.
+        _attributes.forget();
+        _lastAtDepth.clear();
+        _names.clear();
         _parserNamespaces = _namespaces;
     }
+    // Salt set, expat does not ask the system for one (a system call) per parse.
+    const unsigned long salt = hashSalt();
+    if (salt)
+        XML_SetHashSalt(_parser, salt);
 
     _exception = nullptr;
     _externalEntities.clear();
+    _openElements.clear();
     _systemId = pSource ? pSource->getSystemId() : EMPTY;
     _publicId = pSource ? pSource->getPublicId() : EMPTY;
 
@@ -475,17 +696,42 @@ void SAXParser::Engine::parseMemory(const char* xml, std::size_t size)
 void XMLCALL SAXParser::Engine::onStartElement(void* pUserData, const XML_Char* name, const XML_Char** atts)
 {
     dispatch(pUserData, [&](Engine& e) {
-        splitName(name, e._parserNamespaces, e._namespacePrefixes, e._uri, e._localName, e._qname);
-        e._attributes.reset(atts, e._parserNamespaces, e._namespacePrefixes);
-        e._pContentHandler->startElement(e._uri, e._localName, e._qname, e._attributes);
+        const std::size_t depth = e._openElements.size();
+        if (depth == e._lastAtDepth.size())
+            e._lastAtDepth.push_back(nullptr);
+        const NameCache::Entry*& pGuess = e._lastAtDepth[depth];
+        if (!NameCache::matches(pGuess, name))
+            pGuess = e._names.find(name, length(name), e._parserNamespaces);
+        const SplitName* pName = pGuess ? &pGuess->split : nullptr;
+        e._openElements.push_back(pName);
+        if (!pName)
+        {
+            splitName(name, length(name), e._parserNamespaces, e._elementName);
+            pName = &e._elementName;
+        }
+        e._attributes.reset(atts, e._names, e._parserNamespaces, e._namespacePrefixes);
+        e._pContentHandler->startElement(pName->uri, pName->localName,
+                                         qnameOf(*pName, e._parserNamespaces, e._namespacePrefixes), e._attributes);
     });
 }
 
 void XMLCALL SAXParser::Engine::onEndElement(void* pUserData, const XML_Char* name)
 {
     dispatch(pUserData, [&](Engine& e) {
-        splitName(name, e._parserNamespaces, e._namespacePrefixes, e._uri, e._localName, e._qname);
-        e._pContentHandler->endElement(e._uri, e._localName, e._qname);
+        // expat reports the end tag with its start tag's name.
+        const SplitName* pName = nullptr;
+        if (!e._openElements.empty())
+        {
+            pName = e._openElements.back();
+            e._openElements.pop_back();
+        }
+        if (!pName)
+        {
+            splitName(name, length(name), e._parserNamespaces, e._elementName);
+            pName = &e._elementName;
+        }
+        e._pContentHandler->endElement(pName->uri, pName->localName,
+                                       qnameOf(*pName, e._parserNamespaces, e._namespacePrefixes));
     });
 }
 

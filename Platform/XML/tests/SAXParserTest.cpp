@@ -102,6 +102,67 @@ INSTANTIATE_TEST_SUITE_P(Modes, SAXParserNamespaceTest, testing::Values(
         "enddoc\n"}),
     [](const testing::TestParamInfo<NamespaceMode>& i) { return std::string(i.param.name); });
 
+TEST(SAXParserTest, AReusedParserReportsWhatAFreshOneDoes)
+{
+    // The parser keeps the names it has split from parse to parse, and
+    // guesses each name from the tag before: nothing of one mode or one
+    // document may show in the next.
+    const std::string documents[] = {
+        NAMESPACE_DOCUMENT,
+        "<p:r xmlns:p='urn:p' xmlns:q='urn:q' p:a='1' b='2'><q:r q:a='3' a='4'><r b='5' p:a='6'/></q:r>"
+        "<p:r b='7'/></p:r>",
+        "<a:x xmlns:a='urn:a' xmlns='urn:d'><x/><a:x/><x/></a:x>",
+    };
+    const bool modes[][2] = {{true, true}, {true, false}, {false, false}, {true, true}, {false, false}, {true, false}};
+    SAXParser reused;
+    for (const std::string& xml : documents)
+    {
+        for (const auto& mode : modes)
+        {
+            SCOPED_TRACE(xml + (mode[0] ? " namespaces" : "") + (mode[1] ? " prefixes" : ""));
+            SAXParser fresh;
+            for (SAXParser* pParser : {&reused, &fresh})
+            {
+                pParser->setFeature(XMLReader::FEATURE_NAMESPACES, mode[0]);
+                pParser->setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, mode[1]);
+            }
+            const std::string expected = parseToLog(fresh, xml);
+            const std::string log      = parseToLog(reused, xml);
+            EXPECT_EQ(expected, log) << XMLTest::firstDifference(expected, log);
+        }
+    }
+}
+
+TEST(SAXParserTest, NamesBeyondWhatTheParserKeepsArriveWhole)
+{
+    // More distinct names than the parser keeps split, and names too long to
+    // keep, twice over with the same parser.
+    const int         count = 5000;
+    const std::string longName(3000, 'n');
+    std::string       xml("<r xmlns='urn:d' xmlns:p='urn:p'>");
+    std::string       expected("startdoc\nmap =urn:d\nmap p=urn:p\nstart {urn:d}r r\n");
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string n = std::to_string(i);
+        xml += "<e" + n + " a" + n + "='v' p:b" + n + "='w'><x p:b" + n + "='y' a" + n + "='z'/></e" + n + ">";
+        expected += "start {urn:d}e" + n + " e" + n + " {}a" + n + " a" + n + "=\"v\" {urn:p}b" + n + " p:b" + n +
+                    "=\"w\"\n" + "start {urn:d}x x {urn:p}b" + n + " p:b" + n + "=\"y\" {}a" + n + " a" + n +
+                    "=\"z\"\nend {urn:d}x x\nend {urn:d}e" + n + " e" + n + "\n";
+    }
+    xml += "<p:" + longName + " " + longName + "='1'><" + longName + "/></p:" + longName + "></r>";
+    expected += "start {urn:p}" + longName + " p:" + longName + " {}" + longName + " " + longName + "=\"1\"\n" +
+                "start {urn:d}" + longName + " " + longName + "\nend {urn:d}" + longName + " " + longName + "\n" +
+                "end {urn:p}" + longName + " p:" + longName + "\nend {urn:d}r r\nunmap p\nunmap \nenddoc\n";
+
+    SAXParser parser;
+    parser.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, true);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const std::string log = parseToLog(parser, xml);
+        EXPECT_EQ(expected, log) << "pass " << pass << ": " << XMLTest::firstDifference(expected, log);
+    }
+}
+
 TEST(SAXParserTest, FeatureDefaultsAreNamespacesWithoutPrefixes)
 {
     SAXParser parser;
