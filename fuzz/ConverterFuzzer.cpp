@@ -1,8 +1,9 @@
 // A Fast Infoset document through Converter::convertToXML, compact and
 // pretty-printed. What it converts must read as XML text again, unless the
-// document held entity references that nothing declares: XMLWriter writes a
+// document held entity references that nothing declares (XMLWriter writes a
 // skipped entity back as a reference, which reads only where an external
-// subset declares it.
+// subset declares it) or a name in no namespace with a colon in it (well-formed
+// XML, but a namespace-aware reader takes the colon for an unbound prefix).
 
 #include "FISFuzzSupport.h"
 
@@ -23,16 +24,37 @@ using Tarvo::FastInfoset::Converter;
 
 namespace {
 
+class Counter: public Tarvo::Fuzz::TouchingHandler
+{
+public:
+    std::size_t colonNames = 0;
+    void startElement(const std::string& uri, const std::string& localName, const std::string& qname,
+                      const Tarvo::XML::Attributes& attributes) override
+    {
+        Tarvo::Fuzz::TouchingHandler::startElement(uri, localName, qname, attributes);
+        count(uri, localName);
+        for (int i = 0; i < attributes.getLength(); ++i)
+            count(attributes.getURI(i), attributes.getLocalName(i));
+    }
+
+private:
+    void count(const std::string& uri, const std::string& localName)
+    {
+        if (uri.empty() && localName.find(':') != std::string::npos)
+            ++colonNames;
+    }
+};
+
 // Whether the converted text can be expected to read as XML.
 bool expectReadable(const std::string& doc)
 {
-    Tarvo::Fuzz::TouchingHandler handler;
+    Counter handler;
     Tarvo::FastInfoset::FastInfosetParser parser(Tarvo::FastInfoset::DocumentVocabulary::VOC_VECTOR);
     parser.setContentHandler(&handler);
     parser.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<Tarvo::XML::LexicalHandler*>(&handler));
     try { parser.parseMemoryNP(doc.data(), doc.size()); }
     catch (const Tarvo::Exception&) {}
-    return handler.skippedEntities == 0;
+    return handler.skippedEntities == 0 && handler.colonNames == 0;
 }
 
 } // namespace
