@@ -4,6 +4,7 @@
 #include "Tarvo/Bugcheck.h"
 #include "Tarvo/NumberFormatter.h"
 #include "Tarvo/Remoting/Wrenlet/Transport.h"
+#include "Tarvo/UTF8Encoding.h"
 #include "Tarvo/XML/XMLWriter.h"
 
 #include <cmath>
@@ -39,6 +40,36 @@ const int PLAIN_OPTIONS = 0;
 void writeText(Tarvo::XML::XMLWriter& writer, const std::string& text)
 {
     writer.characters(text.data(), 0, static_cast<int>(text.size()));
+}
+
+// An exception's text may hold anything (a file name in another encoding, a
+// terminal escape); the fault must still be written, so what XML cannot hold
+// becomes U+FFFD instead of failing the reply after its header has gone out.
+std::string faultText(const std::string& text)
+{
+    static const Tarvo::UTF8Encoding utf8;
+    static const char REPLACEMENT[] = "\xEF\xBF\xBD";
+    std::string result;
+    result.reserve(text.size());
+    const unsigned char* p   = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = p + text.size();
+    while (p != end)
+    {
+        if (*p >= 0x20 && *p < 0x80)
+        {
+            result += static_cast<char>(*p++);
+            continue;
+        }
+        int c;
+        const int n = utf8.decode(p, static_cast<std::size_t>(end - p), c);
+        const bool allowed = c >= 0x20 ? c != 0xFFFE && c != 0xFFFF : c == '\t' || c == '\n' || c == '\r';
+        if (allowed)
+            result.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
+        else
+            result += REPLACEMENT;
+        p += n > 0 ? n : 1;
+    }
+    return result;
 }
 
 // The number formatter writes "inf" and "nan", which no reader of XML Schema
@@ -530,7 +561,7 @@ void Serializer::serializeError(std::ostream& ostr, const std::string&, Tarvo::E
         writeText(writer, FAULTCODESERVER);
         writer.endElement(EMPTYSTRING, EMPTYSTRING, FAULTCODE);
         writer.startElement(EMPTYSTRING, EMPTYSTRING, FAULTSTRING, EMPTYATTRIBUTES);
-        writeText(writer, exc.displayText());
+        writeText(writer, faultText(exc.displayText()));
         writer.endElement(EMPTYSTRING, EMPTYSTRING, FAULTSTRING);
         writer.endElement(SOAPNAMESPACE, FAULT, EMPTYSTRING);
         if (_faultInBody)
@@ -542,10 +573,10 @@ void Serializer::serializeError(std::ostream& ostr, const std::string&, Tarvo::E
     {
         writer.startElement(EMPTYSTRING, EMPTYSTRING, Transport::EXCEPTION_TAG, EMPTYATTRIBUTES);
         writer.startElement(EMPTYSTRING, EMPTYSTRING, Transport::TYPE_TAG, EMPTYATTRIBUTES);
-        writeText(writer, exc.className());
+        writeText(writer, faultText(exc.className()));
         writer.endElement(EMPTYSTRING, EMPTYSTRING, Transport::TYPE_TAG);
         writer.startElement(EMPTYSTRING, EMPTYSTRING, Transport::MESSAGE_TAG, EMPTYATTRIBUTES);
-        writeText(writer, exc.displayText());
+        writeText(writer, faultText(exc.displayText()));
         writer.endElement(EMPTYSTRING, EMPTYSTRING, Transport::MESSAGE_TAG);
         writer.endElement(EMPTYSTRING, EMPTYSTRING, Transport::EXCEPTION_TAG);
     }

@@ -607,6 +607,25 @@ TEST(SerializerTest, PrettyPrintedErrorDocumentsReadBack)
     }
 }
 
+TEST(SerializerTest, ErrorTextThatXMLCannotHoldIsWrittenWithReplacements)
+{
+    // A control character and a byte that is not UTF-8: the fault must still go out.
+    Tarvo::RuntimeException exc("bad \x1b[31m caf\xe9 \xc3\xa9\t");
+    const std::string expected = "Runtime exception: bad \xEF\xBF\xBD[31m caf\xEF\xBF\xBD \xc3\xa9\t";
+    for (bool soapMode : {true, false})
+    {
+        Serializer serializer(soapMode, false);
+        std::ostringstream out;
+        serializer.serializeError(out, "m", exc);
+        Deserializer deserializer(soapMode);
+        readDocument(deserializer, out.str());
+        expectThrowWithMessage<Tarvo::Remoting::RemoteException>(
+            [&] { deserializer.deserializeReplyStart("mResponse"); },
+            soapMode ? expected
+                     : "mResponse threw exception of type " + std::string(exc.className()) + ": " + expected);
+    }
+}
+
 TEST(SerializerTest, FaultPlacementCanBeChangedBetweenMessages)
 {
     Serializer serializer(true, false);

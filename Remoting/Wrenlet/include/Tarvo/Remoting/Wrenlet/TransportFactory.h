@@ -23,12 +23,13 @@ public:
     Tarvo::Remoting::Transport* create() override;
 
     /// Registers the "http" session instantiator, then a factory with these
-    /// flags under Transport::ID (the manager owns it). Calls are counted by
-    /// the session factory: each needs its unregisterFactory().
+    /// flags under Transport::ID (the manager owns it). The session factory
+    /// counts its registrations; the transport manager holds one factory per
+    /// ID, so a second call replaces the first one's factory and flags.
     static void registerFactory(bool soapMode, bool keepAlive);
 
     /// Undoes registerFactory(): unregisters the "http" instantiator once and
-    /// removes the factory of Transport::ID.
+    /// removes the factory of Transport::ID, however often it was registered.
     static void unregisterFactory();
 
 private:
