@@ -149,7 +149,9 @@ void Serializer::setOutputStreamImpl(std::ostream& ostr)
 
 void Serializer::pushAttribute(const std::string& namespaceURI, const std::string& name)
 {
-    _attr[name] = namespaceURI;
+    // Plain documents carry no namespaces, and their reader matches attributes
+    // by name alone: a prefixed attribute would never be found again.
+    _attr[name] = _soapMode ? namespaceURI : EMPTYSTRING;
 }
 
 void Serializer::serializeRequestStart(const std::string& name)

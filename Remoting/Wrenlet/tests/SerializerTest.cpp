@@ -236,6 +236,24 @@ const DocumentCase DOCUMENTS[] = {
          d.deserializeComplexTypeEnd("item");
          d.deserializeRequestEnd("call");
      }},
+    {"NamespacedAttributeInPlainMode", false,
+     [](Serializer& s) {
+         s.serializeRequestStart("call");
+         s.pushAttribute("urn:attr", "id");
+         s.serializeComplexTypeStart("item");
+         s.serialize("id", 7);
+         s.serializeComplexTypeEnd("item");
+         s.serializeRequestEnd("call");
+     },
+     "<call><item id=\"7\"/></call>",
+     [](Deserializer& d) {
+         d.deserializeRequestStart("call");
+         d.pushAttribute("urn:attr", "id", true);
+         EXPECT_TRUE(d.deserializeComplexTypeStart("item", true));
+         expectInt(d, "id", 7);
+         d.deserializeComplexTypeEnd("item");
+         d.deserializeRequestEnd("call");
+     }},
     {"MissingAttributeValueAtNextElement", true,
      [](Serializer& s) {
          s.serializeRequestStart("call");
