@@ -20,6 +20,7 @@ struct AcceptedSocket
     bool          ipv6 = false;
     SocketAddress peer;
     std::string   head;     // request bytes read before a worker took it
+    int           served = 0; // requests served on it so far: a kept connection when not 0
 };
 
 /// Accepts connections on the calling thread until stopAccepting(); each is

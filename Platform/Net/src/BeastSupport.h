@@ -77,6 +77,8 @@ OpResult runOp(net::io_context& ioc, Initiate&& initiate)
 /// SocketStream). Both return what the operation failed with, if anything.
 struct AsioChannel
 {
+    static constexpr bool HOLDS_HEADER = false;
+
     net::io_context&   ioc;
     beast::tcp_stream& stream;
 
@@ -111,6 +113,8 @@ struct AsioChannel
 template <class SyncStream>
 struct SyncChannel
 {
+    static constexpr bool HOLDS_HEADER = false;
+
     SyncStream& stream;
 
     template <class Parser>
@@ -283,7 +287,9 @@ private:
 /// The body of a message being written, as a stream buffer. The header goes
 /// out with the first body bytes (on overflow or flush) or at finish(), so a
 /// small message leaves in one write; chunked framing and the last chunk are
-/// Beast's.
+/// Beast's. A flush before any body byte sends the header alone, unless the
+/// channel can hold it (HOLDS_HEADER): it is then handed to the channel,
+/// which sends it ahead of the next write or on its own soon after.
 template <bool isRequest, class Channel = AsioChannel>
 class BodyOutputBuf: public std::streambuf
 {
@@ -389,7 +395,7 @@ private:
         {
             // An empty chunk would end a chunked body: send only the header.
             if (!_wireStarted)
-                write(true);
+                writeHeaderAlone();
             return;
         }
         auto& body = _pMessage->body();
@@ -399,6 +405,25 @@ private:
         write(false);
         _written += count;
         _finished = last;
+    }
+
+    void writeHeaderAlone()
+    {
+        if constexpr (Channel::HOLDS_HEADER)
+        {
+            // Handed over, the header counts as sent: the reply is committed.
+            const beast::error_code ec = _channel.holdHeader(*_serializer);
+            _wireStarted = true;
+            if (ec)
+            {
+                _failed = true;
+                _onError(ec);
+            }
+        }
+        else
+        {
+            write(true);
+        }
     }
 
     void write(bool headerOnly)

@@ -38,6 +38,14 @@ const std::size_t MAX_COLLECTING = 1024;
 // The header arrives in reads of at most this size.
 const std::size_t COLLECT_READ_SIZE = 4096;
 
+// A reply header held back for its body leaves on its own once it has
+// waited this long, so that the client of a slow call hears early that it
+// is being served; the watchdog looks this often.
+const std::chrono::microseconds LATE_HEADER_TIME(1000);
+const std::chrono::microseconds WATCH_TICK(500);
+// The watchdog sleeps after this many looks that found no header held.
+const int WATCH_QUIET_TICKS = 200;
+
 using namespace BeastSupport;
 
 // A new connection whose request header is read before a worker takes it,
@@ -100,7 +108,11 @@ private:
     void work();
     bool bindToWaiting() noexcept override;
     void releasing() noexcept override;
+    void headerHeld() noexcept override;
+    void keepIdle(const AcceptedSocket& accepted) noexcept override;
     void updateUnbound();
+    void watch();
+    bool sendLateHeaders();
 
     mutable std::mutex              _mutex;
     std::condition_variable         _queueReady;  // a connection was queued, or stop
@@ -110,6 +122,10 @@ private:
     std::vector<std::thread>        _workers;
     std::thread                     _acceptor;
     std::thread                     _collector;
+    std::thread                     _watchdog;
+    std::condition_variable         _watchWake;      // a header is held, or stop
+    std::atomic<bool>               _watching{false}; // the watchdog looks at the connections
+    bool                            _watchEnd = false;
     int                             _wakeFd = -1;    // eventfd: a connection arrived, or stop
     std::vector<AcceptedSocket>     _arrived;        // for the collector, guarded by _mutex
     int                             _threadsAlive = 0;
@@ -135,6 +151,7 @@ void HTTPServer::Impl::start()
     if (_wakeFd < 0)
         throw NetException("Cannot create the server's event descriptor", std::strerror(errno));
     _collector = std::thread([this] { collect(); });
+    _watchdog = std::thread([this] { watch(); });
     _started = true;
     _acceptor = std::thread([this] {
         acceptConnections(_socket, [this](const AcceptedSocket& accepted) { onAccept(accepted); });
@@ -170,6 +187,88 @@ bool HTTPServer::Impl::queueFull() const
     const std::size_t capacity = static_cast<std::size_t>(_idleThreads + (_ptrParams->getMaxThreads() - _threadsAlive)
                                                           + _ptrParams->getMaxQueued());
     return _queue.size() >= capacity;
+}
+
+void HTTPServer::Impl::keepIdle(const AcceptedSocket& accepted) noexcept
+{
+    std::unique_lock<std::mutex> lock(_mutex);
+    // A kept connection may close between requests: that is its answer
+    // when the server stops or has no room.
+    if (_stopping || _arrived.size() >= MAX_COLLECTING)
+    {
+        lock.unlock();
+        closeAccepted(accepted);
+        return;
+    }
+    try
+    {
+        _arrived.push_back(accepted);
+    }
+    catch (...)
+    {
+        lock.unlock();
+        closeAccepted(accepted);
+        return;
+    }
+    lock.unlock();
+    wakeCollector();
+}
+
+void HTTPServer::Impl::headerHeld() noexcept
+{
+    // Pairs with the watchdog's store before its last look: either it sees
+    // the header, or this sees that it sleeps.
+    if (_watching.load())
+        return;
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_watching.load())
+    {
+        _watching.store(true);
+        _watchWake.notify_one();
+    }
+}
+
+// Under _mutex, which keeps the connections in _active alive.
+bool HTTPServer::Impl::sendLateHeaders()
+{
+    const auto bound = std::chrono::steady_clock::now() - LATE_HEADER_TIME;
+    bool held = false;
+    for (HTTPServerConnection* pConnection: _active)
+        held = pConnection->sendLateHeader(bound) || held;
+    return held;
+}
+
+void HTTPServer::Impl::watch()
+{
+    // Wakes every tick while replies hold headers, and sleeps once none has
+    // for a while: an idle server costs nothing, a loaded one a look per tick.
+    std::unique_lock<std::mutex> lock(_mutex);
+    int quiet = 0;
+    for (;;)
+    {
+        if (_watchEnd)
+            break;
+        if (!_watching.load())
+        {
+            _watchWake.wait(lock);
+            quiet = 0;
+            continue;
+        }
+        _watchWake.wait_for(lock, WATCH_TICK);
+        if (_watchEnd)
+            break;
+        if (sendLateHeaders())
+        {
+            quiet = 0;
+            continue;
+        }
+        if (++quiet < WATCH_QUIET_TICKS)
+            continue;
+        _watching.store(false);
+        if (sendLateHeaders())
+            _watching.store(true);
+        quiet = 0;
+    }
 }
 
 void HTTPServer::Impl::wakeCollector() noexcept
@@ -242,7 +341,9 @@ void HTTPServer::Impl::collect()
             }
             Collecting& entry = pending.back();
             entry.accepted = accepted;
-            entry.deadline = now + std::chrono::duration_cast<Clock::duration>(_ptrParams->getTimeout());
+            // A kept connection may idle as long as keep-alive allows.
+            entry.deadline = now + std::chrono::duration_cast<Clock::duration>(
+                accepted.served ? _ptrParams->getKeepAliveTimeout() : _ptrParams->getTimeout());
             entry.parser.header_limit(static_cast<std::uint32_t>(
                 std::min<std::size_t>(_ptrParams->getMaxHeaderSize(), std::numeric_limits<std::uint32_t>::max())));
             entry.parser.body_limit(boost::none);
@@ -455,9 +556,12 @@ void HTTPServer::Impl::stop()
                 pConnection->abort();
         }
         workers.swap(_workers);
+        _watchEnd = true;
+        _watchWake.notify_all();
     }
     for (std::thread& worker: workers)
         worker.join();
+    _watchdog.join();
 }
 
 HTTPServer::HTTPServer(HTTPRequestHandlerFactory::Ptr pFactory, const ServerSocket& socket, HTTPServerParams::Ptr pParams):

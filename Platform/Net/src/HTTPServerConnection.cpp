@@ -10,9 +10,12 @@
 #include "Tarvo/Net/HTTPServerResponse.h"
 #include "Tarvo/Net/NetException.h"
 
+#include <boost/beast/core/buffers_cat.hpp>
 #include <boost/beast/http/empty_body.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <istream>
 #include <mutex>
 #include <ostream>
@@ -40,8 +43,194 @@ const std::uint64_t MAX_DRAIN = 1024 * 1024;
 // How long a connection closed after an error reads on, at most.
 const Duration LINGER_TIME(1000);
 
+// How long a worker waits for the next request on a kept connection before
+// it hands the connection to the pool, which waits without a thread. Most
+// clients that have another request send it at once.
+const std::chrono::microseconds KEEP_WAIT(2000);
+
 // Reads and writes block on the socket itself, each with its deadline.
 using ServerChannel = SyncChannel<SocketStream>;
+
+// Collects what Beast writes, to send it later.
+struct StringSink
+{
+    std::string& bytes;
+
+    template <class ConstBufferSequence>
+    std::size_t write_some(const ConstBufferSequence& buffers, beast::error_code& ec)
+    {
+        ec = {};
+        const std::size_t size = net::buffer_size(buffers);
+        const std::size_t at = bytes.size();
+        bytes.resize(at + size);
+        net::buffer_copy(net::buffer(&bytes[at], size), buffers);
+        return size;
+    }
+
+    template <class ConstBufferSequence>
+    std::size_t write_some(const ConstBufferSequence& buffers)
+    {
+        beast::error_code ec;
+        return write_some(buffers, ec);
+    }
+};
+
+// The connection's socket as the reply sees it. A header handed over before
+// its body (a handler that flushes before a long call) is held here, so that
+// a quick call's reply still leaves in one write: it goes out in front of the
+// next write, or on its own from the pool's thread once it has waited about
+// a millisecond. That thread touches nothing else of the connection.
+class ReplyStream
+{
+    using Clock = std::chrono::steady_clock;
+
+public:
+    ReplyStream(SocketStream& socket, WorkerPool& pool): _socket(socket), _pool(pool) {}
+
+    template <class Rep, class Period>
+    void expiresAfter(std::chrono::duration<Rep, Period> timeout) noexcept
+    {
+        _socket.expiresAfter(timeout);
+    }
+
+    template <class MutableBufferSequence>
+    std::size_t read_some(const MutableBufferSequence& buffers, beast::error_code& ec)
+    {
+        return _socket.read_some(buffers, ec);
+    }
+
+    template <class MutableBufferSequence>
+    std::size_t read_some(const MutableBufferSequence& buffers)
+    {
+        return _socket.read_some(buffers);
+    }
+
+    template <class ConstBufferSequence>
+    std::size_t write_some(const ConstBufferSequence& buffers, beast::error_code& ec)
+    {
+        // Only the pool's thread clears it, and only once the header is out.
+        if (_heldSince.load(std::memory_order_acquire) == 0)
+            return _socket.write_some(buffers, ec);
+        std::lock_guard<std::mutex> lock(_mutex);
+        while (_sent < _held.size())
+        {
+            const std::size_t rest = _held.size() - _sent;
+            const std::size_t put = _socket.write_some(
+                beast::buffers_cat(net::const_buffer(_held.data() + _sent, rest), buffers), ec);
+            if (ec)
+                return 0;
+            if (put <= rest)
+            {
+                _sent += put;
+                continue;
+            }
+            clear();
+            return put - rest;
+        }
+        clear();
+        return _socket.write_some(buffers, ec);
+    }
+
+    template <class ConstBufferSequence>
+    std::size_t write_some(const ConstBufferSequence& buffers)
+    {
+        beast::error_code ec;
+        const std::size_t n = write_some(buffers, ec);
+        if (ec)
+            throw boost::system::system_error(ec);
+        return n;
+    }
+
+    template <class Serializer>
+    beast::error_code hold(Serializer& serializer)
+    {
+        beast::error_code ec;
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            clear();
+            StringSink sink{_held};
+            http::write_header(sink, serializer, ec);
+            if (ec || _held.empty())
+            {
+                _held.clear();
+                return ec;
+            }
+            _heldSince.store(std::max<std::int64_t>(1, Clock::now().time_since_epoch().count()));
+        }
+        _pool.headerHeld();
+        return ec;
+    }
+
+    // The pool's thread: sends what is held since before bound, as far as
+    // the socket takes it without waiting. True while bytes are held.
+    bool sendLate(Clock::time_point bound) noexcept
+    {
+        const std::int64_t since = _heldSince.load();
+        if (since == 0)
+            return false;
+        if (since > bound.time_since_epoch().count())
+            return true;
+        std::unique_lock<std::mutex> lock(_mutex, std::try_to_lock);
+        if (!lock.owns_lock())
+            return true; // the worker writes it now
+        while (_sent < _held.size())
+        {
+            const ssize_t put = ::send(_socket.fd(), _held.data() + _sent, _held.size() - _sent,
+                                       MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                return true; // full, or broken: the worker's next write finds out
+            _sent += static_cast<std::size_t>(put);
+        }
+        clear();
+        return false;
+    }
+
+    // Forgets what is held; before the descriptor closes or changes hands.
+    void drop() noexcept
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        clear();
+    }
+
+private:
+    void clear() noexcept
+    {
+        _held.clear();
+        _sent = 0;
+        _heldSince.store(0, std::memory_order_release);
+    }
+
+    SocketStream&             _socket;
+    WorkerPool&               _pool;
+    std::mutex                _mutex;          // guards _held, _sent and the writes of held bytes
+    std::string               _held;
+    std::size_t               _sent = 0;       // bytes of _held already on the wire
+    std::atomic<std::int64_t> _heldSince{0};   // steady clock ticks; 0 when nothing is held
+};
+
+struct ReplyChannel: SyncChannel<ReplyStream>
+{
+    static constexpr bool HOLDS_HEADER = true;
+
+    // A message may end without a body write of its own (no body bytes
+    // left): a header still held goes out then.
+    template <class Serializer>
+    beast::error_code write(Serializer& serializer, Duration timeout)
+    {
+        beast::error_code ec = SyncChannel<ReplyStream>::write(serializer, timeout);
+        if (!ec)
+            stream.write_some(net::const_buffer(), ec);
+        return ec;
+    }
+
+    template <class Serializer>
+    beast::error_code holdHeader(Serializer& serializer)
+    {
+        return stream.hold(serializer);
+    }
+};
 
 // The address a connected socket has on our side, written as Asio writes it.
 SocketAddress localAddress(int fd)
@@ -91,8 +280,9 @@ class HTTPServerConnection::Impl
 public:
     Impl(const AcceptedSocket& accepted, HTTPRequestHandlerFactory& factory, const HTTPServerParams& params,
          const std::atomic<bool>& stopping, WorkerPool& pool):
-        _in(ServerChannel{_socket}, _buffer), _out(ServerChannel{_socket}), _client(accepted.peer),
-        _factory(factory), _params(params), _stopping(stopping), _pool(pool)
+        _reply(_socket, pool), _in(ServerChannel{_socket}, _buffer), _out(ReplyChannel{{_reply}}),
+        _client(accepted.peer), _factory(factory), _params(params), _stopping(stopping), _pool(pool),
+        _ipv6(accepted.ipv6), _served(accepted.served)
     {
         // From here on the stream owns the descriptor: a failure must not
         // escape, or the caller would close it a second time.
@@ -102,8 +292,9 @@ public:
             _broken = true;
             return;
         }
-        // Replies often leave in two writes (the header before the call
-        // runs); Nagle would hold the second until the client's ACK.
+        _socket.setWakeInterval(KEEP_WAIT);
+        // A reply may leave in two writes (a header sent ahead of a slow
+        // body); Nagle would hold the second until the client's ACK.
         const int on = 1;
         ::setsockopt(_socket.fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
         try
@@ -124,12 +315,16 @@ public:
     void run() noexcept;
     void closeIfIdle();
     void abort();
+    bool sendLateHeader(std::chrono::steady_clock::time_point bound) noexcept { return _reply.sendLate(bound); }
 
     // Called by the response: builds the header and starts the body.
     void startResponse(HTTPServerResponse& response);
 
 private:
+    enum class Wait { READY, IDLE, CLOSED };
+
     void serve();
+    Wait awaitRequest();
     bool handleRequest(bool keepAlive);
     void dispatch(HTTPServerRequest& request, HTTPServerResponse& response);
     void sendError(HTTPResponse::HTTPStatus status, bool close);
@@ -142,11 +337,12 @@ private:
     [[noreturn]] void outputError(const beast::error_code& ec);
 
     SocketStream                                         _socket;
+    ReplyStream                                          _reply;
     beast::flat_buffer                                   _buffer;
     boost::optional<http::request_parser<http::buffer_body>> _parser;
     http::response<http::buffer_body>                    _response;
     BodyInputBuf<true, ServerChannel>                    _in;
-    BodyOutputBuf<false, ServerChannel>                  _out;
+    BodyOutputBuf<false, ReplyChannel>                   _out;
     SocketAddress                                        _client;
     SocketAddress                                        _server;
     HTTPRequestHandlerFactory&                           _factory;
@@ -164,6 +360,9 @@ private:
     bool                                                 _broken = false;
     bool                                                 _bound = false;      // ends for a waiting connection
     bool                                                 _linger = false;      // unread input at close
+    bool                                                 _ipv6 = false;
+    bool                                                 _handOver = false;    // idle: goes back to the pool
+    int                                                  _served = 0;          // requests so far
     InputError                                           _inputError = InputError::NONE;
 };
 
@@ -212,6 +411,25 @@ void HTTPServerConnection::Impl::run() noexcept
             // worker goes on with the next one.
         }
     }
+    _reply.drop();
+    if (_handOver)
+    {
+        AcceptedSocket kept;
+        {
+            std::lock_guard<std::mutex> lock(_interruptMutex);
+            if (!_closeIdle)
+                kept.fd = _socket.release();
+        }
+        if (kept.fd >= 0)
+        {
+            kept.ipv6 = _ipv6;
+            kept.peer = _client;
+            kept.served = _served;
+            release();
+            _pool.keepIdle(kept);
+            return;
+        }
+    }
     // The pool hears of the end before the client sees the close (and may
     // connect again), unless the close waits for the lingering read.
     const bool linger = _linger;
@@ -252,14 +470,48 @@ void HTTPServerConnection::Impl::lingeringClose() noexcept
     }
 }
 
+HTTPServerConnection::Impl::Wait HTTPServerConnection::Impl::awaitRequest()
+{
+    _socket.expiresAfter(KEEP_WAIT);
+    {
+        std::lock_guard<std::mutex> lock(_interruptMutex);
+        if (_closeIdle)
+            return Wait::CLOSED;
+        _idle = true;
+    }
+    beast::error_code ec;
+    const std::size_t got = _socket.read_some(_buffer.prepare(READ_BUFFER_SIZE), ec);
+    {
+        std::lock_guard<std::mutex> lock(_interruptMutex);
+        _idle = false;
+    }
+    if (!ec)
+    {
+        _buffer.commit(got);
+        return Wait::READY;
+    }
+    return ec == beast::error::timeout ? Wait::IDLE : Wait::CLOSED;
+}
+
 void HTTPServerConnection::Impl::serve()
 {
-    int served = 0;
+    int& served = _served;
     const int maxRequests = _params.getMaxKeepAliveRequests();
     for (;;)
     {
         if (_stopping)
             return;
+        // A kept connection whose next request is not here yet goes back to
+        // the pool after a moment, so that idle clients hold no worker.
+        if (served > 0 && _buffer.size() == 0)
+        {
+            const Wait wait = awaitRequest();
+            if (wait != Wait::READY)
+            {
+                _handOver = wait == Wait::IDLE;
+                return;
+            }
+        }
         _parser.emplace();
         _parser->header_limit(static_cast<std::uint32_t>(
             std::min<std::size_t>(_params.getMaxHeaderSize(), std::numeric_limits<std::uint32_t>::max())));
@@ -534,6 +786,11 @@ HTTPServerConnection::HTTPServerConnection(const AcceptedSocket& accepted, HTTPR
 }
 
 HTTPServerConnection::~HTTPServerConnection() = default;
+
+bool HTTPServerConnection::sendLateHeader(std::chrono::steady_clock::time_point bound) noexcept
+{
+    return _ptrImpl->sendLateHeader(bound);
+}
 
 void HTTPServerConnection::run() noexcept
 {

@@ -6,6 +6,7 @@
 #include "AcceptedSocket.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 namespace Tarvo {
@@ -28,6 +29,12 @@ public:
     virtual bool bindToWaiting() noexcept = 0;
     /// The caller ends unbound: its worker is free again soon.
     virtual void releasing() noexcept = 0;
+    /// A reply header was handed over ahead of its body: the pool calls
+    /// sendLateHeader() from time to time until it has left.
+    virtual void headerHeld() noexcept = 0;
+    /// Takes over a kept connection that waits for its next request, to read
+    /// that request's header without a worker; the pool then owns it.
+    virtual void keepIdle(const AcceptedSocket& accepted) noexcept = 0;
 
 protected:
     ~WorkerPool() = default;
@@ -54,6 +61,11 @@ public:
     void closeIfIdle();
     /// From any thread: close it at its next wait, whatever it does.
     void abort();
+
+    /// From the pool's thread, while the connection runs: sends a reply
+    /// header held since before the bound on its own, without blocking.
+    /// True while a header is still held.
+    bool sendLateHeader(std::chrono::steady_clock::time_point bound) noexcept;
 
     /// Answers 503 on a connection that cannot be served, and closes it.
     static void refuse(const AcceptedSocket& accepted) noexcept;

@@ -59,6 +59,23 @@ public:
 
     int fd() const noexcept { return _fd; }
 
+    /// Gives up the descriptor without closing it; the caller owns it then.
+    int release() noexcept
+    {
+        const int fd = _fd;
+        _fd = -1;
+        return fd;
+    }
+
+    /// A wait may wake up after this interval to look at its deadline
+    /// again. Set to the shortest wait the owner asks for, it keeps the
+    /// socket's timeouts from changing between a short wait and a long one.
+    template <class Rep, class Period>
+    void setWakeInterval(std::chrono::duration<Rep, Period> interval) noexcept
+    {
+        _wakeInterval = std::chrono::duration_cast<Clock::duration>(interval);
+    }
+
     /// Every operation from now on fails with beast::error::timeout once
     /// the time has passed.
     template <class Rep, class Period>
@@ -190,8 +207,9 @@ private:
 
     // Gives the socket's timeout for option (SO_RCVTIMEO, SO_SNDTIMEO) the
     // time left, unless what it has is close: no later than the deadline by
-    // more than SLACK, and not so short that a long wait wakes often. False
-    // with beast::error::timeout once the deadline has passed.
+    // more than SLACK, and not so short that a long wait wakes often (more
+    // often than the wake interval). False with beast::error::timeout once
+    // the deadline has passed.
     bool arm(int option, Clock::duration& current, boost::system::error_code& ec)
     {
         const Clock::time_point now = Clock::now();
@@ -201,7 +219,7 @@ private:
             return false;
         }
         const Clock::duration left = std::min<Clock::duration>(_deadline - now, MAX_WAIT);
-        if (current <= left + SLACK && current >= left / 2)
+        if (current <= left + SLACK && (current >= left / 2 || current >= _wakeInterval / 2))
             return true;
         // Zero would mean no timeout at all.
         const auto micros = std::max<std::chrono::microseconds::rep>(
@@ -228,6 +246,7 @@ private:
     // What the socket's timeouts are now; a new socket has none (the largest value).
     Clock::duration   _receiveTimeout = Clock::duration::max();
     Clock::duration   _sendTimeout = Clock::duration::max();
+    Clock::duration   _wakeInterval = Clock::duration::max();
 };
 
 } } // namespace Tarvo::Net

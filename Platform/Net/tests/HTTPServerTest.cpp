@@ -319,6 +319,39 @@ TEST(HTTPServerTest, HandlerThrowingAfterBytesWentOutClosesTheConnection)
     EXPECT_EQ("partial", readAll(session.receiveResponse(response)));
 }
 
+// A flush before any body byte commits the header: a slow body lets it out
+// on its own, soon; a quick one takes it along. Either way the client gets
+// the same reply, and a handler failing after the flush ends the connection.
+TEST(HTTPServerTest, HeaderFlushedAheadOfTheBodyLeavesSoon)
+{
+    Gate gate;
+    TestServer server([&gate](HTTPServerRequest& request, HTTPServerResponse& response) {
+        response.setChunkedTransferEncoding(true);
+        std::ostream& out = response.send();
+        out.flush();
+        if (request.getURI() == "/slow")
+            gate.pass();
+        if (request.getURI() == "/fail")
+            throw std::runtime_error("bad");
+        out << request.getURI();
+    });
+    RawConnection slow(server.port());
+    slow.send("GET /slow HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+    // Here while the handler still waits at the gate.
+    const std::string header = slow.receiveUntil("\r\n\r\n");
+    EXPECT_EQ("HTTP/1.1 200 OK", statusLine(header));
+    gate.open();
+    EXPECT_EQ("5\r\n/slow\r\n0\r\n\r\n", slow.receiveAll());
+
+    RawConnection quick(server.port());
+    quick.send("GET /quick HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ("6\r\n/quick\r\n0\r\n\r\n", rawBody(quick.receiveAll()));
+
+    RawConnection failing(server.port());
+    failing.send("GET /fail HTTP/1.1\r\nHost: a\r\n\r\n");
+    EXPECT_TRUE(failing.closedByPeer());
+}
+
 // No handler for the request: 404, and the connection serves on.
 TEST(HTTPServerTest, NullHandlerGives404)
 {
@@ -483,6 +516,39 @@ TEST(HTTPServerTest, SlowHeadersDoNotStopTheServer)
     EXPECT_EQ("/slow", rawBody(slow.front()->receiveAll()));
 }
 
+// Kept connections that idle between requests hold no worker: with far more
+// of them than workers, each having done one request, a fresh client is
+// served at once, and every idle one is still answered when it sends again.
+TEST(HTTPServerTest, IdleKeptConnectionsDoNotStopTheServer)
+{
+    HTTPServerParams::Ptr pParams(new HTTPServerParams);
+    pParams->setMaxThreads(4);
+    TestServer server([](HTTPServerRequest& request, HTTPServerResponse& response) {
+        response.sendBuffer(request.getURI().data(), request.getURI().size());
+    }, pParams);
+    const int idleCount = 64;
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < idleCount; ++i)
+    {
+        idle.emplace_back(new RawConnection(server.port()));
+        idle.back()->send("GET /first HTTP/1.1\r\nHost: a\r\n\r\n");
+        EXPECT_EQ("HTTP/1.1 200 OK", statusLine(idle.back()->receiveUntil("/first")));
+    }
+
+    HTTPClientSession session("127.0.0.1", server.port());
+    session.setTimeout(std::chrono::seconds(2));
+    HTTPRequest request(HTTPRequest::HTTP_GET, "/fresh");
+    session.sendRequest(request);
+    HTTPResponse response;
+    EXPECT_EQ("/fresh", readAll(session.receiveResponse(response)));
+
+    for (auto& connection: idle)
+        connection->send("GET /again HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+    for (auto& connection: idle)
+        EXPECT_EQ("/again", rawBody(connection->receiveAll()));
+    EXPECT_EQ(0, server.server().refusedConnections());
+}
+
 // A client that stops sending in the middle of a body makes the handler's
 // read fail with a timeout, and the connection closes.
 TEST(HTTPServerTest, StalledBodyTimesOut)
@@ -567,14 +633,18 @@ TEST(HTTPServerTest, ConnectionsBeyondTheQueueAreRefused)
     EXPECT_EQ(1, server.server().currentThreads());
 }
 
-// A kept connection holds its worker; while another connection waits for
-// one, the next reply closes the kept connection so the waiting one is served.
+// A kept connection busy with requests holds its worker; while another
+// connection waits for one, the next reply closes the kept connection so the
+// waiting one is served.
 TEST(HTTPServerTest, WaitingConnectionEndsKeepAlive)
 {
     HTTPServerParams::Ptr pParams = quickParams();
     pParams->setMaxThreads(1);
     pParams->setKeepAliveTimeout(std::chrono::seconds(60));
-    TestServer server([](HTTPServerRequest& request, HTTPServerResponse& response) {
+    Gate gate;
+    TestServer server([&gate](HTTPServerRequest& request, HTTPServerResponse& response) {
+        if (request.getURI() == "/hold")
+            gate.pass();
         response.sendBuffer(request.getURI().data(), request.getURI().size());
     }, pParams);
     HTTPClientSession kept("127.0.0.1", server.port());
@@ -584,11 +654,14 @@ TEST(HTTPServerTest, WaitingConnectionEndsKeepAlive)
     EXPECT_EQ("/first", readAll((kept.sendRequest(first), kept.receiveResponse(response))));
     EXPECT_TRUE(response.getKeepAlive());
 
+    HTTPRequest hold(HTTPRequest::HTTP_GET, "/hold");
+    kept.sendRequest(hold).flush();
+    ASSERT_TRUE(gate.waitArrived(1));
     RawConnection waiting(server.port());
     waiting.send("GET /waiting HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
     ASSERT_TRUE(waitUntil([&server] { return server.server().queuedConnections() == 1; }));
-    HTTPRequest second(HTTPRequest::HTTP_GET, "/second");
-    EXPECT_EQ("/second", readAll((kept.sendRequest(second), kept.receiveResponse(response))));
+    gate.open();
+    EXPECT_EQ("/hold", readAll(kept.receiveResponse(response)));
     EXPECT_FALSE(response.getKeepAlive());
     EXPECT_EQ("/waiting", rawBody(waiting.receiveAll()));
 }
@@ -600,12 +673,16 @@ TEST(HTTPServerTest, WaitingConnectionEndsOnlyOneKeptConnection)
     HTTPServerParams::Ptr pParams = quickParams();
     pParams->setMaxThreads(2);
     pParams->setKeepAliveTimeout(std::chrono::seconds(60));
-    Gate gate;
-    TestServer server([&gate](HTTPServerRequest& request, HTTPServerResponse& response) {
+    Gate beforeHold, afterHold, beforeBlock;
+    TestServer server([&](HTTPServerRequest& request, HTTPServerResponse& response) {
+        if (request.getURI() == "/hold")
+            beforeHold.pass();
+        if (request.getURI() == "/block")
+            beforeBlock.pass();
         response.sendBuffer(request.getURI().data(), request.getURI().size());
         // Holds the worker after its reply, so the waiting one stays queued.
         if (request.getURI() == "/hold")
-            gate.pass();
+            afterHold.pass();
     }, pParams);
     HTTPClientSession first("127.0.0.1", server.port());
     HTTPClientSession second("127.0.0.1", server.port());
@@ -618,18 +695,26 @@ TEST(HTTPServerTest, WaitingConnectionEndsOnlyOneKeptConnection)
         EXPECT_TRUE(response.getKeepAlive());
     }
 
+    // Both workers busy with a request of a kept connection.
+    HTTPRequest hold(HTTPRequest::HTTP_GET, "/hold");
+    first.sendRequest(hold).flush();
+    ASSERT_TRUE(beforeHold.waitArrived(1));
+    HTTPRequest block(HTTPRequest::HTTP_GET, "/block");
+    second.sendRequest(block).flush();
+    ASSERT_TRUE(beforeBlock.waitArrived(1));
     RawConnection waiting(server.port());
     waiting.send("GET /waiting HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
     ASSERT_TRUE(waitUntil([&server] { return server.server().queuedConnections() == 1; }));
-    HTTPRequest hold(HTTPRequest::HTTP_GET, "/hold");
-    EXPECT_EQ("/hold", readAll((first.sendRequest(hold), first.receiveResponse(response))));
+
+    beforeHold.open();
+    EXPECT_EQ("/hold", readAll(first.receiveResponse(response)));
     EXPECT_FALSE(response.getKeepAlive());
-    ASSERT_TRUE(gate.waitArrived(1));
-    HTTPRequest again(HTTPRequest::HTTP_GET, "/again");
-    EXPECT_EQ("/again", readAll((second.sendRequest(again), second.receiveResponse(response))));
+    ASSERT_TRUE(afterHold.waitArrived(1));
+    beforeBlock.open();
+    EXPECT_EQ("/block", readAll(second.receiveResponse(response)));
     EXPECT_TRUE(response.getKeepAlive());
     EXPECT_EQ(1, server.server().queuedConnections());
-    gate.open();
+    afterHold.open();
     EXPECT_EQ("/waiting", rawBody(waiting.receiveAll()));
 }
 

@@ -158,7 +158,8 @@ void RpcRequestHandler::handleRequest(Tarvo::Net::HTTPServerRequest& request, Ta
     {
         response.setChunkedTransferEncoding(true);
         std::ostream& responseBody = response.send();
-        // The header goes out now, before the call runs.
+        // The header goes out before the call's reply: with it when the call
+        // is quick, on its own within about a millisecond when it is not.
         responseBody.flush();
         HeldFlushBuf held(responseBody);
         std::ostream replyBody(&held);

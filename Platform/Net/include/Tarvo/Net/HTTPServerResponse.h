@@ -21,7 +21,9 @@ namespace Net {
 ///
 /// The header leaves with the first body bytes, when the stream is flushed,
 /// or when the handler returns, so a small reply goes out in one write; until
-/// then an exception from the handler still turns into a 500 reply.
+/// then an exception from the handler still turns into a 500 reply. A flush
+/// before any body byte commits the header: it leaves with the first body
+/// bytes if they follow within about a millisecond, else on its own then.
 class HTTPServerResponse: public HTTPResponse
 {
 public:
