@@ -136,12 +136,14 @@ class ServerFaultTest: public testing::Test
 protected:
     void SetUp() override { startServer(Duration(5000)); }
 
-    void startServer(Duration timeout)
+    void startServer(Duration timeout) { startServer(faultParams(timeout)); }
+
+    void startServer(HTTPServerParams::Ptr pParams)
     {
         if (_ptrServer)
             _ptrServer->stop();
         _ptrServer.reset(new HTTPServer(HTTPRequestHandlerFactory::Ptr(new FaultFactory(_observations)),
-                                        ServerSocket(SocketAddress("127.0.0.1", 0)), faultParams(timeout)));
+                                        ServerSocket(SocketAddress("127.0.0.1", 0)), pParams));
         _ptrServer->start();
     }
 
@@ -189,13 +191,15 @@ protected:
 
 } // namespace
 
-// 200 connections that send their header a byte a second each hold a worker
-// only until the header deadline; a normal request is still answered
-// within 2 s. (With the default 60 s timeout and 16 workers, 16 such clients
-// would hold the server for a minute: the header deadline is the defence.)
+// 200 connections that send their header a byte at a time hold no worker:
+// with the server's ordinary parameters (16 workers, a 60 s read timeout)
+// a normal request is still answered within 2 s while they drip on, and
+// they are neither served nor dropped before their header is complete.
+// (The bytes come every 100 ms, not every second: the fault, slow clients
+// holding the workers, shows all the same.)
 TEST_F(ServerFaultTest, SlowHeaderClientsDoNotStopANormalRequest)
 {
-    startServer(Duration(150));
+    startServer(HTTPServerParams::Ptr(new HTTPServerParams));
     const int SLOW = 200;
     const std::string header = "GET /echo HTTP/1.1\r\nHost: slow\r\nX-Pad: aaaaaaaaaaaaaaaaaaaa\r\n\r\n";
     std::vector<std::unique_ptr<LoopbackClient>> slow;
@@ -206,11 +210,11 @@ TEST_F(ServerFaultTest, SlowHeaderClientsDoNotStopANormalRequest)
     }
     std::atomic<bool> done(false);
     std::thread dripper([&] {
-        // One more byte per connection a second, for as long as the test runs.
-        for (std::size_t sent = 1; sent < header.size() && !done; ++sent)
+        // One more byte per connection every 100 ms, for as long as the test runs.
+        for (std::size_t sent = 1; sent < header.size() - 1 && !done; ++sent)
         {
             for (int waited = 0; waited < 10 && !done; ++waited)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             for (auto& c : slow)
                 c->send(header.substr(sent, 1), Duration(10));
         }
@@ -222,11 +226,43 @@ TEST_F(ServerFaultTest, SlowHeaderClientsDoNotStopANormalRequest)
     EXPECT_LT(elapsed, std::chrono::seconds(2));
     done = true;
     dripper.join();
-    // The slow ones were dropped, not served.
-    int closed = 0;
+    EXPECT_EQ(0, _ptrServer->refusedConnections());
+    // Still waiting for the rest of their header: nothing came back yet.
+    int open = 0;
     for (auto& c : slow)
-        closed += c->closedByPeer(Duration(2000)) ? 1 : 0;
-    EXPECT_EQ(SLOW, closed);
+        open += c->closedByPeer(Duration(0)) ? 0 : 1;
+    EXPECT_EQ(SLOW, open);
+}
+
+// 200 kept connections that went quiet after one request hold no worker
+// either: a normal request is answered within 2 s, and each quiet one is
+// answered when it sends again.
+TEST_F(ServerFaultTest, IdleKeptConnectionsDoNotStopANormalRequest)
+{
+    startServer(HTTPServerParams::Ptr(new HTTPServerParams));
+    const int IDLE = 200;
+    const std::string request = "POST /echo HTTP/1.1\r\nHost: h\r\nContent-Length: 4\r\n\r\nidle";
+    std::vector<std::unique_ptr<LoopbackClient>> idle;
+    for (int i = 0; i < IDLE; ++i)
+    {
+        idle.emplace_back(new LoopbackClient(port()));
+        std::string reply;
+        ASSERT_TRUE(idle.back()->send(request));
+        ASSERT_TRUE(idle.back()->receiveUntil(reply, "\r\n\r\nidle", Duration(5000))) << "connection " << i;
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    expectServes(Duration(2000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+
+    for (auto& c : idle)
+    {
+        std::string reply;
+        ASSERT_TRUE(c->send(request));
+        EXPECT_TRUE(c->receiveUntil(reply, "\r\n\r\nidle", Duration(5000)));
+        EXPECT_EQ(0u, reply.find("HTTP/1.1 200 OK\r\n")) << reply;
+    }
+    EXPECT_EQ(0, _ptrServer->refusedConnections());
 }
 
 TEST_F(ServerFaultTest, BodyOverTheLimitGets413WhileTheClientStillSends)
