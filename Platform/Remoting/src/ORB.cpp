@@ -64,6 +64,19 @@ ORB::~ORB() = default;
 
 std::string ORB::pathOf(const std::string& uri)
 {
+    // A URI of plain path characters only ("/soap/Calculator/calc", as
+    // listeners pass request targets) is its own path: it has no scheme,
+    // authority, query, fragment or escape to take apart, so the general
+    // parse, costly on every call, is skipped for it.
+    bool plain = !uri.empty() && uri[0] == '/' && uri.compare(0, 2, "//") != 0;
+    for (std::size_t i = 0; plain && i < uri.size(); ++i)
+    {
+        const char c = uri[i];
+        plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/' || c == '-'
+            || c == '.' || c == '_' || c == '~';
+    }
+    if (plain)
+        return uri;
     try
     {
         return Tarvo::URI(uri).getPath();
