@@ -16,6 +16,9 @@ function(tarvo_add_library target)
     # the PLT: the inline bit-stream and table helpers are on every hot path.
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
         -fvisibility-inlines-hidden -fno-semantic-interposition)
+    # Assertion messages name the source relative to the library
+    # ("src/Decoder.cpp"), not the path of the machine that built it.
+    target_compile_options(${target} PRIVATE "-fmacro-prefix-map=${CMAKE_CURRENT_SOURCE_DIR}/=")
     if(ARG_PUBLIC)
         target_link_libraries(${target} PUBLIC ${ARG_PUBLIC})
     endif()

@@ -55,7 +55,9 @@ TEST(URIUtilityTest, URIsOfAnotherTransportFailTheCheck)
     }
     catch (const Tarvo::AssertionViolationException& exc)
     {
-        EXPECT_EQ(0u, exc.message().find("transport == Transport::ID [in file ")) << exc.message();
+        // The source is named relative to the library, not by the build machine's path.
+        EXPECT_EQ(0u, exc.message().find("transport == Transport::ID [in file \"src/URIUtility.cpp\", line "))
+            << exc.message();
     }
     EXPECT_EQ("untouched", host);
     EXPECT_EQ("untouched", typeId);
