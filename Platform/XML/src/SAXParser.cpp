@@ -104,7 +104,14 @@ public:
     {
         XMLString raw; // the name as expat reported it
         SplitName split;
+        // Guesses, since documents repeat their patterns: for an element, the
+        // element that followed it at the same depth last time, and the
+        // attributes of its last start tag (a few, in their order).
+        Entry*              pNext = nullptr;
+        std::vector<Entry*> attributes;
     };
+
+    static constexpr std::size_t MAX_GUESSED_ATTRIBUTES = 32;
 
     NameCache(): _bytes(0) {}
 
@@ -117,7 +124,7 @@ public:
 
     /// The entry of the name of this length, made on first sight; null when
     /// the name is not kept. Entries stay put until clear().
-    const Entry* find(const XML_Char* name, std::size_t size, bool namespaces)
+    Entry* find(const XML_Char* name, std::size_t size, bool namespaces)
     {
         if (size > MAX_NAME_SIZE)
             return nullptr;
@@ -149,7 +156,7 @@ public:
 private:
     struct Slot
     {
-        const Entry*  pEntry = nullptr; // null: empty
+        Entry*        pEntry = nullptr; // null: empty
         std::uint32_t hash   = 0;
     };
 
@@ -190,7 +197,7 @@ private:
         return static_cast<std::uint32_t>(h >> 32);
     }
 
-    const Entry* add(std::size_t slot, std::uint32_t hash, const XML_Char* name, std::size_t size, bool namespaces)
+    Entry* add(std::size_t slot, std::uint32_t hash, const XML_Char* name, std::size_t size, bool namespaces)
     {
         if (_entries.size() >= MAX_ENTRIES || _bytes + size > MAX_BYTES)
             return nullptr;
@@ -246,51 +253,48 @@ const XMLString& qnameOf(const SplitName& split, bool namespaces, bool prefixes)
 }
 
 /// The attributes of the start tag being reported, read from expat's array
-/// when a handler first asks for one: a handler that looks at few
-/// attributes, or none, does not pay for building the strings of all.
-/// Valid only during the startElement callback, like expat's array.
-class ParserAttributes: public Attributes
+/// when a handler first asks: a handler that looks at none pays nothing, the
+/// names of all are prepared at the first question about any name, and a
+/// value is copied when it is asked for. Valid only during the startElement
+/// callback, like expat's array.
+class ParserAttributes final: public Attributes
 {
 public:
     ParserAttributes():
         _pAtts(nullptr),
         _pNames(nullptr),
+        _pElement(nullptr),
         _length(0),
-        _generation(0),
+        _generation(1),
+        _namesReady(false),
         _namespaces(true),
         _prefixes(false)
     {
     }
 
     /// Drops the guesses into the name cache, before it is cleared.
-    void forget()
-    {
-        for (Slot& s : _slots)
-            s.pCached = nullptr;
-    }
+    void forget() { _otherGuesses.clear(); }
 
-    void reset(const XML_Char** atts, NameCache& names, bool namespaces, bool prefixes)
+    /// The attributes of a start tag of pElement (null: a name the cache does not keep).
+    void reset(const XML_Char** atts, NameCache& names, NameCache::Entry* pElement, bool namespaces, bool prefixes)
     {
-        _pAtts      = atts;
-        _pNames     = &names;
-        _namespaces = namespaces;
-        _prefixes   = prefixes;
-        int n = 0;
+        std::size_t n = 0;
         while (atts[2 * n])
             ++n;
-        _length = n;
-        // _ready grows last: when an allocation fails here, its size still
-        // tells how many slots are usable, and the next element grows both.
-        if (static_cast<std::size_t>(n) > _ready.size())
-        {
-            if (static_cast<std::size_t>(n) > _slots.size())
-                _slots.resize(static_cast<std::size_t>(n));
-            _ready.resize(static_cast<std::size_t>(n), 0);
-        }
-        // A new generation makes every slot stale without touching them.
+        if (n > _slots.size())
+            _slots.resize(n);
+        _pAtts      = atts;
+        _pNames     = &names;
+        _pElement   = pElement;
+        _length     = static_cast<int>(n);
+        _namesReady = false;
+        _namespaces = namespaces;
+        _prefixes   = prefixes;
+        // A new generation makes every value stale without touching them.
         if (++_generation == 0)
         {
-            std::fill(_ready.begin(), _ready.end(), 0);
+            for (Slot& s : _slots)
+                s.valueGeneration = 0;
             _generation = 1;
         }
     }
@@ -309,18 +313,27 @@ public:
     {
         for (int i = 0; i < _length; ++i)
         {
-            const SplitName& name = *slot(i).pName;
-            if (name.localName == localName && name.uri == namespaceURI)
+            const SplitName& split = name(i);
+            if (split.localName == localName && split.uri == namespaceURI)
                 return i;
         }
         return -1;
     }
 
     int getLength() const override { return _length; }
-    const XMLString& getLocalName(int i) const override { return slot(i).pName->localName; }
-    const XMLString& getQName(int i) const override { return qnameOf(*slot(i).pName, _namespaces, _prefixes); }
-    const XMLString& getURI(int i) const override { return slot(i).pName->uri; }
-    const XMLString& getValue(int i) const override { return slot(i).value; }
+    const XMLString& getLocalName(int i) const override { return name(i).localName; }
+    const XMLString& getQName(int i) const override { return qnameOf(name(i), _namespaces, _prefixes); }
+    const XMLString& getURI(int i) const override { return name(i).uri; }
+
+    const XMLString& getValue(int i) const override
+    {
+        tarvo_assert(i >= 0 && i < _length);
+        const std::size_t index = static_cast<std::size_t>(i);
+        Slot&             s     = _slots[index];
+        if (s.valueGeneration != _generation)
+            prepareValue(index);
+        return s.value;
+    }
 
     const XMLString& getType(int i) const override
     {
@@ -341,56 +354,91 @@ public:
     const XMLString& getValue(const XMLString& qname) const override
     {
         const int i = getIndex(qname);
-        return i < 0 ? EMPTY : _slots[static_cast<std::size_t>(i)].value;
+        return i < 0 ? EMPTY : getValue(i);
     }
 
     const XMLString& getValue(const XMLString& namespaceURI, const XMLString& localName) const override
     {
         const int i = getIndex(namespaceURI, localName);
-        return i < 0 ? EMPTY : _slots[static_cast<std::size_t>(i)].value;
+        return i < 0 ? EMPTY : getValue(i);
     }
 
 private:
     struct Slot
     {
-        // The cache's entry for the attribute at this position in the last
-        // tag: tags of one kind repeat their attributes in the same order.
-        const NameCache::Entry* pCached = nullptr;
-        const SplitName*        pName   = nullptr; // pCached's split, or own
-        SplitName               own;               // for a name the cache does not keep
-        XMLString               value;
+        const SplitName* pName = nullptr; // in the cache, or own
+        SplitName        own;             // for a name the cache does not keep
+        XMLString        value;
+        unsigned         valueGeneration = 0; // value is this tag's when equal to _generation
     };
 
-    const Slot& slot(int i) const
+    const SplitName& name(int i) const
     {
         tarvo_assert(i >= 0 && i < _length);
-        const std::size_t index = static_cast<std::size_t>(i);
+        if (!_namesReady)
+            prepareNames();
+        return *_slots[static_cast<std::size_t>(i)].pName;
+    }
+
+    // Out of line, so that the getters stay small enough to inline nothing
+    // but the check.
+    [[gnu::noinline]] void prepareValue(std::size_t index) const
+    {
         Slot&             s     = _slots[index];
-        if (_ready[index] != _generation)
+        const XML_Char*   value = _pAtts[2 * index + 1];
+        const std::size_t size  = length(value);
+        // A value no longer than the last one here is copied over it and the
+        // rest cut off: no library call but the copy. Otherwise clear and
+        // append, cheaper than assign, which allows for overlap.
+        if (size <= s.value.size())
         {
-            const XML_Char* name = _pAtts[2 * index];
-            if (!NameCache::matches(s.pCached, name))
+            std::memcpy(&s.value[0], value, size);
+            s.value.erase(size);
+        }
+        else
+        {
+            s.value.clear();
+            s.value.append(value, size);
+        }
+        s.valueGeneration = _generation;
+    }
+
+    [[gnu::noinline]] void prepareNames() const
+    {
+        std::vector<NameCache::Entry*>& guesses = _pElement ? _pElement->attributes : _otherGuesses;
+        for (std::size_t index = 0; index < static_cast<std::size_t>(_length); ++index)
+        {
+            Slot&             s      = _slots[index];
+            const XML_Char*   name   = _pAtts[2 * index];
+            NameCache::Entry* pEntry = index < guesses.size() ? guesses[index] : nullptr;
+            if (!NameCache::matches(pEntry, name))
             {
                 const std::size_t size = length(name);
-                s.pCached              = _pNames->find(name, size, _namespaces);
-                if (!s.pCached)
+                pEntry                 = _pNames->find(name, size, _namespaces);
+                if (!pEntry)
                     splitName(name, size, _namespaces, s.own);
+                // Positions are filled in order, so index never passes size().
+                if (index == guesses.size() && index < NameCache::MAX_GUESSED_ATTRIBUTES)
+                    guesses.push_back(pEntry);
+                else if (index < guesses.size())
+                    guesses[index] = pEntry;
             }
-            s.pName = s.pCached ? &s.pCached->split : &s.own;
-            s.value.assign(_pAtts[2 * index + 1]);
-            _ready[index] = _generation;
+            s.pName = pEntry ? &pEntry->split : &s.own;
         }
-        return s;
+        _namesReady = true;
     }
 
     const XML_Char**          _pAtts;  // expat's, valid during the callback
     NameCache*                _pNames; // the parser's
+    NameCache::Entry*         _pElement; // of the tag, for its guesses; may be null
     int                       _length;
     unsigned                  _generation;
+    mutable bool              _namesReady;
     bool                      _namespaces;
     bool                      _prefixes;
     mutable std::vector<Slot> _slots; // strings reused from tag to tag
-    mutable std::vector<unsigned> _ready; // slot i is built when _ready[i] == _generation
+    // The guesses for a tag whose element name the cache does not keep.
+    mutable std::vector<NameCache::Entry*> _otherGuesses;
 };
 
 /// One random hash salt for the process, or 0 when the system has none to
@@ -509,12 +557,18 @@ private:
     XMLString          _systemId;
     XMLString          _publicId;
 
-    // Element and attribute names by their expat form; the names of the open
-    // elements (null: not in the cache), so that an end tag needs no lookup;
-    // and at each depth the last element's, a good guess at the next one's.
-    NameCache                            _names;
-    std::vector<const SplitName*>        _openElements;
-    std::vector<const NameCache::Entry*> _lastAtDepth;
+    // Element and attribute names by their expat form, and per depth of the
+    // document: the last element that started there, whose successor is a
+    // good guess at the next, and the open element's name (null: not kept),
+    // so that an end tag needs no lookup. _levels[_depth] is the next start's.
+    struct Level
+    {
+        NameCache::Entry* pLast = nullptr;
+        const SplitName*  pOpen = nullptr;
+    };
+    NameCache          _names;
+    std::vector<Level> _levels;
+    std::size_t        _depth;
 
     // Scratch, reused for every event so that a parse stops allocating early.
     SplitName      _elementName; // a name the cache does not keep
@@ -539,7 +593,8 @@ SAXParser::Engine::Engine():
     _namespaces(true),
     _namespacePrefixes(false),
     _parser(nullptr),
-    _parserNamespaces(false)
+    _parserNamespaces(false),
+    _depth(0)
 {
 }
 
@@ -576,8 +631,8 @@ void SAXParser::Engine::begin(const InputSource* pSource, const XMLString& encod
         if (!_parser)
             throw std::bad_alloc();
         // The cached splits are those of the other mode.
+        _levels.clear();
         _attributes.forget();
-        _lastAtDepth.clear();
         _names.clear();
         _parserNamespaces = _namespaces;
     }
@@ -588,7 +643,7 @@ void SAXParser::Engine::begin(const InputSource* pSource, const XMLString& encod
 
     _exception = nullptr;
     _externalEntities.clear();
-    _openElements.clear();
+    _depth = 0;
     _systemId = pSource ? pSource->getSystemId() : EMPTY;
     _publicId = pSource ? pSource->getPublicId() : EMPTY;
 
@@ -696,20 +751,26 @@ void SAXParser::Engine::parseMemory(const char* xml, std::size_t size)
 void XMLCALL SAXParser::Engine::onStartElement(void* pUserData, const XML_Char* name, const XML_Char** atts)
 {
     dispatch(pUserData, [&](Engine& e) {
-        const std::size_t depth = e._openElements.size();
-        if (depth == e._lastAtDepth.size())
-            e._lastAtDepth.push_back(nullptr);
-        const NameCache::Entry*& pGuess = e._lastAtDepth[depth];
-        if (!NameCache::matches(pGuess, name))
-            pGuess = e._names.find(name, length(name), e._parserNamespaces);
-        const SplitName* pName = pGuess ? &pGuess->split : nullptr;
-        e._openElements.push_back(pName);
+        if (e._depth == e._levels.size())
+            e._levels.emplace_back();
+        Level&            level  = e._levels[e._depth];
+        NameCache::Entry* pEntry = level.pLast ? level.pLast->pNext : nullptr;
+        if (!NameCache::matches(pEntry, name))
+        {
+            pEntry = e._names.find(name, length(name), e._parserNamespaces);
+            if (level.pLast)
+                level.pLast->pNext = pEntry;
+        }
+        level.pLast            = pEntry;
+        const SplitName* pName = pEntry ? &pEntry->split : nullptr;
+        level.pOpen            = pName;
+        ++e._depth;
         if (!pName)
         {
             splitName(name, length(name), e._parserNamespaces, e._elementName);
             pName = &e._elementName;
         }
-        e._attributes.reset(atts, e._names, e._parserNamespaces, e._namespacePrefixes);
+        e._attributes.reset(atts, e._names, pEntry, e._parserNamespaces, e._namespacePrefixes);
         e._pContentHandler->startElement(pName->uri, pName->localName,
                                          qnameOf(*pName, e._parserNamespaces, e._namespacePrefixes), e._attributes);
     });
@@ -720,11 +781,8 @@ void XMLCALL SAXParser::Engine::onEndElement(void* pUserData, const XML_Char* na
     dispatch(pUserData, [&](Engine& e) {
         // expat reports the end tag with its start tag's name.
         const SplitName* pName = nullptr;
-        if (!e._openElements.empty())
-        {
-            pName = e._openElements.back();
-            e._openElements.pop_back();
-        }
+        if (e._depth > 0)
+            pName = e._levels[--e._depth].pOpen;
         if (!pName)
         {
             splitName(name, length(name), e._parserNamespaces, e._elementName);
