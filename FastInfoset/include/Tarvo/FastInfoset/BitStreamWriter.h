@@ -4,8 +4,10 @@
 #include "Tarvo/Bugcheck.h"
 #include "Tarvo/FastInfoset/Utility.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -15,6 +17,16 @@ namespace FastInfoset {
 /// Collects bits, most significant first, and hands every completed byte to
 /// an output stream at once. At most 7 bits are pending between calls.
 ///
+/// The short writes are always inlined: a document writer makes millions of
+/// them, each a few instructions once its bit count is known, and a call
+/// would cost more than the write.
+///
+/// A buffered writer (constructed with a buffer size) collects the completed
+/// bytes in a block of its own instead and hands them over in one call when
+/// the block is full, by complete() and at destruction: a document writer
+/// produces many short constructs, and one stream call each would cost more
+/// than the constructs themselves.
+///
 /// The writer talks to the buffer the stream has at construction directly
 /// (a failed write still sets badbit on the stream) and does not inspect the
 /// stream's state otherwise. Destroying the writer completes a partly filled last byte with
@@ -23,28 +35,31 @@ class BitStreamWriter
 {
 public:
     BitStreamWriter(std::ostream& ostr, bool paddingBit);
+    /// Buffered, with a block of bufferSize bytes; 0 is the writer above.
+    BitStreamWriter(std::ostream& ostr, bool paddingBit, std::size_t bufferSize);
     virtual ~BitStreamWriter();
 
     BitStreamWriter(const BitStreamWriter&) = delete;
     BitStreamWriter& operator=(const BitStreamWriter&) = delete;
 
     /// Appends one bit.
-    void write(bool bit);
+    [[gnu::always_inline]] void write(bool bit);
     /// Appends count copies of bit; nothing when count <= 0.
     void writeBits(int count, bool bit);
     /// Append the low numOfBits bits of value, most significant first.
-    void write(signed char value, int numOfBits);
-    void write(short value, int numOfBits);
-    void write(int value, int numOfBits);
-    void write(long long value, int numOfBits);
+    [[gnu::always_inline]] void write(signed char value, int numOfBits);
+    [[gnu::always_inline]] void write(short value, int numOfBits);
+    [[gnu::always_inline]] void write(int value, int numOfBits);
+    [[gnu::always_inline]] void write(long long value, int numOfBits);
     /// Appends length bytes; nothing when length is 0 or data is null.
-    void write(const char* data, unsigned long length);
+    [[gnu::always_inline]] void write(const char* data, unsigned long length);
     /// Appends the bytes of the string.
     void write(const std::string& bytes);
     /// Appends a NUL-terminated string without its NUL; nothing when null.
     void write(const char* cstr);
 
-    /// Pads the current byte with bit up to the byte boundary, then flushes.
+    /// Pads the current byte with bit up to the byte boundary, hands every
+    /// byte to the stream, then flushes it.
     void complete(bool bit);
 
     /// Bits pending in the current byte, 0 (aligned) to 7.
@@ -52,18 +67,40 @@ public:
 
 private:
     /// Appends the low numOfBits (1 to 64) bits of value.
-    void append(std::uint64_t value, int numOfBits);
+    [[gnu::always_inline]] void append(std::uint64_t value, int numOfBits);
+    /// append() for n bits that complete the current byte, byte by byte.
+    void appendBytes(std::uint64_t value, unsigned int n);
     /// Writes a value that fills whole bytes at position 0, in one call.
-    void writeWhole(std::uint64_t value, unsigned int bytes);
+    [[gnu::always_inline]] void writeWhole(std::uint64_t value, unsigned int bytes);
+    /// writeWhole() for a block without room, or unbuffered.
+    void emitWhole(std::uint64_t value, unsigned int bytes);
     /// Hands the first bytes of _buffer, completed by the bit loop, to the stream.
     void writeFullBytesImpl(unsigned int bytes);
+    /// write(data, length) for bytes that do not go straight into the block.
+    void writeBytes(const char* data, unsigned long length);
+    /// Hands completed bytes on in one call: into the block when buffered.
     void emit(const char* data, std::streamsize length);
+    /// Room left in the block; always 0 when unbuffered, so that every fast
+    /// path below falls through to the stream calls.
+    std::size_t room() const { return static_cast<std::size_t>(_pEnd - _pNext); }
+    /// Copies bytes into a block that cannot take them: flushes it first, and
+    /// hands a run as long as the block itself straight to the stream.
+    void stage(const char* data, std::size_t length);
+    /// Hands the block's bytes to the stream.
+    void flushBlock();
+
+    /// Stores the 8 bytes of value at p, most significant first.
+    static void storeBigEndian(char* p, std::uint64_t value);
 
     std::ostream& _ostr;       // not owned
     std::streambuf* _pBuf;     // _ostr's buffer at construction; not owned
     bool          _paddingBit;
     std::uint32_t _bitCount;   // pending bits in _buffer[0], 0 to 7 between calls
     unsigned char _buffer[10]; // _buffer[0] holds the pending bits, high bits first; the rest is staging
+    std::unique_ptr<char[]> _ptrBlock; // buffered: the completed bytes not yet handed over; else null
+    std::size_t   _blockSize;
+    char*         _pNext;      // next free byte of the block
+    char*         _pEnd;       // end of the block
 };
 
 
@@ -71,43 +108,22 @@ private:
 // inlines
 //
 
-inline void BitStreamWriter::emit(const char* data, std::streamsize length)
+inline void BitStreamWriter::storeBigEndian(char* p, std::uint64_t value)
 {
-    if (!_pBuf || _pBuf->sputn(data, length) != length)
-        _ostr.setstate(std::ios_base::badbit);
-}
-
-inline void BitStreamWriter::writeFullBytesImpl(unsigned int bytes)
-{
-    // At most nine bytes: put one by one through the stream buffer's inline path.
-    if (!_pBuf)
-    {
-        _ostr.setstate(std::ios_base::badbit);
-        return;
-    }
-    for (unsigned int i = 0; i < bytes; ++i)
-    {
-        if (_pBuf->sputc(static_cast<char>(_buffer[i])) == std::streambuf::traits_type::eof())
-        {
-            _ostr.setstate(std::ios_base::badbit);
-            return;
-        }
-    }
+    // Compilers turn this into one byte swap and one store.
+    for (int i = 0; i < 8; ++i)
+        p[i] = static_cast<char>(value >> (56 - 8 * i));
 }
 
 inline void BitStreamWriter::writeWhole(std::uint64_t value, unsigned int bytes)
 {
-    if (bytes == 1)
+    if (room() >= 8)
     {
-        _buffer[0] = static_cast<unsigned char>(value);
-        writeFullBytesImpl(1);
-        _buffer[0] = 0;
+        storeBigEndian(_pNext, value << (64 - 8 * bytes));
+        _pNext += bytes;
         return;
     }
-    char out[8];
-    for (unsigned int i = 0; i < bytes; ++i)
-        out[i] = static_cast<char>(value >> (8 * (bytes - 1 - i)));
-    emit(out, static_cast<std::streamsize>(bytes));
+    emitWhole(value, bytes);
 }
 
 inline void BitStreamWriter::append(std::uint64_t value, int numOfBits)
@@ -121,16 +137,20 @@ inline void BitStreamWriter::append(std::uint64_t value, int numOfBits)
         _bitCount += n;
         return;
     }
-    // Fill the current byte, then whole bytes; what is left starts a new pending byte.
-    unsigned int rest = (n - room) & 63;     // at most 63: seven more whole bytes
-    const unsigned int k = 1 + rest / 8;
-    _buffer[0] = static_cast<unsigned char>(_buffer[0] | (value >> rest));
-    for (unsigned int i = 1; i < k; ++i)
-        _buffer[i] = static_cast<unsigned char>(value >> (rest - 8 * i));
-    rest &= 7;
-    writeFullBytesImpl(k);
-    _buffer[0] = rest ? static_cast<unsigned char>(value << (8 - rest)) : 0;
-    _bitCount = rest;
+    if (n <= 56 && this->room() >= 8)
+    {
+        // The pending bits and the value in one word, stored whole: the bytes
+        // past the completed ones are written over by what follows.
+        const unsigned int total = _bitCount + n; // 8 to 63
+        const std::uint64_t word = (std::uint64_t(_buffer[0]) << 56) | (value << (64 - total));
+        storeBigEndian(_pNext, word);
+        const unsigned int k = total / 8;
+        _pNext += k;
+        _bitCount = total % 8;
+        _buffer[0] = static_cast<unsigned char>(word >> (56 - 8 * k)); // zero when total is a whole number of bytes
+        return;
+    }
+    appendBytes(value, n);
 }
 
 inline void BitStreamWriter::write(bool bit)
@@ -138,7 +158,10 @@ inline void BitStreamWriter::write(bool bit)
     if (bit) _buffer[0] = static_cast<unsigned char>(_buffer[0] | Utility::revertedPow2[_bitCount]);
     if (++_bitCount == 8)
     {
-        writeFullBytesImpl(1);
+        if (_pNext != _pEnd)
+            *_pNext++ = static_cast<char>(_buffer[0]);
+        else
+            writeFullBytesImpl(1);
         _buffer[0] = 0;
         _bitCount = 0;
     }
@@ -197,43 +220,13 @@ inline void BitStreamWriter::write(long long value, int numOfBits)
 inline void BitStreamWriter::write(const char* data, unsigned long length)
 {
     if (!data || length == 0) return;
-    if (_bitCount == 0)
+    if (_bitCount == 0 && length <= room())
     {
-        if (length > 16 || !_pBuf)
-        {
-            emit(data, static_cast<std::streamsize>(length));
-            return;
-        }
-        // A few octets: the stream buffer's inline path costs less than its virtual bulk copy.
-        std::streambuf* const pBuf = _pBuf;
-        for (unsigned long i = 0; i < length; ++i)
-        {
-            if (pBuf->sputc(data[i]) == std::streambuf::traits_type::eof())
-            {
-                _ostr.setstate(std::ios_base::badbit);
-                return;
-            }
-        }
+        std::memcpy(_pNext, data, length);
+        _pNext += length;
         return;
     }
-    // Unaligned: every byte straddles two output bytes.
-    const unsigned int shift = _bitCount;
-    const auto* p = reinterpret_cast<const unsigned char*>(data);
-    unsigned char out[256];
-    unsigned char pending = _buffer[0];
-    while (length > 0)
-    {
-        const unsigned long chunk = length < sizeof(out) ? length : sizeof(out);
-        for (unsigned long i = 0; i < chunk; ++i)
-        {
-            out[i] = static_cast<unsigned char>(pending | (p[i] >> shift));
-            pending = static_cast<unsigned char>(p[i] << (8 - shift));
-        }
-        emit(reinterpret_cast<const char*>(out), static_cast<std::streamsize>(chunk));
-        p += chunk;
-        length -= chunk;
-    }
-    _buffer[0] = pending;
+    writeBytes(data, length);
 }
 
 inline void BitStreamWriter::write(const std::string& bytes)
