@@ -39,6 +39,19 @@ public:
     /// A sequence count of 1 to 2^20 - 1 at position 0, the count itself.
     static void lengthOfSequence(BitStreamWriter& writer, unsigned int count);
 
+    /// Bits of a layout: the low `bits` bits of value, most significant first.
+    struct Code
+    {
+        std::uint64_t value;
+        unsigned int  bits;
+    };
+    /// The bits integer() writes for value at position, refused as there;
+    /// a writer that knows where an integer will start builds a whole
+    /// construct from such codes and writes it at once.
+    static Code integerCode(unsigned int position, unsigned int value);
+    /// The bits nonEmptyStringLength() writes for length at position.
+    static Code stringLengthCode(unsigned int position, unsigned long length);
+
 private:
     Encoder() = delete;
 
@@ -52,50 +65,39 @@ private:
 // inlines
 //
 
-inline void Encoder::integer(BitStreamWriter& writer, unsigned int value)
+inline Encoder::Code Encoder::integerCode(unsigned int position, unsigned int value)
 {
-    const unsigned int position = writer.bitPosition();
     if (value > 0x100000 || (value == 0 && position != 1)) integerRefused(value, position);
     switch (position)
     {
     case 1:
-        if (value == 0)
-            writer.write(0x7F, 7);
-        else if (value <= 64)
-            writer.write(static_cast<int>(value - 1), 7);
-        else if (value <= 8256)
-            writer.write(static_cast<int>(0x4000 | (value - 65)), 15);
-        else
-            writer.write(static_cast<int>(0x600000 | (value - 8257)), 23);
-        return;
+        if (value == 0) return Code{0x7F, 7};
+        if (value <= 64) return Code{value - 1, 7};
+        if (value <= 8256) return Code{0x4000 | (value - 65), 15};
+        return Code{0x600000 | (value - 8257), 23};
     case 2:
-        if (value <= 32)
-            writer.write(static_cast<int>(value - 1), 6);
-        else if (value <= 2080)
-            writer.write(static_cast<int>(0x2000 | (value - 33)), 14);
-        else if (value <= 526368)
-            writer.write(static_cast<int>(0x280000 | (value - 2081)), 22);
-        else
-            writer.write(static_cast<int>(0x30000000 | (value - 526369)), 30);
-        return;
+        if (value <= 32) return Code{value - 1, 6};
+        if (value <= 2080) return Code{0x2000 | (value - 33), 14};
+        if (value <= 526368) return Code{0x280000 | (value - 2081), 22};
+        return Code{0x30000000 | (value - 526369), 30};
     case 3:
-        if (value <= 16)
-            writer.write(static_cast<int>(value - 1), 5);
-        else if (value <= 1040)
-            writer.write(static_cast<int>(0x1000 | (value - 17)), 13);
-        else if (value <= 263184)
-            writer.write(static_cast<int>(0x140000 | (value - 1041)), 21);
-        else
-            writer.write(static_cast<int>(0x18000000 | (value - 263185)), 29);
-        return;
+        if (value <= 16) return Code{value - 1, 5};
+        if (value <= 1040) return Code{0x1000 | (value - 17), 13};
+        if (value <= 263184) return Code{0x140000 | (value - 1041), 21};
+        return Code{0x18000000 | (value - 263185), 29};
     case 4:
     case 6:
         if (value > 256) integerRefused(value, position);
-        writer.write(static_cast<int>(value - 1), 8);
-        return;
+        return Code{value - 1, 8};
     default:
         integerRefused(value, position);
     }
+}
+
+inline void Encoder::integer(BitStreamWriter& writer, unsigned int value)
+{
+    const Code code = integerCode(writer.bitPosition(), value);
+    writer.write(static_cast<long long>(code.value), static_cast<int>(code.bits));
 }
 
 inline void Encoder::pad0ThenInteger(BitStreamWriter& writer, unsigned int value)
@@ -117,45 +119,36 @@ inline void Encoder::pad0ThenInteger(BitStreamWriter& writer, unsigned int value
         writer.write(static_cast<int>(0x600000 | (value - 8257)), 24);
 }
 
-inline void Encoder::nonEmptyStringLength(BitStreamWriter& writer, unsigned long length)
+inline Encoder::Code Encoder::stringLengthCode(unsigned int position, unsigned long length)
 {
-    const unsigned int position = writer.bitPosition();
     if (length == 0) stringLengthRefused(length, position);
     switch (position)
     {
     case 1:
-        if (length <= 64)
-            writer.write(static_cast<int>(length - 1), 7);
-        else if (length <= 320)
-            writer.write(static_cast<int>(0x4000 | (length - 65)), 15);
-        else if (length - 321 <= 0xFFFFFFFFul)
-            writer.write(static_cast<long long>(0x6000000000ull | (length - 321)), 39);
-        else
-            stringLengthRefused(length, position);
-        return;
+        if (length <= 64) return Code{length - 1, 7};
+        if (length <= 320) return Code{0x4000 | (length - 65), 15};
+        if (length - 321 <= 0xFFFFFFFFul) return Code{0x6000000000ull | (length - 321), 39};
+        break;
     case 4:
-        if (length <= 8)
-            writer.write(static_cast<int>(length - 1), 4);
-        else if (length <= 264)
-            writer.write(static_cast<int>(0x800 | (length - 9)), 12);
-        else if (length - 265 <= 0xFFFFFFFFul)
-            writer.write(static_cast<long long>(0xC00000000ull | (length - 265)), 36);
-        else
-            stringLengthRefused(length, position);
-        return;
+        if (length <= 8) return Code{length - 1, 4};
+        if (length <= 264) return Code{0x800 | (length - 9), 12};
+        if (length - 265 <= 0xFFFFFFFFul) return Code{0xC00000000ull | (length - 265), 36};
+        break;
     case 6:
-        if (length <= 2)
-            writer.write(static_cast<int>(length - 1), 2);
-        else if (length <= 258)
-            writer.write(static_cast<int>(0x200 | (length - 3)), 10);
-        else if (length - 259 <= 0xFFFFFFFFul)
-            writer.write(static_cast<long long>(0x300000000ull | (length - 259)), 34);
-        else
-            stringLengthRefused(length, position);
-        return;
+        if (length <= 2) return Code{length - 1, 2};
+        if (length <= 258) return Code{0x200 | (length - 3), 10};
+        if (length - 259 <= 0xFFFFFFFFul) return Code{0x300000000ull | (length - 259), 34};
+        break;
     default:
-        stringLengthRefused(length, position);
+        break;
     }
+    stringLengthRefused(length, position);
+}
+
+inline void Encoder::nonEmptyStringLength(BitStreamWriter& writer, unsigned long length)
+{
+    const Code code = stringLengthCode(writer.bitPosition(), length);
+    writer.write(static_cast<long long>(code.value), static_cast<int>(code.bits));
 }
 
 inline void Encoder::nonEmptyOctetString(BitStreamWriter& writer, const std::string& bytes)
