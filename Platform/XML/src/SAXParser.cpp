@@ -161,8 +161,8 @@ private:
     };
 
     static constexpr std::size_t INITIAL_SLOTS = 256; // a power of two
-    static constexpr std::size_t MAX_ENTRIES   = 4096;
-    static constexpr std::size_t MAX_BYTES     = 256 * 1024; // of names kept
+    static constexpr std::size_t MAX_ENTRIES   = 2048;
+    static constexpr std::size_t MAX_BYTES     = 64 * 1024; // of names kept
     static constexpr std::size_t MAX_NAME_SIZE = 1024;
     static constexpr std::size_t MAX_PROBES    = 8;
 
