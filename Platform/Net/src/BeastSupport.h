@@ -170,14 +170,22 @@ inline const std::string& versionString(unsigned version)
     return version <= 10 ? HTTPMessage::HTTP_1_0 : HTTPMessage::HTTP_1_1;
 }
 
-/// Copies the header fields into Beast's. A name that is not a token or a
-/// value with CR, LF or NUL throws InvalidArgumentException: fields often
-/// carry text from outside, which must not start a header of its own.
-inline void toFields(const HTTPMessage& message, http::fields& fields)
+/// Copies the header fields into Beast's, without the fields that frame the
+/// message when skipFraming is set. A name that is not a token or a value
+/// with CR, LF or NUL throws InvalidArgumentException: fields often carry
+/// text from outside, which must not start a header of its own.
+inline void toFields(const HTTPMessage& message, http::fields& fields, bool skipFraming = false)
 {
     static const char tokenChars[] = "!#$%&'*+-.^_`|~";
     for (const auto& field: message)
     {
+        if (skipFraming)
+        {
+            const http::field known = http::string_to_field(field.first);
+            if (known == http::field::transfer_encoding || known == http::field::content_length
+                || known == http::field::connection)
+                continue;
+        }
         bool valid = !field.first.empty();
         for (char c: field.first)
         {

@@ -249,14 +249,28 @@ std::string statusBody(HTTPResponse::HTTPStatus status)
     return std::to_string(static_cast<int>(status)) + " " + HTTPResponse::getReasonForStatus(status) + "\n";
 }
 
+// The body streams live as long as the connection: building a stream
+// costs more than a small request. Each request gets them with the state
+// and format of a new one (a handler may have left std::hex behind).
+void resetStream(std::ios& stream)
+{
+    stream.exceptions(std::ios::goodbit);
+    stream.clear();
+    stream.flags(std::ios::skipws | std::ios::dec);
+    stream.precision(6);
+    stream.width(0);
+    stream.fill(' ');
+    stream.exceptions(std::ios::badbit);
+}
+
 class ServerRequestImpl: public HTTPServerRequest
 {
 public:
-    ServerRequestImpl(std::streambuf& body, const SocketAddress& client, const SocketAddress& server,
+    ServerRequestImpl(std::istream& body, const SocketAddress& client, const SocketAddress& server,
                       const HTTPServerParams& params):
-        _stream(&body), _client(client), _server(server), _params(params)
+        _stream(body), _client(client), _server(server), _params(params)
     {
-        _stream.exceptions(std::ios::badbit);
+        resetStream(_stream);
     }
 
     std::istream& stream() override { return _stream; }
@@ -265,7 +279,7 @@ public:
     const HTTPServerParams& serverParams() const override { return _params; }
 
 private:
-    std::istream            _stream;
+    std::istream&           _stream;
     const SocketAddress&    _client;
     const SocketAddress&    _server;
     const HTTPServerParams& _params;
@@ -343,6 +357,8 @@ private:
     http::response<http::buffer_body>                    _response;
     BodyInputBuf<true, ServerChannel>                    _in;
     BodyOutputBuf<false, ReplyChannel>                   _out;
+    std::istream                                         _requestBody{&_in};
+    std::ostream                                         _responseBody{&_out};
     SocketAddress                                        _client;
     SocketAddress                                        _server;
     HTTPRequestHandlerFactory&                           _factory;
@@ -371,11 +387,11 @@ namespace {
 class ServerResponseImpl: public HTTPServerResponse
 {
 public:
-    ServerResponseImpl(HTTPServerConnection::Impl& connection, std::streambuf& body, const std::string& version):
-        _connection(connection), _stream(&body)
+    ServerResponseImpl(HTTPServerConnection::Impl& connection, std::ostream& body, const std::string& version):
+        _connection(connection), _stream(body)
     {
         setVersion(version);
-        _stream.exceptions(std::ios::badbit);
+        resetStream(_stream);
     }
 
     std::ostream& send() override
@@ -391,7 +407,7 @@ public:
 
 private:
     HTTPServerConnection::Impl& _connection;
-    std::ostream                _stream;
+    std::ostream&               _stream;
     bool                        _sent = false;
 };
 
@@ -555,7 +571,7 @@ void HTTPServerConnection::Impl::serve()
 bool HTTPServerConnection::Impl::handleRequest(bool keepAlive)
 {
     auto& message = _parser->get();
-    ServerRequestImpl request(_in, _client, _server, _params);
+    ServerRequestImpl request(_requestBody, _client, _server, _params);
     request.setMethod(std::string(message.method_string()));
     request.setURI(std::string(message.target()));
     request.setVersion(versionString(message.version()));
@@ -573,7 +589,7 @@ bool HTTPServerConnection::Impl::handleRequest(bool keepAlive)
               expectContinue ? std::function<void()>([this] { sendContinue(); }) : std::function<void()>());
 
     {
-        ServerResponseImpl response(*this, _out, _requestVersion);
+        ServerResponseImpl response(*this, _responseBody, _requestVersion);
         try
         {
             dispatch(request, response);
@@ -658,12 +674,8 @@ void HTTPServerConnection::Impl::startResponse(HTTPServerResponse& response)
     _response.version(versionNumber(response.getVersion()));
     _response.result(static_cast<unsigned>(response.getStatus()));
     _response.reason(response.getReason());
-    toFields(response, _response);
-
     // Framing is ours to decide, from what the handler asked for.
-    _response.erase(http::field::transfer_encoding);
-    _response.erase(http::field::content_length);
-    _response.erase(http::field::connection);
+    toFields(response, _response, true);
     const bool handlerCloses = response.has(HTTPMessage::CONNECTION) && !response.getKeepAlive();
     // A kept connection holds its worker while idle; when a connection waits
     // for one, this one ends after its reply so that it gets its turn.
@@ -698,7 +710,7 @@ void HTTPServerConnection::Impl::startResponse(HTTPServerResponse& response)
 
 void HTTPServerConnection::Impl::sendError(HTTPResponse::HTTPStatus status, bool close)
 {
-    ServerResponseImpl response(*this, _out, _requestVersion);
+    ServerResponseImpl response(*this, _responseBody, _requestVersion);
     response.setStatusAndReason(status);
     const std::string body = statusBody(status);
     response.setContentType("text/plain; charset=utf-8");
