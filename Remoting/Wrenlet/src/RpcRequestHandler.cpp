@@ -6,6 +6,7 @@
 #include "Tarvo/Net/HTTPServerResponse.h"
 #include "Tarvo/Remoting/ORB.h"
 #include "Tarvo/Remoting/RemotingException.h"
+#include "Tarvo/MemoryStream.h"
 #include "Tarvo/StreamCopier.h"
 
 #include <algorithm>
@@ -20,6 +21,10 @@ namespace Wrenlet {
 
 namespace {
 
+// A Transport (or a thread's call streams) that read a large request keeps
+// the memory of its document; it is not kept for the next request.
+const std::size_t MAX_KEPT_REQUEST = 64 * 1024;
+
 /// Passes what is written on to a stream in blocks, but keeps flushes from
 /// reaching it. The serializer flushes at the end of its document; held back,
 /// the last block leaves together with the end of the chunked body when the
@@ -27,7 +32,14 @@ namespace {
 class HeldFlushBuf: public std::streambuf
 {
 public:
-    explicit HeldFlushBuf(std::ostream& ostr): _ostr(ostr) { setp(_buffer, _buffer + sizeof(_buffer)); }
+    HeldFlushBuf() { setp(_buffer, _buffer + sizeof(_buffer)); }
+
+    /// Starts passing to ostr, dropping anything held for another stream.
+    void start(std::ostream& ostr)
+    {
+        _pOstr = &ostr;
+        setp(_buffer, _buffer + sizeof(_buffer));
+    }
 
     /// Hands what is held on to the stream, without flushing it.
     void release() { pass(); }
@@ -49,13 +61,33 @@ protected:
 private:
     void pass()
     {
-        _ostr.write(pbase(), pptr() - pbase());
+        const std::streamsize count = pptr() - pbase();
         setp(_buffer, _buffer + sizeof(_buffer));
+        if (count > 0)
+            _pOstr->write(_buffer, count);
     }
 
-    std::ostream& _ostr;
+    std::ostream* _pOstr = nullptr; // not owned
     char _buffer[8192];
 };
+
+// The streams of a call, kept by each thread for its next calls: building
+// them costs more than a small call. One call at a time uses them.
+struct CallStreams
+{
+    CallStreams()
+    {
+        reply.exceptions(std::ios::badbit);  // a broken connection ends the request
+    }
+
+    std::string  body;
+    std::istream request{nullptr};
+    HeldFlushBuf held;
+    std::ostream reply{&held};
+    bool         inUse = false;
+};
+
+thread_local CallStreams threadCallStreams;
 
 // A handler serves one request, but building its Transport (serializer,
 // deserializer, their XML writer and parser) costs more than a small call.
@@ -110,9 +142,6 @@ private:
 
 thread_local SpareTransports spareTransports;
 
-// A Transport that read a large request keeps the memory of its document
-// tree; it is not kept for the next request.
-const std::size_t MAX_KEPT_REQUEST = 64 * 1024;
 
 } // namespace
 
@@ -144,14 +173,37 @@ void RpcRequestHandler::handleRequest(Tarvo::Net::HTTPServerRequest& request, Ta
     // the 200 header goes out before the call: the body is read here first,
     // so that an oversized, late or broken one throws from the request stream
     // while the server can still answer with its status for that.
-    std::string body;
+    std::unique_ptr<CallStreams> ptrOwnStreams;
+    CallStreams* pStreams = &threadCallStreams;
+    if (pStreams->inUse)
+    {
+        ptrOwnStreams.reset(new CallStreams);
+        pStreams = ptrOwnStreams.get();
+    }
+    struct InUse
+    {
+        CallStreams& streams;
+        explicit InUse(CallStreams& s): streams(s) { streams.inUse = true; }
+        ~InUse()
+        {
+            streams.inUse = false;
+            streams.request.rdbuf(nullptr);
+            if (streams.body.capacity() > MAX_KEPT_REQUEST)
+                std::string().swap(streams.body);
+        }
+    } inUse(*pStreams);
+
+    std::string& body = pStreams->body;
+    body.clear();
     {
         std::istream& in = request.stream();
         char buffer[8192];
         while (in.read(buffer, sizeof(buffer)).gcount() > 0)
             body.append(buffer, static_cast<std::size_t>(in.gcount()));
     }
-    std::istringstream requestBody(body);
+    Tarvo::MemoryStreamBuf bodyBuf(body.data(), body.size());
+    std::istream& requestBody = pStreams->request;
+    requestBody.rdbuf(&bodyBuf);
 
     response.setContentType(Transport::CONTENT_TYPE);
     if (request.getVersion() != Tarvo::Net::HTTPMessage::HTTP_1_0)
@@ -161,12 +213,12 @@ void RpcRequestHandler::handleRequest(Tarvo::Net::HTTPServerRequest& request, Ta
         // The header goes out before the call's reply: with it when the call
         // is quick, on its own within about a millisecond when it is not.
         responseBody.flush();
-        HeldFlushBuf held(responseBody);
-        std::ostream replyBody(&held);
-        replyBody.exceptions(std::ios::badbit);  // a broken connection ends the request
+        std::ostream& replyBody = pStreams->reply;
+        replyBody.clear();
+        pStreams->held.start(responseBody);
         if (!orb.invoke(uri, requestBody, replyBody, *_ptrTransport))
             writeUnknownObject(replyBody, uri);
-        held.release();
+        pStreams->held.release();
     }
     else
     {
