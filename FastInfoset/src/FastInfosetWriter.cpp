@@ -35,50 +35,74 @@ const std::size_t FULL_TABLE_LOOKUP_LIMIT = 1024;
 
 const std::string EMPTY;
 
-// Sizes of the index caches, powers of two.
-const std::size_t STRING_CACHE_SIZE = 1024;
-const std::size_t NAME_CACHE_SIZE = 512;
+// The writer hands its output to the stream in blocks of this size.
+const std::size_t OUTPUT_BLOCK = 4096;
 
-/// A cache slot for s: length and the first and last octets, mixed. It
-/// costs the same for any length; a collision only costs a miss.
-inline std::size_t quickHash(const std::string& s)
+inline std::uint64_t load64(const char* p)
 {
-    const std::size_t n = s.size();
-    const char* p = s.data();
-    std::uint64_t a = 0;
-    std::uint64_t b = 0;
-    if (n >= 8)
-    {
-        std::memcpy(&a, p, 8);
-        std::memcpy(&b, p + n - 8, 8);
-    }
-    else if (n >= 4)
-    {
-        std::uint32_t x, y;
-        std::memcpy(&x, p, 4);
-        std::memcpy(&y, p + n - 4, 4);
-        a = x;
-        b = y;
-    }
-    else if (n > 0)
-    {
-        a = static_cast<unsigned char>(p[0]) | (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8)
-            | (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16);
-    }
-    std::uint64_t h = (a ^ n) * 0x9E3779B97F4A7C15ull;
-    h ^= (b + n) * 0xC2B2AE3D27D4EB4Full;
-    h ^= h >> 29;
-    return static_cast<std::size_t>(h);
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
 }
 
-/// The largest value the index encoding carries.
-const unsigned int MAX_INTEGER = 0x100000;
-
-/// Stores the low count octets of code, most significant first.
-inline void storeOctets(unsigned char* out, std::uint64_t code, unsigned int count)
+inline std::uint32_t load32(const char* p)
 {
-    for (unsigned int i = 0; i < count; ++i)
-        out[i] = static_cast<unsigned char>(code >> (8 * (count - 1 - i)));
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+inline std::uint64_t mix(std::uint64_t h, std::uint64_t word)
+{
+    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
+}
+
+/// A hash of the n octets at p, continuing h: word by word, the last word
+/// overlapping the one before, so that a short string costs one or two
+/// multiplications and every octet counts.
+inline std::uint64_t hashOctets(std::uint64_t h, const char* p, std::size_t n)
+{
+    h = mix(h, n);
+    if (n >= 8)
+    {
+        const char* const last = p + n - 8;
+        for (; p < last; p += 8) h = mix(h, load64(p));
+        return mix(h, load64(last));
+    }
+    if (n >= 4) return mix(h, (static_cast<std::uint64_t>(load32(p)) << 32) | load32(p + n - 4));
+    if (n > 0)
+    {
+        return mix(h, static_cast<unsigned char>(p[0]) | (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8)
+                          | (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16));
+    }
+    return h;
+}
+
+/// Whether the n octets at a and b are equal; the short keys most names and
+/// values are compared in two overlapping words, without a call.
+inline bool sameOctets(const char* a, const char* b, std::size_t n)
+{
+    if (n >= 8 && n <= 16) return load64(a) == load64(b) && load64(a + n - 8) == load64(b + n - 8);
+    if (n >= 4 && n < 8) return load32(a) == load32(b) && load32(a + n - 4) == load32(b + n - 4);
+    if (n < 4)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    return std::memcmp(a, b, n) == 0;
+}
+
+/// The bits of a and then those of b, as one code; at most 64 bits together.
+inline Encoder::Code join(Encoder::Code a, Encoder::Code b)
+{
+    return Encoder::Code{(a.value << b.bits) | b.value, a.bits + b.bits};
+}
+
+inline void write(BitStreamWriter& writer, Encoder::Code code)
+{
+    writer.write(static_cast<long long>(code.value), static_cast<int>(code.bits));
 }
 
 } // namespace
@@ -87,8 +111,195 @@ const unsigned int FastInfosetWriter::NOT_INDEXED;
 const Tarvo::XML::AttributesImpl FastInfosetWriter::EMPTY_ATTRIBUTES;
 
 
+/// The indices the writer gave or found for strings and names, found again
+/// by content with one probe that compares hashes before octets. The
+/// vocabulary's own lookup costs a hash, a probe and a compare per table, and
+/// a name takes four of them; names and short values repeat all the time.
+///
+/// A key is a kind (a string table's ID, or ELEMENT_NAMES / ATTRIBUTE_NAMES)
+/// with a prefix, a namespace name and a local name; a string is a key with
+/// an empty prefix and namespace name. The cache holds only indices the
+/// vocabulary holds, so a miss is always asked of the vocabulary, and it is
+/// cleared when the working vocabulary is replaced or handed out for changes.
+/// The key octets are copied into blocks of its own.
+class FastInfosetWriter::IndexCache
+{
+public:
+    /// A key's kind and parts; a string's key has its octets as local name.
+    /// Parts are given as octets and lengths, so that the empty prefix and
+    /// namespace name of a string key cost nothing.
+    struct Key
+    {
+        std::uint64_t hash; // never 0
+        unsigned int  kind;
+        const char*   parts[3]; // prefix, namespace name, local name
+        std::size_t   sizes[3];
+    };
+
+    IndexCache() { reset(); }
+
+    static Key key(unsigned int kind, const std::string& s)
+    {
+        return Key{hashOctets(kind + 1, s.data(), s.size()) | 1, kind, {nullptr, nullptr, s.data()}, {0, 0, s.size()}};
+    }
+
+    static Key key(unsigned int kind, const std::string& prefix, const std::string& uri, const std::string& localName)
+    {
+        // Empty parts, the usual prefix and namespace, cost nothing to hash.
+        std::uint64_t h = hashOctets(kind + 1, localName.data(), localName.size());
+        if (!uri.empty()) h = hashOctets(h ^ 0x5555, uri.data(), uri.size());
+        if (!prefix.empty()) h = hashOctets(h ^ 0xAAAA, prefix.data(), prefix.size());
+        return Key{h | 1, kind, {prefix.data(), uri.data(), localName.data()}, {prefix.size(), uri.size(), localName.size()}};
+    }
+
+    /// The index cached for key, or NOT_INDEXED.
+    unsigned int find(const Key& key) const
+    {
+        std::size_t i = key.hash >> _shift;
+        for (unsigned int probes = 0; probes < MAX_PROBES; ++probes)
+        {
+            const Slot& slot = _slots[i];
+            if (slot.hash == key.hash && matches(slot, key)) return slot.index;
+            if (slot.hash == 0) return NOT_INDEXED;
+            i = (i + 1) & _mask;
+        }
+        return NOT_INDEXED;
+    }
+
+    /// Caches index for key, which find() did not know.
+    void insert(const Key& key, unsigned int index)
+    {
+        const std::size_t length = key.sizes[0] + key.sizes[1] + key.sizes[2];
+        if (length > MAX_KEY) return;
+        if (2 * (_count + 1) > _slots.size()) grow();
+        Slot* pSlot = freeSlot(key.hash);
+        if (!pSlot) return;
+        char* const pKey = allocate(length);
+        char* p = pKey;
+        for (int part = 0; part < 3; ++part)
+        {
+            if (key.sizes[part] == 0) continue;
+            std::memcpy(p, key.parts[part], key.sizes[part]);
+            p += key.sizes[part];
+        }
+        *pSlot = Slot{key.hash, pKey, index, key.kind, static_cast<std::uint32_t>(key.sizes[0]),
+                      static_cast<std::uint32_t>(key.sizes[1]), static_cast<std::uint32_t>(key.sizes[2])};
+        ++_count;
+    }
+
+    void clear()
+    {
+        if (_count > 0) reset();
+    }
+
+private:
+    struct Slot
+    {
+        std::uint64_t hash; // 0: free
+        const char*   pKey; // the key's parts, one after another
+        std::uint32_t index;
+        std::uint32_t kind;
+        std::uint32_t sizes[3];
+    };
+
+    static const std::size_t FIRST_SLOTS = 1024;  // a power of two
+    static const std::size_t BLOCK = 64 * 1024;   // key octets per block
+    static const std::size_t MAX_KEY = 1u << 30;
+    // A run of colliding keys longer than this is not searched further:
+    // the vocabulary answers them instead, so no input makes the cache slow.
+    static const unsigned int MAX_PROBES = 32;
+
+    static bool matches(const Slot& slot, const Key& key)
+    {
+        if (slot.kind != key.kind || slot.sizes[2] != key.sizes[2] || slot.sizes[1] != key.sizes[1]
+            || slot.sizes[0] != key.sizes[0])
+            return false;
+        // Empty parts, mostly prefix and namespace name, are not compared.
+        const char* p = slot.pKey;
+        for (int part = 0; part < 2; ++part)
+        {
+            if (key.sizes[part] != 0 && !sameOctets(p, key.parts[part], key.sizes[part])) return false;
+            p += key.sizes[part];
+        }
+        return sameOctets(p, key.parts[2], key.sizes[2]);
+    }
+
+    Slot* freeSlot(std::uint64_t hash)
+    {
+        std::size_t i = hash >> _shift;
+        for (unsigned int probes = 0; probes < MAX_PROBES; ++probes)
+        {
+            if (_slots[i].hash == 0) return &_slots[i];
+            i = (i + 1) & _mask;
+        }
+        return nullptr;
+    }
+
+    void reset()
+    {
+        _slots.assign(FIRST_SLOTS, Slot());
+        setSize(FIRST_SLOTS);
+        _count = 0;
+        _blocks.clear();
+        _pFree = nullptr;
+        _free = 0;
+    }
+
+    void setSize(std::size_t size)
+    {
+        _mask = size - 1;
+        _shift = 64;
+        for (std::size_t n = size; n > 1; n >>= 1) --_shift;
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(2 * _slots.size(), Slot());
+        old.swap(_slots);
+        setSize(_slots.size());
+        _count = 0;
+        for (const Slot& slot: old)
+        {
+            if (slot.hash == 0) continue;
+            Slot* pSlot = freeSlot(slot.hash);
+            if (!pSlot) continue; // dropped: the vocabulary still answers it
+            *pSlot = slot;
+            ++_count;
+        }
+    }
+
+    char* allocate(std::size_t length)
+    {
+        if (length > _free)
+        {
+            // A key longer than a quarter block gets a block of its own, so that blocks stay well used.
+            if (length > BLOCK / 4)
+            {
+                _blocks.emplace_back(new char[length]);
+                return _blocks.back().get();
+            }
+            _blocks.emplace_back(new char[BLOCK]);
+            _pFree = _blocks.back().get();
+            _free = BLOCK;
+        }
+        char* p = _pFree;
+        _pFree += length;
+        _free -= length;
+        return p;
+    }
+
+    std::vector<Slot>                    _slots;
+    std::size_t                          _mask;
+    unsigned int                         _shift; // the slot of a hash is its top bits
+    std::size_t                          _count;
+    std::vector<std::unique_ptr<char[]>> _blocks;
+    char*                                _pFree;
+    std::size_t                          _free;
+};
+
+
 FastInfosetWriter::FastInfosetWriter(std::ostream& ostr):
-    _writer(ostr, false),
+    _writer(ostr, false, OUTPUT_BLOCK),
     _writeXMLDeclaration(false),
     _vocabulary(DocumentVocabulary::VOC_HASH),
     _externalVocabulary(DocumentVocabulary::DONT_INITIALIZE)
@@ -99,7 +310,7 @@ FastInfosetWriter::FastInfosetWriter(std::ostream& ostr):
 
 FastInfosetWriter::FastInfosetWriter(std::ostream& ostr, bool writeXMLDeclaration,
                                      DocumentVocabulary::VocabularyImpl impl):
-    _writer(ostr, false),
+    _writer(ostr, false, OUTPUT_BLOCK),
     _writeXMLDeclaration(writeXMLDeclaration),
     _vocabulary(impl),
     _externalVocabulary(DocumentVocabulary::DONT_INITIALIZE)
@@ -110,7 +321,7 @@ FastInfosetWriter::FastInfosetWriter(std::ostream& ostr, bool writeXMLDeclaratio
 
 FastInfosetWriter::FastInfosetWriter(std::ostream& ostr, bool writeXMLDeclaration,
                                      const DocumentVocabulary& vocabulary):
-    _writer(ostr, false),
+    _writer(ostr, false, OUTPUT_BLOCK),
     _writeXMLDeclaration(writeXMLDeclaration),
     _vocabulary(vocabulary),
     _externalVocabulary(DocumentVocabulary::DONT_INITIALIZE)
@@ -140,57 +351,14 @@ void FastInfosetWriter::init()
     _states.push_back(UNINITIALIZED);
     _ptrText = new NullEncoding();
     _textPending = false;
-    _stringCache.resize(STRING_CACHE_SIZE);
-    _nameCache.resize(NAME_CACHE_SIZE);
-    for (CachedString& c: _stringCache) c.epoch = 0;
-    for (CachedName& c: _nameCache) c.epoch = 0;
-    _cacheEpoch = 1;
+    _ptrIndexCache.reset(new IndexCache);
+    _declarations.assign(1, 0);
 }
 
 
 void FastInfosetWriter::invalidateCaches()
 {
-    if (++_cacheEpoch == 0)
-    {
-        for (CachedString& c: _stringCache) c.epoch = 0;
-        for (CachedName& c: _nameCache) c.epoch = 0;
-        _cacheEpoch = 1;
-    }
-}
-
-
-inline std::size_t FastInfosetWriter::nameSlot(const std::string& prefix, const std::string& uri,
-                                        const std::string& localName, bool isElement)
-{
-    // The namespace and prefix by their lengths only: a document rarely has
-    // the same local name in two namespaces, and a collision only costs a miss.
-    return (quickHash(localName) + uri.size() * 0x2F1u + prefix.size() * 0x9E37u + (isElement ? 1 : 0))
-        & (NAME_CACHE_SIZE - 1);
-}
-
-
-inline unsigned int FastInfosetWriter::cachedName(const std::string& prefix, const std::string& uri,
-                                           const std::string& localName, bool isElement) const
-{
-    const CachedName& cached = _nameCache[nameSlot(prefix, uri, localName, isElement)];
-    if (cached.epoch == _cacheEpoch && cached.isElement == isElement && cached.localName == localName
-        && cached.uri == uri && cached.prefix == prefix)
-        return cached.index;
-    return NOT_INDEXED;
-}
-
-
-inline std::size_t FastInfosetWriter::stringSlot(DocumentVocabulary::ID id, const std::string& s)
-{
-    return (quickHash(s) + static_cast<std::size_t>(id) * 0x9E37u) & (STRING_CACHE_SIZE - 1);
-}
-
-
-inline unsigned int FastInfosetWriter::cachedString(DocumentVocabulary::ID id, const std::string& s) const
-{
-    const CachedString& c = _stringCache[stringSlot(id, s)];
-    if (c.epoch == _cacheEpoch && c.id == id && c.value == s) return c.index;
-    return NOT_INDEXED;
+    _ptrIndexCache->clear();
 }
 
 
@@ -216,6 +384,7 @@ void FastInfosetWriter::startDocument()
     writeHeader();
     _states.push_back(IN_DOCUMENT);
     _namespaces.reset();
+    _declarations.assign(1, 0);
 }
 
 
@@ -247,7 +416,7 @@ void FastInfosetWriter::startElement(const std::string& uri, const std::string& 
     const std::string* pLocalName = &localName;
     if (!localName.empty() && (qname.empty() || qname == localName))
     {
-        if (!uri.empty() && !_namespaces.isMapped(uri)) _namespaces.declarePrefix(newPrefix(), uri);
+        if (!uri.empty() && !_namespaces.isMapped(uri)) declarePrefix(newPrefix(), uri);
         // No prefix given: the default namespace serves when it is this one,
         // so that an unprefixed element keeps having none.
         if (uri.empty() || _namespaces.getURI(EMPTY) == uri)
@@ -268,7 +437,7 @@ void FastInfosetWriter::startElement(const std::string& uri, const std::string& 
         else
             _elementPrefix.assign(qname, 0, colon);
         if (_elementPrefix.empty()) _elementPrefix = _namespaces.getPrefix(uri);
-        if (!uri.empty() && _namespaces.getURI(_elementPrefix) != uri) _namespaces.declarePrefix(_elementPrefix, uri);
+        if (!uri.empty() && _namespaces.getURI(_elementPrefix) != uri) declarePrefix(_elementPrefix, uri);
     }
     else
     {
@@ -293,6 +462,7 @@ void FastInfosetWriter::endElement(const std::string&, const std::string&, const
     _writer.write(0xF, 4);
     if (_states.size() > 1) _states.pop_back();
     _namespaces.popContext();
+    _declarations.pop_back();
 }
 
 
@@ -377,13 +547,16 @@ void FastInfosetWriter::queueText(const char* data, std::size_t length)
     // a new plain-text encoding.
     // Plain text alone in the queue stays out of it, marked by _textPending,
     // so that the common run of text costs no reference counting.
+    std::string& text = _ptrText.get()->content();
     if (_textPending)
     {
-        _ptrText->content().append(data, length);
+        text.append(data, length);
     }
     else if (_characters.empty() && _ptrText->referenceCount() == 1)
     {
-        _ptrText->content().assign(data, length);
+        // Cleared and appended: assign() takes a slower general path.
+        text.clear();
+        text.append(data, length);
         _textPending = true;
     }
     else if (!_characters.empty() && _characters.back().get() == _ptrText.get())
@@ -428,30 +601,31 @@ void FastInfosetWriter::handleCharacters()
 {
     if (_textPending)
     {
+        // The common case, one run of plain text, without the general loop.
         _textPending = false;
-        const std::string& text = _ptrText->content();
+        const std::string& text = _ptrText.get()->content();
         if (!text.empty())
         {
             ensureHeader();
             pad();
-            writeAlignedString(text, DocumentVocabulary::CONTENT_CHARACTER_CHUNK, nullptr, 0);
+            // 10 (character chunk) and the string from the third bit, in one write.
+            Encoder::Code code;
+            bool literal;
+            unsigned int idx;
+            if (nonIdentifyingCode(text, DocumentVocabulary::CONTENT_CHARACTER_CHUNK, 2, code, literal, idx))
+            {
+                write(_writer, join(Encoder::Code{2, 2}, code));
+                if (literal) _writer.write(text);
+            }
+            else
+            {
+                _writer.write(2, 2);
+                writeNonIdentifyingStringOrIndex(text, DocumentVocabulary::CONTENT_CHARACTER_CHUNK);
+            }
         }
         return;
     }
     if (_characters.empty()) return;
-    if (_characters.size() == 1 && _characters.front().get() == _ptrText.get())
-    {
-        // The common case, one run of plain text, without the general loop.
-        const std::string& text = _ptrText->content();
-        if (!text.empty())
-        {
-            ensureHeader();
-            pad();
-            writeAlignedString(text, DocumentVocabulary::CONTENT_CHARACTER_CHUNK, nullptr, 0);
-        }
-        _characters.clear();
-        return;
-    }
     // An empty chunk has no form in the format: it is dropped, and a queue of
     // nothing but empty chunks writes nothing at all.
     bool any = false;
@@ -491,7 +665,13 @@ void FastInfosetWriter::processingInstruction(const std::string& target, const s
 void FastInfosetWriter::startPrefixMapping(const std::string& prefix, const std::string& uri)
 {
     if (prefix == Tarvo::XML::NamespaceSupport::XML_NAMESPACE_PREFIX) return;
-    _namespaces.declarePrefix(prefix, uri);
+    declarePrefix(prefix, uri);
+}
+
+
+void FastInfosetWriter::declarePrefix(const std::string& prefix, const std::string& uri)
+{
+    if (_namespaces.declarePrefix(prefix, uri)) ++_declarations.back();
 }
 
 
@@ -518,7 +698,7 @@ const std::string& FastInfosetWriter::attributePrefix(const std::string& qnamePr
     // needs a real prefix: its own, another one bound to its URI, or a new one.
     if (!qnamePrefix.empty() && qnamePrefix != Tarvo::XML::NamespaceSupport::XMLNS_NAMESPACE_PREFIX)
     {
-        if (_namespaces.getURI(qnamePrefix) != uri) _namespaces.declarePrefix(qnamePrefix, uri);
+        if (_namespaces.getURI(qnamePrefix) != uri) declarePrefix(qnamePrefix, uri);
         return qnamePrefix;
     }
     const std::string& bound = _namespaces.getPrefix(uri);
@@ -530,7 +710,7 @@ const std::string& FastInfosetWriter::attributePrefix(const std::string& qnamePr
         if (!p.empty() && _namespaces.getURI(p) == uri) return p;
     }
     _generatedPrefix = newPrefix();
-    _namespaces.declarePrefix(_generatedPrefix, uri);
+    declarePrefix(_generatedPrefix, uri);
     return _generatedPrefix;
 }
 
@@ -581,15 +761,19 @@ void FastInfosetWriter::handleNamespaces(const Tarvo::XML::Attributes& attribute
     }
 
     _namespaceMap.clear();
-    _prefixSet.clear();
-    _namespaces.getDeclaredPrefixes(_prefixSet);
-    for (const std::string& prefix: _prefixSet)
+    if (_declarations.back() != 0)
     {
-        if (prefix == Tarvo::XML::NamespaceSupport::XML_NAMESPACE_PREFIX) continue;
-        _namespaceMap.emplace_back(prefix, _namespaces.getURI(prefix));
+        _prefixSet.clear();
+        _namespaces.getDeclaredPrefixes(_prefixSet);
+        for (const std::string& prefix: _prefixSet)
+        {
+            if (prefix == Tarvo::XML::NamespaceSupport::XML_NAMESPACE_PREFIX) continue;
+            _namespaceMap.emplace_back(prefix, _namespaces.getURI(prefix));
+        }
     }
 
     _namespaces.pushContext();
+    _declarations.push_back(0);
 }
 
 
@@ -613,33 +797,16 @@ void FastInfosetWriter::writeElement(const std::string& prefix, const std::strin
                                      const NamespaceMap& namespaceMap)
 {
     if (_writer.bitPosition() != 1) throw FISEncodingException("Illegal startposition for an Element value");
-    const unsigned int idx = namespaceMap.empty() ? cachedName(prefix, uri, localName, true) : NOT_INDEXED;
-    if (idx >= 1 && idx <= MAX_INTEGER)
+    const unsigned int nameIndex = namespaceMap.empty() ? cachedName(prefix, uri, localName, true) : NOT_INDEXED;
+    if (nameIndex != NOT_INDEXED)
     {
-        // The attributes bit and the name index from the third bit in one write.
-        const unsigned int a = attributeCount > 0 ? 1 : 0;
-        if (idx <= 32)
-            _writer.write(static_cast<int>((a << 6) | (idx - 1)), 7);
-        else if (idx <= 2080)
-            _writer.write(static_cast<int>((a << 14) | 0x2000 | (idx - 33)), 15);
-        else if (idx <= 526368)
-            _writer.write(static_cast<int>((a << 22) | 0x280000 | (idx - 2081)), 23);
-        else
-            _writer.write(static_cast<int>((a << 30) | 0x30000000 | (idx - 526369)), 31);
+        // The attributes bit and a name written before in one write.
+        write(_writer, join(Encoder::Code{attributeCount > 0 ? 1u : 0u, 1}, Encoder::integerCode(2, nameIndex)));
     }
     else
     {
         _writer.write(attributeCount > 0);
-        if (!namespaceMap.empty())
-        {
-            _writer.write(0x38, 6); // 111000
-            for (const auto& binding: namespaceMap)
-            {
-                _writer.write(0x33, 6); // 110011
-                writeNamespaceAttribute(binding.first, binding.second);
-            }
-            _writer.write(0x3C0, 10); // 1111, then 000000 up to the name's third bit
-        }
+        writeNamespaceAttributes(namespaceMap);
         writeQualifiedNameOrIndex(prefix, uri, localName, true);
     }
     if (attributeCount > 0)
@@ -647,7 +814,6 @@ void FastInfosetWriter::writeElement(const std::string& prefix, const std::strin
         for (std::size_t i = 0; i < attributeCount; ++i)
         {
             const PendingAttribute& av = attributes[i];
-            if (!_attributeValueHook && _writer.bitPosition() == 0 && writeCachedAttribute(av)) continue;
             _writer.write(false);
             writeAttribute(av.prefix, *av.pURI, *av.pLocalName, *av.pValue);
         }
@@ -656,12 +822,47 @@ void FastInfosetWriter::writeElement(const std::string& prefix, const std::strin
 }
 
 
+void FastInfosetWriter::writeNamespaceAttributes(const NamespaceMap& namespaceMap)
+{
+    if (!namespaceMap.empty())
+    {
+        _writer.write(0x38, 6); // 111000
+        for (const auto& binding: namespaceMap)
+        {
+            _writer.write(0x33, 6); // 110011
+            writeNamespaceAttribute(binding.first, binding.second);
+        }
+        _writer.write(0x3C0, 10); // 1111, then 000000 up to the name's third bit
+    }
+}
+
+
 void FastInfosetWriter::writeAttribute(const std::string& prefix, const std::string& uri,
                                        const std::string& localName, const std::string& value)
 {
     if (_writer.bitPosition() != 1) throw FISEncodingException("Illegal startposition for a Attribute value");
+    // A name written before and its value in one write.
+    const unsigned int nameIndex = _attributeValueHook ? NOT_INDEXED : cachedName(prefix, uri, localName, false);
+    if (nameIndex != NOT_INDEXED)
+    {
+        const Encoder::Code name = Encoder::integerCode(1, nameIndex);
+        Encoder::Code valueCode;
+        bool literal;
+        unsigned int valueIndex;
+        if (nonIdentifyingCode(value, DocumentVocabulary::ATTRIBUTE_VALUE, (1 + name.bits) % 8, valueCode, literal,
+                               valueIndex))
+        {
+            write(_writer, join(name, valueCode));
+            if (literal) _writer.write(value);
+            return;
+        }
+    }
     writeQualifiedNameOrIndex(prefix, uri, localName, false);
-    writeAttributeValue(value);
+    // The virtual hook only when asked for: most writers never override it.
+    if (_attributeValueHook)
+        writeAttributeValue(value);
+    else
+        writeNonIdentifyingStringOrIndex(value, DocumentVocabulary::ATTRIBUTE_VALUE);
 }
 
 
@@ -749,40 +950,39 @@ unsigned int FastInfosetWriter::lookupOrEnter(Vocabulary<T>& voc, int pos, const
 
 unsigned int FastInfosetWriter::enterString(DocumentVocabulary::ID id, const std::string& s, bool& existed)
 {
-    CachedString& c = _stringCache[stringSlot(id, s)];
-    if (c.epoch == _cacheEpoch && c.id == id && c.value == s)
-    {
-        existed = true;
-        return c.index;
-    }
-    const unsigned int idx = lookupOrEnter(*_vocabulary.vocabulary(id), id, s, existed);
-    if (idx != NOT_INDEXED)
-    {
-        c.epoch = _cacheEpoch;
-        c.index = idx;
-        c.id = id;
-        c.value = s;
-    }
+    const unsigned int idx = _ptrIndexCache->find(IndexCache::key(id, s));
+    if (idx == NOT_INDEXED) return enterUncached(id, s, existed);
+    existed = true;
     return idx;
+}
+
+
+unsigned int FastInfosetWriter::enterUncached(DocumentVocabulary::ID id, const std::string& s, bool& existed)
+{
+    const unsigned int idx = lookupOrEnter(*_vocabulary.vocabulary(id), id, s, existed);
+    if (idx != NOT_INDEXED) _ptrIndexCache->insert(IndexCache::key(id, s), idx);
+    return idx;
+}
+
+
+unsigned int FastInfosetWriter::cachedName(const std::string& prefix, const std::string& uri,
+                                           const std::string& localName, bool isElement) const
+{
+    return _ptrIndexCache->find(IndexCache::key(isElement ? ELEMENT_NAMES : ATTRIBUTE_NAMES, prefix, uri, localName));
 }
 
 
 unsigned int FastInfosetWriter::findString(DocumentVocabulary::ID id, const std::string& s, bool& existed)
 {
-    CachedString& c = _stringCache[stringSlot(id, s)];
-    if (c.epoch == _cacheEpoch && c.id == id && c.value == s)
+    const IndexCache::Key key = IndexCache::key(id, s);
+    unsigned int idx = _ptrIndexCache->find(key);
+    if (idx != NOT_INDEXED)
     {
         existed = true;
-        return c.index;
+        return idx;
     }
-    const unsigned int idx = lookup(*_vocabulary.vocabulary(id), id, s, existed);
-    if (existed)
-    {
-        c.epoch = _cacheEpoch;
-        c.index = idx;
-        c.id = id;
-        c.value = s;
-    }
+    idx = lookup(*_vocabulary.vocabulary(id), id, s, existed);
+    if (existed) _ptrIndexCache->insert(key, idx);
     return idx;
 }
 
@@ -821,12 +1021,47 @@ void FastInfosetWriter::writeIdentifyingStringIndex(unsigned int index)
 }
 
 
+bool FastInfosetWriter::nonIdentifyingCode(const std::string& s, DocumentVocabulary::ID id, unsigned int position,
+                                           Encoder::Code& code, bool& literal, unsigned int& idx)
+{
+    if (_states.back() == IN_CDATA) return false;
+    idx = NOT_INDEXED;
+    if (s.size() <= _maxIndexedStringLength)
+    {
+        bool existed;
+        idx = enterString(id, s, existed);
+        if (existed)
+        {
+            // 1, then the index from the next bit.
+            code = join(Encoder::Code{1, 1}, Encoder::integerCode(position + 1, idx));
+            literal = false;
+            return true;
+        }
+    }
+    // 0, the add-to-table bit, 00 (UTF-8), then the length from four bits on.
+    // The empty string never gets here: every table holds it.
+    code = join(Encoder::Code{idx != NOT_INDEXED ? 4u : 0u, 4}, Encoder::stringLengthCode(position + 4, s.size()));
+    literal = true;
+    return true;
+}
+
+
 unsigned int FastInfosetWriter::writeNonIdentifyingStringOrIndex(const std::string& s, DocumentVocabulary::ID id)
 {
     const unsigned int position = _writer.bitPosition();
     if (position != 0 && position != 2)
         throw FISEncodingException("Illegal startposition for a NonIdentifyingStringOrIndex value");
-    unsigned int idx = NOT_INDEXED;
+    Encoder::Code code;
+    bool literal;
+    unsigned int idx;
+    if (nonIdentifyingCode(s, id, position, code, literal, idx))
+    {
+        write(_writer, code);
+        if (literal) _writer.write(s);
+        return idx;
+    }
+    // Inside a CDATA section the string is written with the section's algorithm.
+    idx = NOT_INDEXED;
     if (s.size() <= _maxIndexedStringLength)
     {
         bool existed;
@@ -878,10 +1113,17 @@ void FastInfosetWriter::writeEncodedCharacterString(const std::string& s, unsign
         Encoder::integer(_writer, algorithm);
         encode(_writer, s);
     }
-    else
+    else if (s.empty())
     {
         _writer.write(0, 2);
-        Encoder::nonEmptyOctetString(_writer, s);
+        Encoder::nonEmptyOctetString(_writer, s); // refuses it
+    }
+    else
+    {
+        // 00 (UTF-8) and the length in one write, then the octets.
+        const Encoder::Code length = Encoder::stringLengthCode(position + 2, s.size());
+        _writer.write(static_cast<long long>(length.value), static_cast<int>(length.bits + 2));
+        _writer.write(s);
     }
 }
 
@@ -921,12 +1163,14 @@ unsigned int FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& pre
         throw FISEncodingException("Illegal startposition for a writeQualifiedNameOrIndex value");
     tarvo_assert(!localName.empty());
 
-    CachedName& cached = _nameCache[nameSlot(prefix, uri, localName, isElement)];
-    if (cached.epoch == _cacheEpoch && cached.isElement == isElement && cached.localName == localName
-        && cached.uri == uri && cached.prefix == prefix)
+    // One probe finds a name written before; the vocabulary would look up
+    // its three parts and then the name.
+    const IndexCache::Key key = IndexCache::key(isElement ? ELEMENT_NAMES : ATTRIBUTE_NAMES, prefix, uri, localName);
+    const unsigned int cached = _ptrIndexCache->find(key);
+    if (cached != NOT_INDEXED)
     {
-        Encoder::integer(_writer, cached.index);
-        return cached.index;
+        Encoder::integer(_writer, cached);
+        return cached;
     }
 
     bool existed = true;
@@ -959,153 +1203,8 @@ unsigned int FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& pre
             _writer.write(0xF, 4);
         idx = writeQualifiedName(prefix, uri, localName, isElement);
     }
-    if (idx != NOT_INDEXED)
-    {
-        cached.epoch = _cacheEpoch;
-        cached.index = idx;
-        cached.isElement = isElement;
-        cached.prefix = prefix;
-        cached.uri = uri;
-        cached.localName = localName;
-    }
+    if (idx != NOT_INDEXED) _ptrIndexCache->insert(key, idx);
     return idx;
-}
-
-
-bool FastInfosetWriter::writeCachedAttribute(const PendingAttribute& av)
-{
-    const unsigned int idx = cachedName(av.prefix, *av.pURI, *av.pLocalName, false);
-    if (idx > MAX_INTEGER) return false;
-    // Bit 0 (attribute), then the name index from the second bit, as writeQualifiedNameOrIndex does.
-    unsigned char head[4] = {0, 0, 0, 0};
-    unsigned int count;
-    if (idx == 0)
-    {
-        head[0] = 0x7F;
-        count = 1;
-    }
-    else if (idx <= 64)
-    {
-        head[0] = static_cast<unsigned char>(idx - 1);
-        count = 1;
-    }
-    else if (idx <= 8256)
-    {
-        storeOctets(head, 0x4000 | (idx - 65), 2);
-        count = 2;
-    }
-    else
-    {
-        storeOctets(head, 0x600000 | (idx - 8257), 3);
-        count = 3;
-    }
-    writeAlignedString(*av.pValue, DocumentVocabulary::ATTRIBUTE_VALUE, head, count);
-    return true;
-}
-
-
-void FastInfosetWriter::writeAlignedString(const std::string& s, DocumentVocabulary::ID id,
-                                           const unsigned char* head, unsigned int headCount)
-{
-    // What writeNonIdentifyingStringOrIndex writes from the first bit (an
-    // attribute value) or, for a character chunk, the bits 10 and what it
-    // writes from the third bit, gathered into whole octets after head.
-    const bool chunk = id == DocumentVocabulary::CONTENT_CHARACTER_CHUNK;
-    unsigned char buffer[80];
-    // A fixed-size copy: a variable one is a call to memcpy for one to three octets.
-    if (headCount) std::memcpy(buffer, head, 4);
-    unsigned int count = headCount;
-    const unsigned int lead = chunk ? 0x80u : 0u;
-    unsigned int idx = NOT_INDEXED;
-    if (s.size() <= _maxIndexedStringLength)
-    {
-        bool existed = true;
-        idx = cachedString(id, s);
-        if (idx == NOT_INDEXED) idx = enterString(id, s, existed);
-        if (existed)
-        {
-            if (idx <= MAX_INTEGER && !(chunk && idx == 0))
-            {
-                std::uint64_t code;
-                unsigned int octets;
-                if (!chunk)
-                {
-                    // 1, then the index from the second bit
-                    if (idx == 0) { code = 0xFF; octets = 1; }
-                    else if (idx <= 64) { code = 0x80 | (idx - 1); octets = 1; }
-                    else if (idx <= 8256) { code = 0xC000 | (idx - 65); octets = 2; }
-                    else { code = 0xE00000 | (idx - 8257); octets = 3; }
-                }
-                else
-                {
-                    // 10 1, then the index from the fourth bit
-                    if (idx <= 16) { code = 0xA0 | (idx - 1); octets = 1; }
-                    else if (idx <= 1040) { code = 0xB000 | (idx - 17); octets = 2; }
-                    else if (idx <= 263184) { code = 0xB40000 | (idx - 1041); octets = 3; }
-                    else { code = 0xB8000000u | (idx - 263185); octets = 4; }
-                }
-                storeOctets(buffer + count, code, octets);
-                _writer.write(reinterpret_cast<const char*>(buffer), count + octets);
-                return;
-            }
-            // Not representable: the primitive refuses it with its own message.
-            _writer.write(reinterpret_cast<const char*>(buffer), count);
-            if (chunk) _writer.write(2, 2);
-            writeNonIdentifyingStringOrIndex(s, id);
-            return;
-        }
-    }
-    const std::size_t length = s.size();
-    if (length == 0 || _states.back() == IN_CDATA)
-    {
-        _writer.write(reinterpret_cast<const char*>(buffer), count);
-        if (chunk) _writer.write(2, 2);
-        // Literal, add-to-table bit and the string as the primitives write it.
-        _writer.write(false);
-        _writer.write(idx != NOT_INDEXED);
-        writeEncodedCharacterString(s, 0);
-        return;
-    }
-    // Literal: 0, the add-to-table bit, 00 (UTF-8), then the length from the
-    // fifth bit (value) or the seventh (chunk) and the octets.
-    const std::uint64_t flags = lead | (idx != NOT_INDEXED ? 0x40u >> (chunk ? 2 : 0) : 0u);
-    std::uint64_t code;
-    unsigned int octets;
-    if (!chunk)
-    {
-        if (length <= 8) { code = flags | (length - 1); octets = 1; }
-        else if (length <= 264) { code = (flags << 8) | 0x800 | (length - 9); octets = 2; }
-        else if (length - 265 <= 0xFFFFFFFFul) { code = (flags << 32) | 0xC00000000ull | (length - 265); octets = 5; }
-        else { octets = 0; code = 0; }
-    }
-    else
-    {
-        if (length <= 2) { code = flags | (length - 1); octets = 1; }
-        else if (length <= 258) { code = (flags << 8) | 0x200 | (length - 3); octets = 2; }
-        else if (length - 259 <= 0xFFFFFFFFul) { code = (flags << 32) | 0x300000000ull | (length - 259); octets = 5; }
-        else { octets = 0; code = 0; }
-    }
-    if (octets == 0)
-    {
-        _writer.write(reinterpret_cast<const char*>(buffer), count);
-        if (chunk) _writer.write(2, 2);
-        _writer.write(false);
-        _writer.write(idx != NOT_INDEXED);
-        writeEncodedCharacterString(s, 0);
-        return;
-    }
-    storeOctets(buffer + count, code, octets);
-    count += octets;
-    if (length <= sizeof(buffer) - count)
-    {
-        std::memcpy(buffer + count, s.data(), length);
-        _writer.write(reinterpret_cast<const char*>(buffer), count + length);
-    }
-    else
-    {
-        _writer.write(reinterpret_cast<const char*>(buffer), count);
-        _writer.write(s.data(), static_cast<unsigned long>(length));
-    }
 }
 
 

@@ -4,6 +4,7 @@
 #include "Tarvo/AutoPtr.h"
 #include "Tarvo/FastInfoset/BitStreamWriter.h"
 #include "Tarvo/FastInfoset/DocumentVocabulary.h"
+#include "Tarvo/FastInfoset/Encoder.h"
 #include "Tarvo/FastInfoset/EncodingAlgorithm.h"
 #include "Tarvo/FastInfoset/FISContentHandler.h"
 #include "Tarvo/FastInfoset/FISDocumentHandler.h"
@@ -39,6 +40,9 @@ class NullEncoding;
 /// The output stream is not owned and must outlive the writer. The writer
 /// owns its bit stream writer, its vocabularies and its queue of pending
 /// character data. One thread at a time.
+///
+/// Output is collected in blocks of a few kilobytes and reaches the stream
+/// when a block is full, at endDocument and when the writer is destroyed.
 ///
 /// The document header is written when the first element starts (or at
 /// endDocument): comments, processing instructions and the document type
@@ -231,6 +235,8 @@ protected:
     virtual void writeAttributeValue(const std::string& value);
     void setAttributeValueHook(bool on);
     void writeNamespaceAttribute(const std::string& prefix, const std::string& uri);
+    /// The namespace attributes of an element, when it has any, up to its name.
+    void writeNamespaceAttributes(const NamespaceMap& namespaceMap);
     std::string newPrefix();
     static const std::string& nameToString(const std::string& localName, const std::string& qname);
 
@@ -323,29 +329,27 @@ private:
     bool isFull(const void* pTable, int pos, std::size_t size) const;
 
     /// The string-table forms of lookupOrEnter and lookup, answered from the
-    /// cache of indices when the string was seen before.
+    /// index cache when the string was seen before.
     unsigned int enterString(DocumentVocabulary::ID id, const std::string& s, bool& existed);
     unsigned int findString(DocumentVocabulary::ID id, const std::string& s, bool& existed);
-    void invalidateCaches();
-    /// The index the caches hold for a name, or NOT_INDEXED.
+    /// enterString() for a string the cache does not hold.
+    unsigned int enterUncached(DocumentVocabulary::ID id, const std::string& s, bool& existed);
+    /// The index the cache holds for a name, or NOT_INDEXED.
     unsigned int cachedName(const std::string& prefix, const std::string& uri, const std::string& localName,
                             bool isElement) const;
 
-    // Whole constructs at a byte boundary in one or two writes, for the
-    // frequent forms; the same bits as the primitives write.
+    /// What writeNonIdentifyingStringOrIndex writes for s at position (0 or
+    /// 2) except the octets of a literal, entering s as it does; literal
+    /// tells whether the octets follow. False, with nothing looked up, where
+    /// only that primitive writes it: inside a CDATA section.
+    bool nonIdentifyingCode(const std::string& s, DocumentVocabulary::ID id, unsigned int position,
+                            Encoder::Code& code, bool& literal, unsigned int& idx);
+    /// Forgets every cached index: the working vocabulary was replaced or handed out for changes.
+    void invalidateCaches();
 
-    /// Attribute av with its leading 0 bit, when its name is cached; else false, writing nothing.
-    bool writeCachedAttribute(const PendingAttribute& av);
-    /// At a byte boundary, the headCount (at most 3) octets of head (4 readable), then s as an attribute value
-    /// (id ATTRIBUTE_VALUE) or as a character chunk with its leading bits 10
-    /// (id CONTENT_CHARACTER_CHUNK).
-    void writeAlignedString(const std::string& s, DocumentVocabulary::ID id, const unsigned char* head,
-                            unsigned int headCount);
-    /// The index the caches hold for s in table id, or NOT_INDEXED.
-    unsigned int cachedString(DocumentVocabulary::ID id, const std::string& s) const;
-    static std::size_t stringSlot(DocumentVocabulary::ID id, const std::string& s);
-    static std::size_t nameSlot(const std::string& prefix, const std::string& uri, const std::string& localName,
-                                bool isElement);
+    /// Binds prefix to uri in the current namespace context and notes that
+    /// the context declares something.
+    void declarePrefix(const std::string& prefix, const std::string& uri);
 
     /// A namespace-qualified attribute's prefix: a non-empty one bound to uri,
     /// or a generated one, declared in the current context.
@@ -377,29 +381,14 @@ private:
 
     FullTable                    _fullTables[TABLE_COUNT];
 
-    // Indices of names and strings written before, so that a repeated one
-    // skips the vocabulary's hashing and probing. Indices never change once
-    // given, so an entry stays right until the working vocabulary is replaced
-    // or handed out for changes; then the epoch moves on and every entry is stale.
-    struct CachedString
-    {
-        std::uint32_t epoch; // 0: empty
-        std::uint32_t index;
-        int           id;
-        std::string   value;
-    };
-    struct CachedName
-    {
-        std::uint32_t epoch;
-        std::uint32_t index;
-        bool          isElement;
-        std::string   prefix;
-        std::string   uri;
-        std::string   localName;
-    };
-    std::vector<CachedString>    _stringCache;
-    std::vector<CachedName>      _nameCache;
-    std::uint32_t                _cacheEpoch;
+    // Indices of names and strings written before, found again by content.
+    class IndexCache;
+    std::unique_ptr<IndexCache>  _ptrIndexCache;
+
+    // Per open namespace context, innermost last: how many bindings the
+    // writer declared in it. An element whose context has none writes no
+    // namespace attributes, which spares asking the namespace support.
+    std::vector<std::uint32_t>   _declarations;
 
     // Reused from element to element so that steady output allocates nothing.
     Tarvo::AutoPtr<NullEncoding> _ptrText;
