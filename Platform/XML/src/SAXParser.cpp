@@ -327,12 +327,13 @@ public:
 
     const XMLString& getValue(int i) const override
     {
-        tarvo_assert(i >= 0 && i < _length);
-        const std::size_t index = static_cast<std::size_t>(i);
-        Slot&             s     = _slots[index];
-        if (s.valueGeneration != _generation)
-            prepareValue(index);
-        return s.value;
+        if (static_cast<unsigned>(i) < static_cast<unsigned>(_length))
+        {
+            const Slot& s = _slots[static_cast<std::size_t>(i)];
+            if (s.valueGeneration == _generation)
+                return s.value;
+        }
+        return preparedValue(i);
     }
 
     const XMLString& getType(int i) const override
@@ -374,18 +375,26 @@ private:
 
     const SplitName& name(int i) const
     {
+        if (_namesReady && static_cast<unsigned>(i) < static_cast<unsigned>(_length))
+            return *_slots[static_cast<std::size_t>(i)].pName;
+        return preparedName(i);
+    }
+
+    // The work is out of line, so that the getters keep to a check and a
+    // load: they are called for every attribute, several times.
+    [[gnu::noinline]] const SplitName& preparedName(int i) const
+    {
         tarvo_assert(i >= 0 && i < _length);
         if (!_namesReady)
             prepareNames();
         return *_slots[static_cast<std::size_t>(i)].pName;
     }
 
-    // Out of line, so that the getters stay small enough to inline nothing
-    // but the check.
-    [[gnu::noinline]] void prepareValue(std::size_t index) const
+    [[gnu::noinline]] const XMLString& preparedValue(int i) const
     {
-        Slot&             s     = _slots[index];
-        const XML_Char*   value = _pAtts[2 * index + 1];
+        tarvo_assert(i >= 0 && i < _length);
+        Slot&             s     = _slots[static_cast<std::size_t>(i)];
+        const XML_Char*   value = _pAtts[2 * static_cast<std::size_t>(i) + 1];
         const std::size_t size  = length(value);
         // A value no longer than the last one here is copied over it and the
         // rest cut off: no library call but the copy. Otherwise clear and
@@ -401,6 +410,7 @@ private:
             s.value.append(value, size);
         }
         s.valueGeneration = _generation;
+        return s.value;
     }
 
     [[gnu::noinline]] void prepareNames() const
