@@ -600,9 +600,14 @@ TEST(SAXParserTest, AttributeLookupsWorkOnTheReportedList)
         std::string seen;
         void startElement(const XMLString&, const XMLString&, const XMLString&, const Attributes& a) override
         {
+            // An index out of range is refused before the strings are built and after.
+            EXPECT_THROW(a.getLocalName(a.getLength()), Tarvo::AssertionViolationException);
             seen += a.getValue("urn:p", "b") + "|" + a.getValue("p:b") + "|" + std::to_string(a.getIndex("a")) + "|" +
                     std::to_string(a.getIndex("", "a")) + "|" + a.getType("urn:p", "b") + "|" + a.getValue(0) + "|" +
                     std::to_string(a.getIndex("missing")) + "|" + a.getValue("missing") + ";";
+            EXPECT_THROW(a.getValue(a.getLength()), Tarvo::AssertionViolationException);
+            EXPECT_THROW(a.getURI(-1), Tarvo::AssertionViolationException);
+            EXPECT_THROW(a.getType(a.getLength()), Tarvo::AssertionViolationException);
         }
     } handler;
     SAXParser parser;
