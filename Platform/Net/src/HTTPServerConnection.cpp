@@ -51,6 +51,9 @@ const std::chrono::microseconds KEEP_WAIT(2000);
 // Reads and writes block on the socket itself, each with its deadline.
 using ServerChannel = SyncChannel<SocketStream>;
 
+// Writes of at most this many body bytes are laid out in one block first.
+const std::size_t FLAT_WRITE_SIZE = 16384;
+
 // Collects what Beast writes, to send it later.
 struct StringSink
 {
@@ -187,6 +190,9 @@ public:
         return false;
     }
 
+    // A block for the worker to lay out small writes in.
+    std::string& scratch() noexcept { return _scratch; }
+
     // Forgets what is held; before the descriptor closes or changes hands.
     void drop() noexcept
     {
@@ -208,20 +214,43 @@ private:
     std::string               _held;
     std::size_t               _sent = 0;       // bytes of _held already on the wire
     std::atomic<std::int64_t> _heldSince{0};   // steady clock ticks; 0 when nothing is held
+    std::string               _scratch;
 };
 
 struct ReplyChannel: SyncChannel<ReplyStream>
 {
     static constexpr bool HOLDS_HEADER = true;
 
-    // A message may end without a body write of its own (no body bytes
-    // left): a header still held goes out then.
+    // A small piece is first laid out in one block: Beast then walks its
+    // pieces (header, chunk framing, body) once, and the block leaves in one
+    // plain write, which costs far less than handing the pieces over one
+    // by one. A message may also end without a body write of its own (no
+    // body bytes left): a header still held goes out then.
     template <class Serializer>
     beast::error_code write(Serializer& serializer, Duration timeout)
     {
-        beast::error_code ec = SyncChannel<ReplyStream>::write(serializer, timeout);
-        if (!ec)
-            stream.write_some(net::const_buffer(), ec);
+        beast::error_code ec;
+        if (serializer.get().body().size > FLAT_WRITE_SIZE)
+        {
+            ec = SyncChannel<ReplyStream>::write(serializer, timeout);
+            if (!ec)
+                stream.write_some(net::const_buffer(), ec);
+            return ec;
+        }
+        std::string& flat = stream.scratch();
+        flat.clear();
+        StringSink sink{flat};
+        http::write(sink, serializer, ec);
+        if (ec && ec != http::error::need_buffer)
+            return ec;
+        stream.expiresAfter(timeout);
+        std::size_t sent = 0;
+        do
+        {
+            sent += stream.write_some(net::const_buffer(flat.data() + sent, flat.size() - sent), ec);
+            if (ec)
+                return ec;
+        } while (sent < flat.size());
         return ec;
     }
 
