@@ -38,21 +38,21 @@ const std::string EMPTY;
 // The writer hands its output to the stream in blocks of this size.
 const std::size_t OUTPUT_BLOCK = 4096;
 
-inline std::uint64_t load64(const char* p)
+[[gnu::always_inline]] inline std::uint64_t load64(const char* p)
 {
     std::uint64_t v;
     std::memcpy(&v, p, 8);
     return v;
 }
 
-inline std::uint32_t load32(const char* p)
+[[gnu::always_inline]] inline std::uint32_t load32(const char* p)
 {
     std::uint32_t v;
     std::memcpy(&v, p, 4);
     return v;
 }
 
-inline std::uint64_t mix(std::uint64_t h, std::uint64_t word)
+[[gnu::always_inline]] inline std::uint64_t mix(std::uint64_t h, std::uint64_t word)
 {
     h = (h ^ word) * 0x9E3779B97F4A7C15ull;
     return h ^ (h >> 29);
@@ -61,7 +61,7 @@ inline std::uint64_t mix(std::uint64_t h, std::uint64_t word)
 /// A hash of the n octets at p, continuing h: word by word, the last word
 /// overlapping the one before, so that a short string costs one or two
 /// multiplications and every octet counts.
-inline std::uint64_t hashOctets(std::uint64_t h, const char* p, std::size_t n)
+[[gnu::always_inline]] inline std::uint64_t hashOctets(std::uint64_t h, const char* p, std::size_t n)
 {
     h = mix(h, n);
     if (n >= 8)
@@ -81,7 +81,7 @@ inline std::uint64_t hashOctets(std::uint64_t h, const char* p, std::size_t n)
 
 /// Whether the n octets at a and b are equal; the short keys most names and
 /// values are compared in two overlapping words, without a call.
-inline bool sameOctets(const char* a, const char* b, std::size_t n)
+[[gnu::always_inline]] inline bool sameOctets(const char* a, const char* b, std::size_t n)
 {
     if (n >= 8 && n <= 16) return load64(a) == load64(b) && load64(a + n - 8) == load64(b + n - 8);
     if (n >= 4 && n < 8) return load32(a) == load32(b) && load32(a + n - 4) == load32(b + n - 4);
@@ -95,12 +95,12 @@ inline bool sameOctets(const char* a, const char* b, std::size_t n)
 }
 
 /// The bits of a and then those of b, as one code; at most 64 bits together.
-inline Encoder::Code join(Encoder::Code a, Encoder::Code b)
+[[gnu::always_inline]] inline Encoder::Code join(Encoder::Code a, Encoder::Code b)
 {
     return Encoder::Code{(a.value << b.bits) | b.value, a.bits + b.bits};
 }
 
-inline void write(BitStreamWriter& writer, Encoder::Code code)
+[[gnu::always_inline]] inline void write(BitStreamWriter& writer, Encoder::Code code)
 {
     writer.write(static_cast<long long>(code.value), static_cast<int>(code.bits));
 }
@@ -130,30 +130,36 @@ public:
     /// namespace name of a string key cost nothing.
     struct Key
     {
-        std::uint64_t hash; // never 0
-        unsigned int  kind;
+        std::uint64_t hash;  // never 0
+        std::uint64_t shape; // the kind and the part sizes, compared at once
         const char*   parts[3]; // prefix, namespace name, local name
         std::size_t   sizes[3];
     };
 
     IndexCache() { reset(); }
 
-    static Key key(unsigned int kind, const std::string& s)
+    [[gnu::always_inline]] static Key key(unsigned int kind, const char* data, std::size_t size)
     {
-        return Key{hashOctets(kind + 1, s.data(), s.size()) | 1, kind, {nullptr, nullptr, s.data()}, {0, 0, s.size()}};
+        return Key{hashOctets(kind + 1, data, size) | 1, kind | (std::uint64_t(size) << 4), {nullptr, nullptr, data},
+                   {0, 0, size}};
     }
 
-    static Key key(unsigned int kind, const std::string& prefix, const std::string& uri, const std::string& localName)
+    [[gnu::always_inline]] static Key key(unsigned int kind, const std::string& prefix, const std::string& uri, const std::string& localName)
     {
         // Empty parts, the usual prefix and namespace, cost nothing to hash.
         std::uint64_t h = hashOctets(kind + 1, localName.data(), localName.size());
         if (!uri.empty()) h = hashOctets(h ^ 0x5555, uri.data(), uri.size());
         if (!prefix.empty()) h = hashOctets(h ^ 0xAAAA, prefix.data(), prefix.size());
-        return Key{h | 1, kind, {prefix.data(), uri.data(), localName.data()}, {prefix.size(), uri.size(), localName.size()}};
+        // Names whose parts are too long for the shape are not cached.
+        const std::uint64_t shape = prefix.size() < MAX_PART && uri.size() < MAX_PART && localName.size() < MAX_PART
+            ? kind | (std::uint64_t(localName.size()) << 4) | (std::uint64_t(uri.size()) << 24)
+                  | (std::uint64_t(prefix.size()) << 44)
+            : UNCACHED;
+        return Key{h | 1, shape, {prefix.data(), uri.data(), localName.data()}, {prefix.size(), uri.size(), localName.size()}};
     }
 
     /// The index cached for key, or NOT_INDEXED.
-    unsigned int find(const Key& key) const
+    [[gnu::always_inline]] unsigned int find(const Key& key) const
     {
         std::size_t i = key.hash >> _shift;
         for (unsigned int probes = 0; probes < MAX_PROBES; ++probes)
@@ -170,7 +176,7 @@ public:
     void insert(const Key& key, unsigned int index)
     {
         const std::size_t length = key.sizes[0] + key.sizes[1] + key.sizes[2];
-        if (length > MAX_KEY) return;
+        if (length > MAX_KEY || key.shape == UNCACHED) return;
         if (2 * (_count + 1) > _slots.size()) grow();
         Slot* pSlot = freeSlot(key.hash);
         if (!pSlot) return;
@@ -182,8 +188,7 @@ public:
             std::memcpy(p, key.parts[part], key.sizes[part]);
             p += key.sizes[part];
         }
-        *pSlot = Slot{key.hash, pKey, index, key.kind, static_cast<std::uint32_t>(key.sizes[0]),
-                      static_cast<std::uint32_t>(key.sizes[1]), static_cast<std::uint32_t>(key.sizes[2])};
+        *pSlot = Slot{key.hash, key.shape, pKey, index};
         ++_count;
     }
 
@@ -196,24 +201,23 @@ private:
     struct Slot
     {
         std::uint64_t hash; // 0: free
+        std::uint64_t shape;
         const char*   pKey; // the key's parts, one after another
         std::uint32_t index;
-        std::uint32_t kind;
-        std::uint32_t sizes[3];
     };
 
     static const std::size_t FIRST_SLOTS = 1024;  // a power of two
     static const std::size_t BLOCK = 64 * 1024;   // key octets per block
     static const std::size_t MAX_KEY = 1u << 30;
+    static const std::size_t MAX_PART = 1u << 20;            // longest name part in a shape
+    static const std::uint64_t UNCACHED = ~std::uint64_t(0); // the shape of a key never cached
     // A run of colliding keys longer than this is not searched further:
     // the vocabulary answers them instead, so no input makes the cache slow.
     static const unsigned int MAX_PROBES = 32;
 
-    static bool matches(const Slot& slot, const Key& key)
+    [[gnu::always_inline]] static bool matches(const Slot& slot, const Key& key)
     {
-        if (slot.kind != key.kind || slot.sizes[2] != key.sizes[2] || slot.sizes[1] != key.sizes[1]
-            || slot.sizes[0] != key.sizes[0])
-            return false;
+        if (slot.shape != key.shape) return false;
         // Empty parts, mostly prefix and namespace name, are not compared.
         const char* p = slot.pKey;
         for (int part = 0; part < 2; ++part)
@@ -298,6 +302,23 @@ private:
 };
 
 
+inline unsigned int FastInfosetWriter::enterString(DocumentVocabulary::ID id, const char* data, std::size_t size,
+                                            bool& existed)
+{
+    const unsigned int idx = _ptrIndexCache->find(IndexCache::key(id, data, size));
+    if (idx == NOT_INDEXED) return enterUncached(id, std::string(data, size), existed);
+    existed = true;
+    return idx;
+}
+
+
+inline unsigned int FastInfosetWriter::cachedName(const std::string& prefix, const std::string& uri,
+                                           const std::string& localName, bool isElement) const
+{
+    return _ptrIndexCache->find(IndexCache::key(isElement ? ELEMENT_NAMES : ATTRIBUTE_NAMES, prefix, uri, localName));
+}
+
+
 FastInfosetWriter::FastInfosetWriter(std::ostream& ostr):
     _writer(ostr, false, OUTPUT_BLOCK),
     _writeXMLDeclaration(false),
@@ -351,6 +372,8 @@ void FastInfosetWriter::init()
     _states.push_back(UNINITIALIZED);
     _ptrText = new NullEncoding();
     _textPending = false;
+    _text.resize(1024);
+    _textSize = 0;
     _ptrIndexCache.reset(new IndexCache);
     _declarations.assign(1, 0);
 }
@@ -523,8 +546,18 @@ void FastInfosetWriter::characters(const char ch[], int start, int length)
     if (length <= 0) return;
     if (_states.back() == IN_CDATA)
         insertEncoding(Tarvo::AutoPtr<Encoding>(new CDataEncoding(ch + start, length)));
+    else if (_textPending)
+        appendText(ch + start, static_cast<std::size_t>(length)); // the common case: more of a run of text
     else
         queueText(ch + start, static_cast<std::size_t>(length));
+}
+
+
+inline void FastInfosetWriter::appendText(const char* data, std::size_t length)
+{
+    if (length > _text.size() - _textSize) _text.resize(2 * (_textSize + length));
+    std::memcpy(_text.data() + _textSize, data, length);
+    _textSize += length;
 }
 
 
@@ -542,21 +575,19 @@ void FastInfosetWriter::ignorableWhitespace(const char ch[], int start, int leng
 
 void FastInfosetWriter::queueText(const char* data, std::size_t length)
 {
-    // Plain text goes into one reused object while it is not shared, so that
-    // steady text allocates nothing; merging gives the same result as queuing
-    // a new plain-text encoding.
-    // Plain text alone in the queue stays out of it, marked by _textPending,
-    // so that the common run of text costs no reference counting.
-    std::string& text = _ptrText.get()->content();
+    // Plain text alone in the queue stays out of it, in a block of the
+    // writer's own marked by _textPending, so that the common run of text
+    // costs neither reference counting nor string growth. Otherwise it goes
+    // into one reused object while that is not shared; merging gives the
+    // same result as queuing a new plain-text encoding.
     if (_textPending)
     {
-        text.append(data, length);
+        appendText(data, length);
     }
-    else if (_characters.empty() && _ptrText->referenceCount() == 1)
+    else if (_characters.empty())
     {
-        // Cleared and appended: assign() takes a slower general path.
-        text.clear();
-        text.append(data, length);
+        _textSize = 0;
+        appendText(data, length);
         _textPending = true;
     }
     else if (!_characters.empty() && _characters.back().get() == _ptrText.get())
@@ -593,7 +624,15 @@ void FastInfosetWriter::queuePendingText()
 {
     if (!_textPending) return;
     _textPending = false;
-    _characters.push_back(Tarvo::AutoPtr<Encoding>(_ptrText.get(), true));
+    if (_ptrText->referenceCount() == 1)
+    {
+        _ptrText->content().assign(_text.data(), _textSize);
+        _characters.push_back(Tarvo::AutoPtr<Encoding>(_ptrText.get(), true));
+    }
+    else
+    {
+        _characters.push_back(Tarvo::AutoPtr<Encoding>(new NullEncoding(_text.data(), static_cast<int>(_textSize))));
+    }
 }
 
 
@@ -603,8 +642,7 @@ void FastInfosetWriter::handleCharacters()
     {
         // The common case, one run of plain text, without the general loop.
         _textPending = false;
-        const std::string& text = _ptrText.get()->content();
-        if (!text.empty())
+        if (_textSize > 0)
         {
             ensureHeader();
             pad();
@@ -612,15 +650,17 @@ void FastInfosetWriter::handleCharacters()
             Encoder::Code code;
             bool literal;
             unsigned int idx;
-            if (nonIdentifyingCode(text, DocumentVocabulary::CONTENT_CHARACTER_CHUNK, 2, code, literal, idx))
+            if (nonIdentifyingCode(_text.data(), _textSize, DocumentVocabulary::CONTENT_CHARACTER_CHUNK, 2, code,
+                                   literal, idx))
             {
                 write(_writer, join(Encoder::Code{2, 2}, code));
-                if (literal) _writer.write(text);
+                if (literal) _writer.write(_text.data(), static_cast<unsigned long>(_textSize));
             }
             else
             {
                 _writer.write(2, 2);
-                writeNonIdentifyingStringOrIndex(text, DocumentVocabulary::CONTENT_CHARACTER_CHUNK);
+                writeNonIdentifyingStringOrIndex(std::string(_text.data(), _textSize),
+                                                 DocumentVocabulary::CONTENT_CHARACTER_CHUNK);
             }
         }
         return;
@@ -849,8 +889,8 @@ void FastInfosetWriter::writeAttribute(const std::string& prefix, const std::str
         Encoder::Code valueCode;
         bool literal;
         unsigned int valueIndex;
-        if (nonIdentifyingCode(value, DocumentVocabulary::ATTRIBUTE_VALUE, (1 + name.bits) % 8, valueCode, literal,
-                               valueIndex))
+        if (nonIdentifyingCode(value.data(), value.size(), DocumentVocabulary::ATTRIBUTE_VALUE, (1 + name.bits) % 8,
+                               valueCode, literal, valueIndex))
         {
             write(_writer, join(name, valueCode));
             if (literal) _writer.write(value);
@@ -950,31 +990,23 @@ unsigned int FastInfosetWriter::lookupOrEnter(Vocabulary<T>& voc, int pos, const
 
 unsigned int FastInfosetWriter::enterString(DocumentVocabulary::ID id, const std::string& s, bool& existed)
 {
-    const unsigned int idx = _ptrIndexCache->find(IndexCache::key(id, s));
-    if (idx == NOT_INDEXED) return enterUncached(id, s, existed);
-    existed = true;
-    return idx;
+    return enterString(id, s.data(), s.size(), existed);
 }
 
 
 unsigned int FastInfosetWriter::enterUncached(DocumentVocabulary::ID id, const std::string& s, bool& existed)
 {
     const unsigned int idx = lookupOrEnter(*_vocabulary.vocabulary(id), id, s, existed);
-    if (idx != NOT_INDEXED) _ptrIndexCache->insert(IndexCache::key(id, s), idx);
+    if (idx != NOT_INDEXED) _ptrIndexCache->insert(IndexCache::key(id, s.data(), s.size()), idx);
     return idx;
 }
 
 
-unsigned int FastInfosetWriter::cachedName(const std::string& prefix, const std::string& uri,
-                                           const std::string& localName, bool isElement) const
-{
-    return _ptrIndexCache->find(IndexCache::key(isElement ? ELEMENT_NAMES : ATTRIBUTE_NAMES, prefix, uri, localName));
-}
 
 
 unsigned int FastInfosetWriter::findString(DocumentVocabulary::ID id, const std::string& s, bool& existed)
 {
-    const IndexCache::Key key = IndexCache::key(id, s);
+    const IndexCache::Key key = IndexCache::key(id, s.data(), s.size());
     unsigned int idx = _ptrIndexCache->find(key);
     if (idx != NOT_INDEXED)
     {
@@ -1021,15 +1053,16 @@ void FastInfosetWriter::writeIdentifyingStringIndex(unsigned int index)
 }
 
 
-bool FastInfosetWriter::nonIdentifyingCode(const std::string& s, DocumentVocabulary::ID id, unsigned int position,
-                                           Encoder::Code& code, bool& literal, unsigned int& idx)
+bool FastInfosetWriter::nonIdentifyingCode(const char* data, std::size_t size, DocumentVocabulary::ID id,
+                                           unsigned int position, Encoder::Code& code, bool& literal,
+                                           unsigned int& idx)
 {
     if (_states.back() == IN_CDATA) return false;
     idx = NOT_INDEXED;
-    if (s.size() <= _maxIndexedStringLength)
+    if (size <= _maxIndexedStringLength)
     {
         bool existed;
-        idx = enterString(id, s, existed);
+        idx = enterString(id, data, size, existed);
         if (existed)
         {
             // 1, then the index from the next bit.
@@ -1040,7 +1073,7 @@ bool FastInfosetWriter::nonIdentifyingCode(const std::string& s, DocumentVocabul
     }
     // 0, the add-to-table bit, 00 (UTF-8), then the length from four bits on.
     // The empty string never gets here: every table holds it.
-    code = join(Encoder::Code{idx != NOT_INDEXED ? 4u : 0u, 4}, Encoder::stringLengthCode(position + 4, s.size()));
+    code = join(Encoder::Code{idx != NOT_INDEXED ? 4u : 0u, 4}, Encoder::stringLengthCode(position + 4, size));
     literal = true;
     return true;
 }
@@ -1054,7 +1087,7 @@ unsigned int FastInfosetWriter::writeNonIdentifyingStringOrIndex(const std::stri
     Encoder::Code code;
     bool literal;
     unsigned int idx;
-    if (nonIdentifyingCode(s, id, position, code, literal, idx))
+    if (nonIdentifyingCode(s.data(), s.size(), id, position, code, literal, idx))
     {
         write(_writer, code);
         if (literal) _writer.write(s);

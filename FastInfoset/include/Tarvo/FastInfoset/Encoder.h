@@ -48,9 +48,9 @@ public:
     /// The bits integer() writes for value at position, refused as there;
     /// a writer that knows where an integer will start builds a whole
     /// construct from such codes and writes it at once.
-    static Code integerCode(unsigned int position, unsigned int value);
+    [[gnu::always_inline]] static Code integerCode(unsigned int position, unsigned int value);
     /// The bits nonEmptyStringLength() writes for length at position.
-    static Code stringLengthCode(unsigned int position, unsigned long length);
+    [[gnu::always_inline]] static Code stringLengthCode(unsigned int position, unsigned long length);
 
 private:
     Encoder() = delete;

@@ -316,6 +316,8 @@ private:
     void emitStartDTD(const std::string& publicId, const std::string& systemId);
     void emitEndDTD();
     void queueText(const char* data, std::size_t length);
+    /// More text for the run held outside the queue.
+    void appendText(const char* data, std::size_t length);
     /// Puts plain text held outside the queue into it.
     void queuePendingText();
     bool hasPendingCharacters() const { return _textPending || !_characters.empty(); }
@@ -331,18 +333,20 @@ private:
     /// The string-table forms of lookupOrEnter and lookup, answered from the
     /// index cache when the string was seen before.
     unsigned int enterString(DocumentVocabulary::ID id, const std::string& s, bool& existed);
+    [[gnu::always_inline]] unsigned int enterString(DocumentVocabulary::ID id, const char* data, std::size_t size,
+                                                    bool& existed);
     unsigned int findString(DocumentVocabulary::ID id, const std::string& s, bool& existed);
     /// enterString() for a string the cache does not hold.
     unsigned int enterUncached(DocumentVocabulary::ID id, const std::string& s, bool& existed);
     /// The index the cache holds for a name, or NOT_INDEXED.
-    unsigned int cachedName(const std::string& prefix, const std::string& uri, const std::string& localName,
-                            bool isElement) const;
+    [[gnu::always_inline]] unsigned int cachedName(const std::string& prefix, const std::string& uri,
+                                                   const std::string& localName, bool isElement) const;
 
     /// What writeNonIdentifyingStringOrIndex writes for s at position (0 or
     /// 2) except the octets of a literal, entering s as it does; literal
     /// tells whether the octets follow. False, with nothing looked up, where
     /// only that primitive writes it: inside a CDATA section.
-    bool nonIdentifyingCode(const std::string& s, DocumentVocabulary::ID id, unsigned int position,
+    bool nonIdentifyingCode(const char* data, std::size_t size, DocumentVocabulary::ID id, unsigned int position,
                             Encoder::Code& code, bool& literal, unsigned int& idx);
     /// Forgets every cached index: the working vocabulary was replaced or handed out for changes.
     void invalidateCaches();
@@ -392,7 +396,9 @@ private:
 
     // Reused from element to element so that steady output allocates nothing.
     Tarvo::AutoPtr<NullEncoding> _ptrText;
-    bool                         _textPending; // _ptrText's text is the whole queue, though not in _characters
+    bool                         _textPending; // the queue is the text in _text, though not in _characters
+    std::vector<char>            _text;        // the first _textSize octets are the pending text
+    std::size_t                  _textSize;
     std::vector<PendingAttribute> _attributeList;
     std::size_t                  _attributeCount;
     NamespaceMap                 _namespaceMap;
