@@ -28,6 +28,10 @@ namespace XML {
 /// memory does not grow with the document. Errors in the document throw
 /// SAXParseException with the parser's description, line and column.
 ///
+/// Between parses a parser keeps its expat parser and the split form of the
+/// names it has seen (a bounded number), so that parsing many documents of
+/// one kind stops allocating early.
+///
 /// Owns nothing it is given. One parse at a time, one thread at a time.
 class SAXParser: public XMLReader
 {
