@@ -150,26 +150,48 @@ public:
         std::uint64_t h = hashOctets(kind + 1, localName.data(), localName.size());
         if (!uri.empty()) h = hashOctets(h ^ 0x5555, uri.data(), uri.size());
         if (!prefix.empty()) h = hashOctets(h ^ 0xAAAA, prefix.data(), prefix.size());
-        // Names whose parts are too long for the shape are not cached.
-        const std::uint64_t shape = prefix.size() < MAX_PART && uri.size() < MAX_PART && localName.size() < MAX_PART
-            ? kind | (std::uint64_t(localName.size()) << 4) | (std::uint64_t(uri.size()) << 24)
-                  | (std::uint64_t(prefix.size()) << 44)
-            : UNCACHED;
-        return Key{h | 1, shape, {prefix.data(), uri.data(), localName.data()}, {prefix.size(), uri.size(), localName.size()}};
+        return Key{h | 1, shape(kind, prefix.size(), uri.size(), localName.size()),
+                   {prefix.data(), uri.data(), localName.data()}, {prefix.size(), uri.size(), localName.size()}};
     }
 
     /// The index cached for key, or NOT_INDEXED.
     [[gnu::always_inline]] unsigned int find(const Key& key) const
     {
-        std::size_t i = key.hash >> _shift;
-        for (unsigned int probes = 0; probes < MAX_PROBES; ++probes)
+        const Slot* pSlot = findSlot(key);
+        return pSlot ? pSlot->index : NOT_INDEXED;
+    }
+
+    /// The index of the attribute name (prefix, uri, localName) when it is
+    /// the one the last element named by the index element had at position,
+    /// or NOT_INDEXED. Sibling elements of one name mostly have the same
+    /// attributes in the same order, and a compare costs less than a hash.
+    [[gnu::always_inline]] unsigned int rememberedAttribute(unsigned int element, std::size_t position,
+                                                            const std::string& prefix, const std::string& uri,
+                                                            const std::string& localName) const
+    {
+        const std::size_t i = element * REMEMBERED + position;
+        if (position >= REMEMBERED || i >= _remembered.size()) return NOT_INDEXED;
+        const Remembered& r = _remembered[i];
+        if (r.shape != shape(ATTRIBUTE_NAMES, prefix.size(), uri.size(), localName.size())) return NOT_INDEXED;
+        const char* p = r.pKey;
+        if (!prefix.empty() && !sameOctets(p, prefix.data(), prefix.size())) return NOT_INDEXED;
+        p += prefix.size();
+        if (!uri.empty() && !sameOctets(p, uri.data(), uri.size())) return NOT_INDEXED;
+        return sameOctets(p + uri.size(), localName.data(), localName.size()) ? r.index : NOT_INDEXED;
+    }
+
+    /// find() for an attribute name, remembering it for rememberedAttribute().
+    unsigned int findAttribute(const Key& key, unsigned int element, std::size_t position)
+    {
+        const Slot* pSlot = findSlot(key);
+        if (!pSlot) return NOT_INDEXED;
+        if (position < REMEMBERED && element < REMEMBERED_ELEMENTS)
         {
-            const Slot& slot = _slots[i];
-            if (slot.hash == key.hash && matches(slot, key)) return slot.index;
-            if (slot.hash == 0) return NOT_INDEXED;
-            i = (i + 1) & _mask;
+            const std::size_t i = element * REMEMBERED + position;
+            if (i >= _remembered.size()) _remembered.resize((element + 1) * REMEMBERED);
+            _remembered[i] = Remembered{pSlot->shape, pSlot->pKey, pSlot->index};
         }
-        return NOT_INDEXED;
+        return pSlot->index;
     }
 
     /// Caches index for key, which find() did not know.
@@ -211,9 +233,39 @@ private:
     static const std::size_t MAX_KEY = 1u << 30;
     static const std::size_t MAX_PART = 1u << 20;            // longest name part in a shape
     static const std::uint64_t UNCACHED = ~std::uint64_t(0); // the shape of a key never cached
+    static const std::size_t REMEMBERED = 8;            // attributes remembered per element name
+    static const unsigned int REMEMBERED_ELEMENTS = 4096; // element names with remembered attributes
+
+    /// An attribute name as a slot held it: slots move when the table grows, their keys do not.
+    struct Remembered
+    {
+        std::uint64_t shape; // 0: nothing remembered
+        const char*   pKey;
+        std::uint32_t index;
+    };
     // A run of colliding keys longer than this is not searched further:
     // the vocabulary answers them instead, so no input makes the cache slow.
     static const unsigned int MAX_PROBES = 32;
+
+    /// A name's kind and part sizes in one word; UNCACHED for parts too long for it.
+    static std::uint64_t shape(unsigned int kind, std::size_t prefixSize, std::size_t uriSize, std::size_t localNameSize)
+    {
+        if (prefixSize >= MAX_PART || uriSize >= MAX_PART || localNameSize >= MAX_PART) return UNCACHED;
+        return kind | (std::uint64_t(localNameSize) << 4) | (std::uint64_t(uriSize) << 24) | (std::uint64_t(prefixSize) << 44);
+    }
+
+    [[gnu::always_inline]] const Slot* findSlot(const Key& key) const
+    {
+        std::size_t i = key.hash >> _shift;
+        for (unsigned int probes = 0; probes < MAX_PROBES; ++probes)
+        {
+            const Slot& slot = _slots[i];
+            if (slot.hash == key.hash && matches(slot, key)) return &slot;
+            if (slot.hash == 0) return nullptr;
+            i = (i + 1) & _mask;
+        }
+        return nullptr;
+    }
 
     [[gnu::always_inline]] static bool matches(const Slot& slot, const Key& key)
     {
@@ -247,6 +299,7 @@ private:
         _blocks.clear();
         _pFree = nullptr;
         _free = 0;
+        _remembered.clear();
     }
 
     void setSize(std::size_t size)
@@ -299,6 +352,7 @@ private:
     std::vector<std::unique_ptr<char[]>> _blocks;
     char*                                _pFree;
     std::size_t                          _free;
+    std::vector<Remembered>              _remembered; // REMEMBERED per element name index
 };
 
 
@@ -382,6 +436,7 @@ void FastInfosetWriter::init()
 void FastInfosetWriter::invalidateCaches()
 {
     _ptrIndexCache->clear();
+    _recentChunks.clear();
 }
 
 
@@ -636,6 +691,55 @@ void FastInfosetWriter::queuePendingText()
 }
 
 
+inline bool FastInfosetWriter::RecentString::holds(const char* data, std::size_t length) const
+{
+    return index != NOT_INDEXED && length == size && sameOctets(octets, data, length);
+}
+
+
+inline void FastInfosetWriter::RecentString::remember(const char* data, std::size_t length, unsigned int idx)
+{
+    if (length > sizeof(octets)) return;
+    std::memcpy(octets, data, length);
+    size = static_cast<std::uint32_t>(length);
+    index = idx;
+}
+
+
+inline bool FastInfosetWriter::nonIdentifyingCode(const char* data, std::size_t size, DocumentVocabulary::ID id,
+                                                  unsigned int position, Encoder::Code& code, bool& literal,
+                                                  unsigned int& idx, RecentString* pRecent)
+{
+    if (_states.back() == IN_CDATA) return false;
+    idx = NOT_INDEXED;
+    if (size <= _maxIndexedStringLength)
+    {
+        bool existed = true;
+        if (pRecent && pRecent->holds(data, size))
+        {
+            idx = pRecent->index;
+        }
+        else
+        {
+            idx = enterString(id, data, size, existed);
+            if (pRecent && idx != NOT_INDEXED) pRecent->remember(data, size, idx);
+        }
+        if (existed)
+        {
+            // 1, then the index from the next bit.
+            code = join(Encoder::Code{1, 1}, Encoder::integerCode(position + 1, idx));
+            literal = false;
+            return true;
+        }
+    }
+    // 0, the add-to-table bit, 00 (UTF-8), then the length from four bits on.
+    // The empty string never gets here: every table holds it.
+    code = join(Encoder::Code{idx != NOT_INDEXED ? 4u : 0u, 4}, Encoder::stringLengthCode(position + 4, size));
+    literal = true;
+    return true;
+}
+
+
 void FastInfosetWriter::handleCharacters()
 {
     if (_textPending)
@@ -650,8 +754,11 @@ void FastInfosetWriter::handleCharacters()
             Encoder::Code code;
             bool literal;
             unsigned int idx;
+            // Indented documents repeat the same white space at each depth.
+            const std::size_t depth = _states.size();
+            if (depth >= _recentChunks.size()) _recentChunks.resize(depth + 1);
             if (nonIdentifyingCode(_text.data(), _textSize, DocumentVocabulary::CONTENT_CHARACTER_CHUNK, 2, code,
-                                   literal, idx))
+                                   literal, idx, &_recentChunks[depth]))
             {
                 write(_writer, join(Encoder::Code{2, 2}, code));
                 if (literal) _writer.write(_text.data(), static_cast<unsigned long>(_textSize));
@@ -837,7 +944,7 @@ void FastInfosetWriter::writeElement(const std::string& prefix, const std::strin
                                      const NamespaceMap& namespaceMap)
 {
     if (_writer.bitPosition() != 1) throw FISEncodingException("Illegal startposition for an Element value");
-    const unsigned int nameIndex = namespaceMap.empty() ? cachedName(prefix, uri, localName, true) : NOT_INDEXED;
+    unsigned int nameIndex = namespaceMap.empty() ? cachedName(prefix, uri, localName, true) : NOT_INDEXED;
     if (nameIndex != NOT_INDEXED)
     {
         // The attributes bit and a name written before in one write.
@@ -847,15 +954,27 @@ void FastInfosetWriter::writeElement(const std::string& prefix, const std::strin
     {
         _writer.write(attributeCount > 0);
         writeNamespaceAttributes(namespaceMap);
-        writeQualifiedNameOrIndex(prefix, uri, localName, true);
+        nameIndex = writeQualifiedNameOrIndex(prefix, uri, localName, true);
     }
     if (attributeCount > 0)
     {
         for (std::size_t i = 0; i < attributeCount; ++i)
         {
             const PendingAttribute& av = attributes[i];
+            unsigned int attributeIndex = NOT_INDEXED;
+            if (!_attributeValueHook)
+            {
+                if (nameIndex != NOT_INDEXED)
+                    attributeIndex = _ptrIndexCache->rememberedAttribute(nameIndex, i, av.prefix, *av.pURI, *av.pLocalName);
+                if (attributeIndex == NOT_INDEXED)
+                {
+                    const IndexCache::Key key = IndexCache::key(ATTRIBUTE_NAMES, av.prefix, *av.pURI, *av.pLocalName);
+                    attributeIndex = nameIndex != NOT_INDEXED ? _ptrIndexCache->findAttribute(key, nameIndex, i)
+                                                              : _ptrIndexCache->find(key);
+                }
+            }
             _writer.write(false);
-            writeAttribute(av.prefix, *av.pURI, *av.pLocalName, *av.pValue);
+            writeNamedAttribute(av.prefix, *av.pURI, *av.pLocalName, *av.pValue, attributeIndex);
         }
         _writer.write(0xF, 4);
     }
@@ -881,8 +1000,16 @@ void FastInfosetWriter::writeAttribute(const std::string& prefix, const std::str
                                        const std::string& localName, const std::string& value)
 {
     if (_writer.bitPosition() != 1) throw FISEncodingException("Illegal startposition for a Attribute value");
+    writeNamedAttribute(prefix, uri, localName, value,
+                        _attributeValueHook ? NOT_INDEXED : cachedName(prefix, uri, localName, false));
+}
+
+
+void FastInfosetWriter::writeNamedAttribute(const std::string& prefix, const std::string& uri,
+                                            const std::string& localName, const std::string& value,
+                                            unsigned int nameIndex)
+{
     // A name written before and its value in one write.
-    const unsigned int nameIndex = _attributeValueHook ? NOT_INDEXED : cachedName(prefix, uri, localName, false);
     if (nameIndex != NOT_INDEXED)
     {
         const Encoder::Code name = Encoder::integerCode(1, nameIndex);
@@ -1050,32 +1177,6 @@ void FastInfosetWriter::writeIdentifyingStringIndex(unsigned int index)
         throw FISEncodingException("Illegal startposition for an writeIdentifyingStringIndex");
     _writer.write(true);
     Encoder::integer(_writer, index);
-}
-
-
-bool FastInfosetWriter::nonIdentifyingCode(const char* data, std::size_t size, DocumentVocabulary::ID id,
-                                           unsigned int position, Encoder::Code& code, bool& literal,
-                                           unsigned int& idx)
-{
-    if (_states.back() == IN_CDATA) return false;
-    idx = NOT_INDEXED;
-    if (size <= _maxIndexedStringLength)
-    {
-        bool existed;
-        idx = enterString(id, data, size, existed);
-        if (existed)
-        {
-            // 1, then the index from the next bit.
-            code = join(Encoder::Code{1, 1}, Encoder::integerCode(position + 1, idx));
-            literal = false;
-            return true;
-        }
-    }
-    // 0, the add-to-table bit, 00 (UTF-8), then the length from four bits on.
-    // The empty string never gets here: every table holds it.
-    code = join(Encoder::Code{idx != NOT_INDEXED ? 4u : 0u, 4}, Encoder::stringLengthCode(position + 4, size));
-    literal = true;
-    return true;
 }
 
 
