@@ -3,7 +3,7 @@
 
 // Private to the library: how an accepted connection travels from the
 // acceptor thread, through the thread that reads its request header, to a
-// worker, which gives it an I/O context of its own.
+// worker; and, idle between requests, back to the header reader.
 
 #include "Tarvo/Net/ServerSocket.h"
 #include "Tarvo/Net/SocketAddress.h"

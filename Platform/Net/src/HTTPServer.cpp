@@ -326,6 +326,13 @@ void HTTPServer::Impl::collect()
         {
             if (pending.size() >= MAX_COLLECTING)
             {
+                // A kept connection between requests is closed, not
+                // answered: it asked nothing.
+                if (accepted.served)
+                {
+                    closeAccepted(accepted);
+                    continue;
+                }
                 ++_refusedConnections;
                 HTTPServerConnection::refuse(accepted);
                 continue;

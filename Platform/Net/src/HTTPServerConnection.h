@@ -16,10 +16,11 @@ class HTTPRequestHandlerFactory;
 class HTTPServerParams;
 
 /// What a connection tells the pool of workers it runs in. A kept connection
-/// holds its worker while idle, so one ends after its reply when another
-/// connection waits for a worker; but only for a waiting connection that no
-/// worker will take already, or every reply would end its connection while
-/// one waits, and each reconnecting client would queue again.
+/// holds its worker while its requests keep coming, so one ends after its
+/// reply when another connection waits for a worker; but only for a waiting
+/// connection that no worker will take already, or every reply would end its
+/// connection while one waits, and each reconnecting client would queue
+/// again. An idle kept connection goes back to the pool (keepIdle).
 class WorkerPool
 {
 public:

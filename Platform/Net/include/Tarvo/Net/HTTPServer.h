@@ -10,11 +10,14 @@
 namespace Tarvo {
 namespace Net {
 
-/// A multi-threaded HTTP/1.x server. One thread accepts connections and
-/// queues them; at most maxThreads worker threads, started as the load asks,
-/// each serve one connection at a time: read a request header, create a
-/// handler through the factory, let it read the body and write the response,
-/// and go on with the next request while keep-alive allows.
+/// A multi-threaded HTTP/1.x server. One thread accepts connections, another
+/// reads their request headers as they arrive and queues the connections
+/// whose header is complete; at most maxThreads worker threads, started as
+/// the load asks, each serve one connection at a time: create a handler
+/// through the factory, let it read the body and write the response, and go
+/// on with the next request while keep-alive allows. A kept connection whose
+/// next request does not follow within a few milliseconds goes back to the
+/// header reader, so idle clients hold no worker.
 ///
 /// A connection beyond the queue limit is answered with 503 and closed. The
 /// factory's null result gives 404; a handler's exception gives 500 (or a
