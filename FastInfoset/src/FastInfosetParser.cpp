@@ -942,7 +942,17 @@ Encoding* FastInfosetParser::nonIdentifyingEncoding(BitStreamReader& reader, Doc
     {
         if (!pEncoding) throw Tarvo::NullPointerException();
         unsigned int index;
-        addString(id, static_cast<const Encoding*>(pEncoding)->content(), index);
+        const Encoding& encoding = *pEncoding;
+        if (encoding.type() == HexEncoding::TYPE || encoding.type() == DWordEncoding::TYPE)
+        {
+            // The table holds text: a later reference must deliver what the
+            // first occurrence delivered, not the raw octets.
+            std::string text;
+            algorithmText(encoding, text);
+            addString(id, text, index);
+        }
+        else
+            addString(id, encoding.content(), index);
     }
     return pEncoding;
 }

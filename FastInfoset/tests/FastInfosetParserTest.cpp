@@ -357,6 +357,11 @@ INSTANTIATE_TEST_SUITE_P(Documents, FastInfosetParserBytesTest, testing::Values(
         "startDocument\nstart {}e []\nstartCDATA\nchars 0 a<b\nendCDATA\nend {}e []\nendDocument\n"},
     ByteCase{"IntChunkIsTyped", HEADER + "3C 00 65 8C 0E 09 00 00 00 01 00 00 00 02 FF FF FF FF FF",
         "startDocument\nstart {}e []\nint 1\nint 2\nint -1\nend {}e []\nendDocument\n"},
+    // An octet chunk entered into the table comes back by index as the text it stood for.
+    ByteCase{"HexChunkByIndexIsItsText", HEADER + "3C 00 61 9C 02 00 0A FF 00 A0 FF",
+        "startDocument\nstart {}a []\nbinary 0A FF 00\nchars 0 0AFF00\nend {}a []\nendDocument\n"},
+    ByteCase{"Base64ChunkByIndexIsItsText", HEADER + "3C 00 61 9C 06 00 01 02 03 A0 FF",
+        "startDocument\nstart {}a []\nbinary 01 02 03\nchars 0 AQID\nend {}a []\nendDocument\n"},
     ByteCase{"NumericAlphabetChunk", HEADER + "3C 00 65 88 00 12 FF",
         "startDocument\nstart {}e []\nchars 0 12\nend {}e []\nendDocument\n"},
     ByteCase{"InitialVocabularyPrefixGetsIndexTwo", "E0 00 00 01 20 02 00 01 00 70 3E 81 00 65 FF",
