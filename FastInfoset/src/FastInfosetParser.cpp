@@ -371,7 +371,17 @@ void FastInfosetParser::parse(Tarvo::XML::InputSource* pSource)
 void FastInfosetParser::parse(const std::string& systemId)
 {
     Tarvo::XML::EntityResolverImpl resolver;
-    Tarvo::XML::InputSource* pSource = resolver.resolveEntity(nullptr, systemId);
+    Tarvo::XML::InputSource* pSource = nullptr;
+    try
+    {
+        pSource = resolver.resolveEntity(nullptr, systemId);
+    }
+    catch (const Tarvo::Exception&)
+    {
+        // The opener's own failure (no such file, unknown scheme) is one
+        // reason among several: callers catch the parser's exception.
+        pSource = nullptr;
+    }
     if (!pSource) throw FISParseException("Cannot resolve system identifier", systemId);
     try
     {

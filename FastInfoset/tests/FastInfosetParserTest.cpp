@@ -476,9 +476,14 @@ TEST(FastInfosetParserTest, LengthBeyondDocumentReservesNothing)
 
 TEST(FastInfosetParserTest, ParseWithUnresolvableSystemIdFails)
 {
+    // Through a source with only an identifier and through the identifier itself.
     FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
-    Tarvo::XML::InputSource source(std::string("/nonexistent/dir/doc.fi"));
-    EXPECT_THROW(parser.parse(&source), Tarvo::Exception);
+    const std::string systemId("/nonexistent/dir/doc.fi");
+    Tarvo::XML::InputSource source(systemId);
+    expectThrowWithMessage<FISParseException>([&] { parser.parse(&source); },
+                                               "Cannot resolve system identifier: " + systemId);
+    expectThrowWithMessage<FISParseException>([&] { parser.parse(systemId); },
+                                               "Cannot resolve system identifier: " + systemId);
 }
 
 
