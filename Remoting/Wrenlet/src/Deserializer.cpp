@@ -69,7 +69,9 @@ void Deserializer::resetImpl()
     _pAttrOwner = nullptr;
     _headers.clear();
     _pHeaderLevel = nullptr;
-    _entries = std::stack<Cursor>();
+    // Emptied, not replaced: the stack keeps its memory for the next message.
+    while (!_entries.empty())
+        _entries.pop();
 }
 
 void Deserializer::setInputStreamImpl(std::istream& istr)

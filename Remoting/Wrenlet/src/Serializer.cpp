@@ -126,7 +126,8 @@ void Serializer::initialState()
     _attr.clear();
     _headers.clear();
     _ptrRoot.reset();
-    _elemStack = std::stack<DelayedElement*>();
+    while (!_elemStack.empty())
+        _elemStack.pop();
     _depth = 0;
     _ptrDummy.reset();
     _pStartElement = &Serializer::handleStartElementImpl;

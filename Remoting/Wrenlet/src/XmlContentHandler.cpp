@@ -57,7 +57,8 @@ void XmlContentHandler::setDocumentLocator(const Tarvo::XML::Locator*)
 void XmlContentHandler::startDocument()
 {
     _document = Entry();
-    _stack = std::stack<Entry*>();
+    while (!_stack.empty())
+        _stack.pop();
     _textSize = 0;
     _stack.push(&_document);
 }

@@ -107,7 +107,7 @@ private:
     Entry*                                             _pRoot;     // the document entry of the last parse; not owned
     Tarvo::XML::SAXParser                              _parser;
     XmlContentHandler                                  _handler;
-    std::stack<Cursor>                                 _entries;
+    std::stack<Cursor, std::vector<Cursor>>            _entries;  // a vector keeps its memory across messages
     std::map<std::string, std::pair<std::string, bool>> _attr;     // declared attributes: name -> (namespace URI, mandatory)
     Entry*                                             _pAttrOwner; // the element the declarations in _attr belong to, once read
     std::string                                        _attrValue;

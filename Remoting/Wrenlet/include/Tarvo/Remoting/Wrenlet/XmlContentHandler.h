@@ -68,7 +68,7 @@ private:
     void account(std::size_t bytes);
 
     Entry              _document;
-    std::stack<Entry*> _stack;     // open entries; only the top one's children grow
+    std::stack<Entry*, std::vector<Entry*>> _stack; // open entries; only the top one's children grow
     std::size_t        _maxTextSize;
     std::size_t        _textSize;
 };
