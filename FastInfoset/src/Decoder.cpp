@@ -11,17 +11,17 @@ void Decoder::lengthOfSequence(BitStreamReader& reader, unsigned int& count)
         throw FISEncodingException("Illegal startposition for a lengthOfSequence value");
     unsigned char first = 0;
     bool ok = reader.peek(first, 1);
+    // 1 to 128 as seven bits of count - 1, 129 to 2^20 as twenty bits of count - 129.
     if (first == 0)
     {
         ok &= reader.read(count, 8);
+        count += 1;
     }
     else
     {
         ok &= reader.read(count, 24);
-        count &= 0xFFFFF;
+        count = (count & 0xFFFFF) + 129;
     }
-    if (count == 0)
-        throw FISEncodingException("Illegal value zero for lengthOfSequence");
     if (!ok)
         throw FISEncodingException("Encountered end of stream during lengthOfSequence reading");
 }

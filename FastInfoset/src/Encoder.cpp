@@ -19,13 +19,14 @@ void Encoder::lengthOfSequence(BitStreamWriter& writer, unsigned int count)
         throw FISEncodingException("Illegal startposition for a lengthOfSequence value");
     if (count == 0)
         throw FISEncodingException("Illegal value zero for lengthOfSequence");
-    // The 20-bit field cannot hold 2^20 itself, which would read back as 0.
-    if (count >= 0x100000)
+    if (count > 0x100000)
         throw FISEncodingException("Illegal value for lengthOfSequence: larger than 2^20");
-    if (count <= 127)
-        writer.write(static_cast<int>(count), 8);
+    // Both forms carry the count less their smallest value, as every other
+    // reader expects: 1 to 128 in seven bits, 129 to 2^20 in twenty.
+    if (count <= 128)
+        writer.write(static_cast<int>(count - 1), 8);
     else
-        writer.write(static_cast<int>(0x800000 | count), 24);
+        writer.write(static_cast<int>(0x800000 | (count - 129)), 24);
 }
 
 void Encoder::integerRefused(unsigned int value, unsigned int position)

@@ -78,7 +78,7 @@ TEST(DecoderHeaderTest, ExternalVocabularyUnderTheOwnURIIsKept)
 TEST(DecoderHeaderTest, InitialVocabularyEntriesFollowTheBuiltInOnes)
 {
     // Prefixes "p", "q"; local name "a"; element name surrogate (2, 0, 1).
-    const std::string data = unhex("02 82 02 00 70 00 71 01 00 61 01 02 01 00");
+    const std::string data = unhex("02 82 01 00 70 00 71 00 00 61 00 02 01 00");
     BitStreamReader reader(data.data(), data.size());
     DocumentVocabulary vocabulary(DocumentVocabulary::VOC_VECTOR);
     Decoder::parseInitialVocabulary(reader, vocabulary, nullptr);
@@ -96,7 +96,7 @@ TEST(DecoderHeaderTest, InitialVocabularyEntriesFollowTheBuiltInOnes)
 TEST(DecoderHeaderTest, ValueAlreadyInALookupTableFailsTheAssertion)
 {
     // A hash table already holds "xml"; an initial vocabulary that repeats it cannot be entered.
-    const std::string data = unhex("01 02 78 6D 6C");
+    const std::string data = unhex("00 02 78 6D 6C");
     BitStreamReader reader(data.data(), data.size());
     DocumentVocabulary vocabulary(DocumentVocabulary::VOC_HASH);
     EXPECT_THROW(Decoder::handleVocabulary(reader, *vocabulary.vocabulary(DocumentVocabulary::PREFIX)),

@@ -218,7 +218,9 @@ TEST(DecoderTest, LengthBeyondDocumentIsRefused)
 TEST(DecoderTest, LengthOfSequence)
 {
     struct Case { const char* bytes; unsigned int count; };
-    const Case cases[] = {{"01", 1}, {"7F", 127}, {"80 00 80", 128}, {"8F FF FF", 0xFFFFF}, {"F0 03 E8", 1000}};
+    // The three bits after the first of the long form carry nothing and are not checked.
+    const Case cases[] = {{"00", 1},          {"7E", 127},        {"7F", 128},         {"80 00 00", 129},
+                          {"80 03 67", 1000}, {"F0 03 67", 1000}, {"8F FF 7F", 0x100000}};
     for (const Case& c : cases)
     {
         forBothModes(unhex(c.bytes), 0, [&](BitStreamReader& r) {
@@ -229,12 +231,9 @@ TEST(DecoderTest, LengthOfSequence)
     }
     expectRefused(unhex("01 01"), 3, [](BitStreamReader& r) { unsigned int n; Decoder::lengthOfSequence(r, n); },
                   "Illegal startposition for a lengthOfSequence value");
-    // A zero count is reported before a missing end: 0x80 alone reads as 0.
-    for (const char* bytes : {"00", "80 00 00", "90 00 00", "80", ""})
+    for (const char* bytes : {"", "80", "8F FF"})
         expectRefused(unhex(bytes), 0, [](BitStreamReader& r) { unsigned int n; Decoder::lengthOfSequence(r, n); },
-                      "Illegal value zero for lengthOfSequence");
-    expectRefused(unhex("8F"), 0, [](BitStreamReader& r) { unsigned int n; Decoder::lengthOfSequence(r, n); },
-                  "Encountered end of stream during lengthOfSequence reading");
+                      "Encountered end of stream during lengthOfSequence reading");
 }
 
 TEST(DecoderTest, NameSurrogates)

@@ -221,7 +221,9 @@ TEST(EncoderTest, NonEmptyOctetString)
 TEST(EncoderTest, LengthOfSequence)
 {
     struct Case { unsigned int count; const char* bytes; };
-    const Case cases[] = {{1, "01"}, {127, "7F"}, {128, "80 00 80"}, {1000, "80 03 E8"}, {0xFFFFF, "8F FF FF"}};
+    // The count less 1 in seven bits, or less 129 in twenty.
+    const Case cases[] = {{1, "00"},   {127, "7E"},        {128, "7F"},
+                          {129, "80 00 00"}, {1000, "80 03 67"}, {0x100000, "8F FF 7F"}};
     for (const Case& c : cases)
     {
         std::ostringstream out;
@@ -232,8 +234,7 @@ TEST(EncoderTest, LengthOfSequence)
     expectRefused(3, [](BitStreamWriter& w) { Encoder::lengthOfSequence(w, 1); },
                   "Illegal startposition for a lengthOfSequence value");
     expectRefused(0, [](BitStreamWriter& w) { Encoder::lengthOfSequence(w, 0); }, "Illegal value zero for lengthOfSequence");
-    // 2^20 does not fit the 20-bit field and would read back as 0.
-    for (unsigned int count : {0x100000u, 0x100001u})
+    for (unsigned int count : {0x100001u, 0xFFFFFFFFu})
         expectRefused(0, [&](BitStreamWriter& w) { Encoder::lengthOfSequence(w, count); },
                       "Illegal value for lengthOfSequence: larger than 2^20");
 }

@@ -364,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(Documents, FastInfosetParserBytesTest, testing::Values(
         "startDocument\nstart {}a []\nbinary 01 02 03\nchars 0 AQID\nend {}a []\nendDocument\n"},
     ByteCase{"NumericAlphabetChunk", HEADER + "3C 00 65 88 00 12 FF",
         "startDocument\nstart {}e []\nchars 0 12\nend {}e []\nendDocument\n"},
-    ByteCase{"InitialVocabularyPrefixGetsIndexTwo", "E0 00 00 01 20 02 00 01 00 70 3E 81 00 65 FF",
+    ByteCase{"InitialVocabularyPrefixGetsIndexTwo", "E0 00 00 01 20 02 00 00 00 70 3E 81 00 65 FF",
         "startDocument\nstart {}e [p:e]\nend {}e [p:e]\nendDocument\n"},
 
     ByteCase{"VersionTwo", "E0 00 00 02 00",
@@ -815,7 +815,7 @@ TEST(FastInfosetParserTest, ReencodingThroughAWriterKeepsTheEvents)
 {
     // The parser hands its vocabulary to the writer as document handler; the
     // writer refuses append-only tables, so the parser must hand over lookup tables.
-    std::vector<std::string> docs = {unhex("E0 00 00 01 20 02 00 01 00 70 3E 81 00 65 FF"),
+    std::vector<std::string> docs = {unhex("E0 00 00 01 20 02 00 00 00 70 3E 81 00 65 FF"),
                                      unhex(HEADER + "3C 00 72 7C 00 65 78 00 61 40 76 FF 41 00 80 FF FF")};
     for (const char* name: {"gnucash-accounts-ja-common", "xmlconf-oasis-p01pass2-misc-items"})
     {

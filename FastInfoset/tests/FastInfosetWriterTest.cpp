@@ -345,28 +345,28 @@ void add(DocumentVocabulary& v, DocumentVocabulary::ID id, const std::string& s)
 const PrimedCase PRIMED_CASES[] = {
     {"Fresh", [](DocumentVocabulary&) {}, HEADER + " 3C 00 61 FF"},
     // 20: initial vocabulary present; 02 80: the PREFIX and LOCAL_NAME bits;
-    // then each table as a sequence of one literal. The element then names
+    // then each table as a sequence of one literal (count byte 00). The element then names
     // its local name by index (80).
     {"PrefixAndLocalName", [](DocumentVocabulary& v) {
          add(v, DocumentVocabulary::PREFIX, "p");
          add(v, DocumentVocabulary::LOCAL_NAME, "a");
-     }, "E0 00 00 01 20 02 80 01 00 70 01 00 61 3C 80 FF"},
+     }, "E0 00 00 01 20 02 80 00 00 70 00 00 61 3C 80 FF"},
     {"AttributeNames", [](DocumentVocabulary& v) {
          add(v, DocumentVocabulary::LOCAL_NAME, "x");
          bool existed;
          v.attributeNames()->index(QualifiedNameEntry(0, 0, 1), existed);
-     }, "E0 00 00 01 20 00 81 01 00 78 01 00 80 3C 00 61 FF"},
+     }, "E0 00 00 01 20 00 81 00 00 78 00 00 80 3C 00 61 FF"},
     {"ElementNames", [](DocumentVocabulary& v) {
          add(v, DocumentVocabulary::LOCAL_NAME, "a");
          bool existed;
          v.elementNames()->index(QualifiedNameEntry(0, 0, 1), existed);
-     }, "E0 00 00 01 20 00 82 01 00 61 01 00 80 00 FF"},
+     }, "E0 00 00 01 20 00 82 00 00 61 00 00 80 00 FF"},
     // Attribute values, chunks and other strings are encoded strings: 00, then 00 and the octets.
     {"EncodedTables", [](DocumentVocabulary& v) {
          add(v, DocumentVocabulary::ATTRIBUTE_VALUE, "v");
          add(v, DocumentVocabulary::CONTENT_CHARACTER_CHUNK, "c");
          add(v, DocumentVocabulary::OTHER_STRING, "s");
-     }, "E0 00 00 01 20 00 1C 01 00 76 01 00 63 01 00 73 3C 00 61 FF"},
+     }, "E0 00 00 01 20 00 1C 00 00 76 00 00 63 00 00 73 3C 00 61 FF"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Vocabularies, FastInfosetWriterPrimedTest, testing::ValuesIn(PRIMED_CASES),

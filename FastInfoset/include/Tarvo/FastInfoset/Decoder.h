@@ -32,7 +32,7 @@ public:
     /// Length prefix and bytes; bytes is replaced.
     static void nonEmptyOctetString(BitStreamReader& reader, std::string& bytes);
 
-    /// A sequence count at position 0.
+    /// A sequence count of 1 to 2^20 at position 0.
     static void lengthOfSequence(BitStreamReader& reader, unsigned int& count);
 
     /// A name surrogate at position 6: prefix, namespace-name and local-name

@@ -36,7 +36,7 @@ public:
     /// Length prefix and bytes of a string that must not be empty.
     static void nonEmptyOctetString(BitStreamWriter& writer, const std::string& bytes);
 
-    /// A sequence count of 1 to 2^20 - 1 at position 0, the count itself.
+    /// A sequence count of 1 to 2^20 at position 0, less 1 (up to 128) or 129.
     static void lengthOfSequence(BitStreamWriter& writer, unsigned int count);
 
     /// Bits of a layout: the low `bits` bits of value, most significant first.
