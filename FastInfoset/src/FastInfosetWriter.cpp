@@ -436,7 +436,6 @@ void FastInfosetWriter::init()
 void FastInfosetWriter::invalidateCaches()
 {
     _ptrIndexCache->clear();
-    _recentChunks.clear();
 }
 
 
@@ -691,39 +690,16 @@ void FastInfosetWriter::queuePendingText()
 }
 
 
-inline bool FastInfosetWriter::RecentString::holds(const char* data, std::size_t length) const
-{
-    return index != NOT_INDEXED && length == size && sameOctets(octets, data, length);
-}
-
-
-inline void FastInfosetWriter::RecentString::remember(const char* data, std::size_t length, unsigned int idx)
-{
-    if (length > sizeof(octets)) return;
-    std::memcpy(octets, data, length);
-    size = static_cast<std::uint32_t>(length);
-    index = idx;
-}
-
-
 inline bool FastInfosetWriter::nonIdentifyingCode(const char* data, std::size_t size, DocumentVocabulary::ID id,
                                                   unsigned int position, Encoder::Code& code, bool& literal,
-                                                  unsigned int& idx, RecentString* pRecent)
+                                                  unsigned int& idx)
 {
     if (_states.back() == IN_CDATA) return false;
     idx = NOT_INDEXED;
     if (size <= _maxIndexedStringLength)
     {
-        bool existed = true;
-        if (pRecent && pRecent->holds(data, size))
-        {
-            idx = pRecent->index;
-        }
-        else
-        {
-            idx = enterString(id, data, size, existed);
-            if (pRecent && idx != NOT_INDEXED) pRecent->remember(data, size, idx);
-        }
+        bool existed;
+        idx = enterString(id, data, size, existed);
         if (existed)
         {
             // 1, then the index from the next bit.
@@ -754,11 +730,8 @@ void FastInfosetWriter::handleCharacters()
             Encoder::Code code;
             bool literal;
             unsigned int idx;
-            // Indented documents repeat the same white space at each depth.
-            const std::size_t depth = _states.size();
-            if (depth >= _recentChunks.size()) _recentChunks.resize(depth + 1);
             if (nonIdentifyingCode(_text.data(), _textSize, DocumentVocabulary::CONTENT_CHARACTER_CHUNK, 2, code,
-                                   literal, idx, &_recentChunks[depth]))
+                                   literal, idx))
             {
                 write(_writer, join(Encoder::Code{2, 2}, code));
                 if (literal) _writer.write(_text.data(), static_cast<unsigned long>(_textSize));

@@ -346,11 +346,9 @@ private:
     /// 2) except the octets of a literal, entering s as it does; literal
     /// tells whether the octets follow. False, with nothing looked up, where
     /// only that primitive writes it: inside a CDATA section.
-    /// pRecent, when given, is asked first and remembers s.
-    struct RecentString;
     [[gnu::always_inline]] bool nonIdentifyingCode(const char* data, std::size_t size, DocumentVocabulary::ID id,
                                                    unsigned int position, Encoder::Code& code, bool& literal,
-                                                   unsigned int& idx, RecentString* pRecent = nullptr);
+                                                   unsigned int& idx);
     /// Forgets every cached index: the working vocabulary was replaced or handed out for changes.
     void invalidateCaches();
 
@@ -396,20 +394,6 @@ private:
     // Indices of names and strings written before, found again by content.
     class IndexCache;
     std::unique_ptr<IndexCache>  _ptrIndexCache;
-
-    /// A short string and its index, kept to be compared before the cache is asked.
-    struct RecentString
-    {
-        std::uint32_t size = 0;
-        std::uint32_t index = NOT_INDEXED; // NOT_INDEXED: nothing kept
-        char          octets[16];
-
-        bool holds(const char* data, std::size_t length) const;
-        /// Keeps the string when it fits.
-        void remember(const char* data, std::size_t length, unsigned int idx);
-    };
-    // The character chunk last written at each depth of the state stack.
-    std::vector<RecentString>    _recentChunks;
 
     // Per open namespace context, innermost last: how many bindings the
     // writer declared in it. An element whose context has none writes no
