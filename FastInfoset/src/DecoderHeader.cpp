@@ -168,8 +168,10 @@ void Decoder::handleExternalVocabulary(BitStreamReader& reader, DocumentVocabula
         const auto it = pExternal->pRegistered->find(uri);
         if (it != pExternal->pRegistered->end())
         {
-            vocabulary = it->second;
-            if (handler) handler->setExternalVocabulary(uri, vocabulary);
+            // Taken into the reader's own kind of tables: lookup tables would
+            // merge a literal the document repeats and stop at their capacity.
+            vocabulary = FastInfosetParser::reentered(it->second, vocabulary.implementation());
+            if (handler) handler->setExternalVocabulary(uri, it->second);
             return;
         }
     }
@@ -182,9 +184,10 @@ void Decoder::handleExternalVocabulary(BitStreamReader& reader, DocumentVocabula
     if (pExternal->chain.size() >= ExternalVocabularies::MAX_DEPTH)
         throw FISException("External vocabularies nested too deeply", uri);
     std::unique_ptr<std::istream> ptrStream(Tarvo::URIStreamOpener::defaultOpener().open(uri));
+    DocumentVocabulary loaded(DocumentVocabulary::DONT_INITIALIZE);
     if (isXMLResource(uri))
     {
-        xmlVocabulary(*ptrStream, vocabulary);
+        xmlVocabulary(*ptrStream, loaded);
     }
     else
     {
@@ -195,9 +198,10 @@ void Decoder::handleExternalVocabulary(BitStreamReader& reader, DocumentVocabula
         parser._pNesting = &inner;
         Tarvo::XML::InputSource source(*ptrStream);
         parser.parse(&source);
-        vocabulary = parser._vocabulary;
+        loaded = std::move(parser._vocabulary);
     }
-    if (handler) handler->setExternalVocabulary(uri, vocabulary);
+    vocabulary = FastInfosetParser::reentered(loaded, vocabulary.implementation());
+    if (handler) handler->setExternalVocabulary(uri, loaded);
 }
 
 

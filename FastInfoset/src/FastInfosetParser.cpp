@@ -42,47 +42,6 @@ namespace {
     throw FISEncodingException(what, Tarvo::NumberFormatter::format(index));
 }
 
-/// The vocabulary as a writer can take it: the same entries in lookup
-/// tables. A writer cannot work with append-only tables, so a vector
-/// vocabulary is re-entered into map tables, in order; a value the source
-/// held twice is entered once, and the name surrogates follow the new indices.
-DocumentVocabulary writerVocabulary(const DocumentVocabulary& source)
-{
-    DocumentVocabulary target(source.uri(), DocumentVocabulary::VOC_MAP);
-    target.restrictedAlphabets() = source.restrictedAlphabets();
-    std::vector<unsigned int> remap[DocumentVocabulary::CONTENT_CHARACTER_CHUNK + 1];
-    for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CONTENT_CHARACTER_CHUNK; ++id)
-    {
-        const DocumentVocabulary::ID table = static_cast<DocumentVocabulary::ID>(id);
-        const Vocabulary<std::string>* pFrom = source.vocabulary(table);
-        Vocabulary<std::string>* pTo = target.vocabulary(table);
-        if (!pFrom || !pTo) continue;
-        std::vector<unsigned int>& indices = remap[id];
-        indices.resize(pFrom->size());
-        bool existed;
-        for (std::size_t i = 1; i < pFrom->size(); ++i)
-            indices[i] = pTo->index(pFrom->value(static_cast<unsigned int>(i)), existed);
-    }
-    const Vocabulary<QualifiedNameEntry>* names[2] = {source.elementNames(), source.attributeNames()};
-    Vocabulary<QualifiedNameEntry>* targets[2] = {target.elementNames(), target.attributeNames()};
-    for (int t = 0; t < 2; ++t)
-    {
-        if (!names[t] || !targets[t]) continue;
-        bool existed;
-        for (std::size_t i = 1; i < names[t]->size(); ++i)
-        {
-            const QualifiedNameEntry& e = names[t]->value(static_cast<unsigned int>(i));
-            const std::vector<unsigned int>& p = remap[DocumentVocabulary::PREFIX];
-            const std::vector<unsigned int>& n = remap[DocumentVocabulary::NAMESPACE_NAME];
-            const std::vector<unsigned int>& l = remap[DocumentVocabulary::LOCAL_NAME];
-            // A surrogate naming strings the tables lack cannot be carried over.
-            if (e.prefixIndex >= p.size() || e.namespaceNameIndex >= n.size() || e.localNameIndex >= l.size()) continue;
-            targets[t]->index(QualifiedNameEntry(p[e.prefixIndex], n[e.namespaceNameIndex], l[e.localNameIndex]), existed);
-        }
-    }
-    return target;
-}
-
 // Positions of the two name tables in _tableFull, after the string tables.
 const int ELEMENT_NAMES = 10;
 const int ATTRIBUTE_NAMES = 11;
@@ -137,7 +96,8 @@ FastInfosetParser::FastInfosetParser(DocumentVocabulary::VocabularyImpl impl): _
 }
 
 
-FastInfosetParser::FastInfosetParser(const DocumentVocabulary& vocabulary): _vocabulary(vocabulary)
+FastInfosetParser::FastInfosetParser(const DocumentVocabulary& vocabulary):
+    _vocabulary(reentered(vocabulary, DocumentVocabulary::VOC_VECTOR))
 {
     init();
     if (!vocabulary.uri().empty())
@@ -147,6 +107,58 @@ FastInfosetParser::FastInfosetParser(const DocumentVocabulary& vocabulary): _voc
 
 FastInfosetParser::~FastInfosetParser()
 {
+}
+
+
+DocumentVocabulary FastInfosetParser::reentered(const DocumentVocabulary& source, DocumentVocabulary::VocabularyImpl impl)
+{
+    // A bare vocabulary has no tables to carry over and is refused where used.
+    if (source.implementation() == impl || !source.vocabulary(DocumentVocabulary::PREFIX)) return source;
+    DocumentVocabulary target(source.uri(), impl);
+    target.restrictedAlphabets() = source.restrictedAlphabets();
+    // Both start with the same predefined entries; what follows them is entered in order.
+    std::vector<unsigned int> remap[DocumentVocabulary::CONTENT_CHARACTER_CHUNK + 1];
+    for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CONTENT_CHARACTER_CHUNK; ++id)
+    {
+        const DocumentVocabulary::ID table = static_cast<DocumentVocabulary::ID>(id);
+        const Vocabulary<std::string>* pFrom = source.vocabulary(table);
+        Vocabulary<std::string>* pTo = target.vocabulary(table);
+        if (!pFrom || !pTo) continue;
+        std::vector<unsigned int>& indices = remap[id];
+        indices.resize(pFrom->size());
+        const std::size_t predefined = pTo->size();
+        bool existed;
+        for (std::size_t i = 1; i < pFrom->size(); ++i)
+        {
+            const unsigned int idx = static_cast<unsigned int>(i);
+            if (i < predefined && pTo->value(idx) == pFrom->value(idx))
+                indices[i] = idx;
+            else
+                indices[i] = pTo->index(pFrom->value(idx), existed);
+        }
+    }
+    const Vocabulary<QualifiedNameEntry>* names[2] = {source.elementNames(), source.attributeNames()};
+    Vocabulary<QualifiedNameEntry>* targets[2] = {target.elementNames(), target.attributeNames()};
+    const std::vector<unsigned int>& p = remap[DocumentVocabulary::PREFIX];
+    const std::vector<unsigned int>& n = remap[DocumentVocabulary::NAMESPACE_NAME];
+    const std::vector<unsigned int>& l = remap[DocumentVocabulary::LOCAL_NAME];
+    for (int t = 0; t < 2; ++t)
+    {
+        if (!names[t] || !targets[t]) continue;
+        const std::size_t predefined = targets[t]->size();
+        bool existed;
+        for (std::size_t i = predefined; i < names[t]->size(); ++i)
+        {
+            const QualifiedNameEntry& e = names[t]->value(static_cast<unsigned int>(i));
+            if (e.prefixIndex < p.size() && e.namespaceNameIndex < n.size() && e.localNameIndex < l.size())
+                targets[t]->index(QualifiedNameEntry(p[e.prefixIndex], n[e.namespaceNameIndex], l[e.localNameIndex]),
+                                  existed);
+            else if (impl == DocumentVocabulary::VOC_VECTOR)
+                targets[t]->index(e, existed); // keeps the positions; refused if a document uses it
+            // A lookup table cannot carry a surrogate naming strings the tables lack.
+        }
+    }
+    return target;
 }
 
 
@@ -427,7 +439,7 @@ void FastInfosetParser::parseDocument(BitStreamReader& reader)
     if (_pDocumentHandler)
     {
         if (_vocabulary.implementation() == DocumentVocabulary::VOC_VECTOR)
-            _pDocumentHandler->setDocumentVocabulary(writerVocabulary(_vocabulary));
+            _pDocumentHandler->setDocumentVocabulary(reentered(_vocabulary, DocumentVocabulary::VOC_MAP));
         else
             _pDocumentHandler->setDocumentVocabulary(_vocabulary);
     }

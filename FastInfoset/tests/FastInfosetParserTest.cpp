@@ -19,7 +19,9 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -742,6 +744,62 @@ TEST(FastInfosetParserTest, VocabularyGivenWithItsURIServesAsExternalVocabulary)
     // Another URI is not fetched.
     EXPECT_EQ("error: FastInfoset Exception: External vocabulary not available: urn:w",
               eventLog(referring("urn:w", ELEMENT_ONE), MEMORY, parser));
+}
+
+
+TEST(FastInfosetParserTest, ExternalVocabularyKeepsTheTablesAppendOnly)
+{
+    // Element a entered twice, then element name 2: a lookup table would have merged the two.
+    const std::string repeating = "3C 00 61 3C 00 61 F0 01 FF F0";
+    // 25 comments entered, then referred to: more strings than a hash table takes.
+    std::string comments = "3C 00 72";
+    for (int i = 0; i < 25; ++i) comments += " E2 41 63 " + Tarvo::FastInfoset::Test::hex(std::string(1, static_cast<char>('a' + i)));
+    for (int i = 0; i < 25; ++i) comments += " E2 " + Tarvo::FastInfoset::Test::hex(std::string(1, static_cast<char>(0x80 | i)));
+    comments += " FF";
+
+    TemporaryDirectory directory;
+    const std::string xml = directory.write("voc.xml", "<pre/>");
+    struct Source
+    {
+        const char* name;
+        std::string uri;
+        std::function<std::unique_ptr<FastInfosetParser>()> make;
+    };
+    const auto registered = [](DocumentVocabulary::VocabularyImpl impl) {
+        return [impl] {
+            std::unique_ptr<FastInfosetParser> ptrParser(new FastInfosetParser(DocumentVocabulary::VOC_VECTOR));
+            ptrParser->registerExternalVocabulary("urn:v", DocumentVocabulary("urn:v", impl));
+            return ptrParser;
+        };
+    };
+    const auto given = [](DocumentVocabulary::VocabularyImpl impl) {
+        return [impl] { return std::unique_ptr<FastInfosetParser>(new FastInfosetParser(DocumentVocabulary("urn:v", impl))); };
+    };
+    const Source sources[] = {
+        {"registered map", "urn:v", registered(DocumentVocabulary::VOC_MAP)},
+        {"registered hash", "urn:v", registered(DocumentVocabulary::VOC_HASH)},
+        {"given map", "urn:v", given(DocumentVocabulary::VOC_MAP)},
+        {"given hash", "urn:v", given(DocumentVocabulary::VOC_HASH)},
+        {"loaded from XML", xml, [] {
+             std::unique_ptr<FastInfosetParser> ptrParser(new FastInfosetParser(DocumentVocabulary::VOC_VECTOR));
+             ptrParser->setLoadExternalVocabularies(true);
+             return ptrParser;
+         }},
+    };
+    for (const Source& source: sources)
+    {
+        SCOPED_TRACE(source.name);
+        const std::unique_ptr<FastInfosetParser> ptrParser = source.make();
+        for (const std::string& body: {repeating, comments})
+        {
+            // The same events as a fresh parser, with the external vocabulary and in the next document.
+            const std::string expected = eventLog(unhex(HEADER + body), MEMORY);
+            ASSERT_EQ(std::string::npos, expected.find("error"));
+            EXPECT_EQ(expected, eventLog(referring(source.uri, body), MEMORY, *ptrParser));
+            EXPECT_EQ(DocumentVocabulary::VOC_VECTOR, ptrParser->vocabulary().implementation());
+            EXPECT_EQ(expected, eventLog(unhex(HEADER + body), STREAM, *ptrParser));
+        }
+    }
 }
 
 
