@@ -79,6 +79,12 @@ const std::size_t OUTPUT_BLOCK = 4096;
     return h;
 }
 
+/// Whether qname has the prefix "xml".
+inline bool isXMLPrefixed(const std::string& qname)
+{
+    return qname.size() > 4 && qname.compare(0, 4, "xml:") == 0;
+}
+
 /// Whether the n octets at a and b are equal; the short keys most names and
 /// values are compared in two overlapping words, without a call.
 [[gnu::always_inline]] inline bool sameOctets(const char* a, const char* b, std::size_t n)
@@ -853,13 +859,20 @@ void FastInfosetWriter::handleNamespaces(const Tarvo::XML::Attributes& attribute
         av.pLocalName = &localName;
         if (uri.empty())
         {
-            av.prefix.clear();
+            av.pPrefix = &EMPTY;
             // Without namespace the qualified name serves unchanged, as for elements.
             if (localName.empty()) av.pLocalName = &attributes.getQName(i);
+            continue;
+        }
+        const std::string& qname = attributes.getQName(i);
+        if (!localName.empty() && isXMLPrefixed(qname) && uri == Tarvo::XML::NamespaceSupport::XML_NAMESPACE)
+        {
+            // xml:lang and its kin, the commonest qualified attributes, need
+            // no bookkeeping: "xml" is bound to its namespace everywhere.
+            av.pPrefix = &Tarvo::XML::NamespaceSupport::XML_NAMESPACE_PREFIX;
         }
         else
         {
-            const std::string& qname = attributes.getQName(i);
             const std::string::size_type colon = qname.find(':');
             if (colon == std::string::npos)
                 _prefixPart.clear();
@@ -867,6 +880,7 @@ void FastInfosetWriter::handleNamespaces(const Tarvo::XML::Attributes& attribute
                 _prefixPart.assign(qname, 0, colon);
             // Copied: declaring further bindings may move the namespace support's strings.
             av.prefix = attributePrefix(_prefixPart, uri);
+            av.pPrefix = &av.prefix;
             if (localName.empty())
             {
                 if (colon == std::string::npos)
@@ -907,6 +921,7 @@ void FastInfosetWriter::writeElement(const std::string& prefix, const std::strin
         pending[i].pLocalName = &attributes[i].localName;
         pending[i].pValue = &attributes[i].value;
         pending[i].prefix = attributes[i].prefix;
+        pending[i].pPrefix = &pending[i].prefix;
     }
     writeElement(prefix, uri, localName, pending.data(), pending.size(), namespaceMap);
 }
@@ -938,16 +953,16 @@ void FastInfosetWriter::writeElement(const std::string& prefix, const std::strin
             if (!_attributeValueHook)
             {
                 if (nameIndex != NOT_INDEXED)
-                    attributeIndex = _ptrIndexCache->rememberedAttribute(nameIndex, i, av.prefix, *av.pURI, *av.pLocalName);
+                    attributeIndex = _ptrIndexCache->rememberedAttribute(nameIndex, i, *av.pPrefix, *av.pURI, *av.pLocalName);
                 if (attributeIndex == NOT_INDEXED)
                 {
-                    const IndexCache::Key key = IndexCache::key(ATTRIBUTE_NAMES, av.prefix, *av.pURI, *av.pLocalName);
+                    const IndexCache::Key key = IndexCache::key(ATTRIBUTE_NAMES, *av.pPrefix, *av.pURI, *av.pLocalName);
                     attributeIndex = nameIndex != NOT_INDEXED ? _ptrIndexCache->findAttribute(key, nameIndex, i)
                                                               : _ptrIndexCache->find(key);
                 }
             }
             _writer.write(false);
-            writeNamedAttribute(av.prefix, *av.pURI, *av.pLocalName, *av.pValue, attributeIndex);
+            writeNamedAttribute(*av.pPrefix, *av.pURI, *av.pLocalName, *av.pValue, attributeIndex);
         }
         _writer.write(0xF, 4);
     }

@@ -215,6 +215,7 @@ protected:
         const std::string* pURI;
         const std::string* pLocalName; // the caller's local name or localPart
         const std::string* pValue;
+        const std::string* pPrefix;    // prefix, or a constant the writer knows
         std::string        prefix;
         std::string        localPart;
     };
