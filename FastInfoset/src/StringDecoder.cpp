@@ -22,10 +22,24 @@ void StringDecoder::decodeUTF16(const std::string& octets, std::string& text)
 }
 
 
+namespace {
+
+void appendUTF8(std::uint32_t character, std::string& text)
+{
+    static const Tarvo::UTF8Encoding utf8;
+    unsigned char bytes[Tarvo::TextEncoding::MAX_SEQUENCE_LENGTH];
+    // The alphabet's characters came from UTF-8 text, so each has a form.
+    const int n = utf8.encode(static_cast<int>(character), bytes, Tarvo::TextEncoding::MAX_SEQUENCE_LENGTH);
+    text.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
+}
+
+} // namespace
+
+
 void StringDecoder::decodeAlphabet(const std::string& octets, const RestrictedAlphabet& alphabet, std::string& text)
 {
     const std::uint32_t width = alphabet.bitsPerCharacter();
-    const std::string& characters = alphabet.alphabet();
+    const std::vector<std::uint32_t>& characters = alphabet.characters();
     // A reserved index has a placeholder without characters; a width beyond
     // 32 bits would need more characters than any document can declare.
     if (width == 0 || width > 32)
@@ -47,7 +61,11 @@ void StringDecoder::decodeAlphabet(const std::string& octets, const RestrictedAl
                 return; // the end marker: the padding of the last octet
             if (code >= characters.size())
                 throw FISEncodingException("Illegal restricted alphabet code", Tarvo::NumberFormatter::format(code));
-            text += characters[static_cast<std::size_t>(code)];
+            const std::uint32_t character = characters[static_cast<std::size_t>(code)];
+            if (character < 0x80)
+                text += static_cast<char>(character);
+            else
+                appendUTF8(character, text);
         }
         bits &= (std::uint64_t(1) << pending) - 1;
     }

@@ -36,22 +36,28 @@ std::string toAlphabet(const std::string& text, const DocumentRestrictedAlphabet
     const int width = static_cast<int>(alphabet.bitsPerCharacter());
     if (width == 0 || width > 32)
         throw FISEncodingException("Cannot encode with a restricted alphabet that has no characters");
-    // The code of each octet value: its first position in the alphabet, or -1.
-    long long codes[256];
-    for (long long& code: codes) code = -1;
-    const std::string& characters = alphabet.alphabet();
-    for (std::size_t i = characters.size(); i-- > 0;)
-        codes[static_cast<unsigned char>(characters[i])] = static_cast<long long>(i);
+    // The codes of the ASCII characters in a table, the others looked up.
+    long long ascii[0x80];
+    for (unsigned int c = 0; c < 0x80; ++c) ascii[c] = alphabet.codeOf(c);
+    static const Tarvo::UTF8Encoding utf8;
 
     std::ostringstream out;
     {
         BitStreamWriter writer(out, false);
-        for (char c: text)
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+        std::size_t left = text.size();
+        while (left > 0)
         {
-            const long long code = codes[static_cast<unsigned char>(c)];
+            int ch = *p;
+            int n = 1;
+            if (ch >= 0x80) n = utf8.decode(p, left, ch);
+            const long long code = ch < 0 ? -1 : ch < 0x80 ? ascii[ch] : alphabet.codeOf(static_cast<std::uint32_t>(ch));
             if (code < 0)
-                throw FISEncodingException("Character not in the restricted alphabet", std::string(1, c));
+                throw FISEncodingException("Character not in the restricted alphabet",
+                                           std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n)));
             writer.write(code, width);
+            p += n;
+            left -= static_cast<std::size_t>(n);
         }
         // Filling with 1 bits makes the rest of the last octet the end marker.
         writer.complete(true);

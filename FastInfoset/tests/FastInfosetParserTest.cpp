@@ -366,6 +366,11 @@ INSTANTIATE_TEST_SUITE_P(Documents, FastInfosetParserBytesTest, testing::Values(
         "startDocument\nstart {}a []\nbinary 01 02 03\nchars 0 AQID\nend {}a []\nendDocument\n"},
     ByteCase{"NumericAlphabetChunk", HEADER + "3C 00 65 88 00 12 FF",
         "startDocument\nstart {}e []\nchars 0 12\nend {}e []\nendDocument\n"},
+    // The header declares the alphabet alpha, beta (index 16); the chunk packs codes 0, 1 in 2 bits each.
+    ByteCase{"DeclaredAlphabetBeyondASCII", "E0 00 00 01 20 08 00 00 03 CE B1 CE B2 3C 00 65 88 3C 1F FF",
+        "startDocument\nstart {}e []\nchars 0 \xCE\xB1\xCE\xB2\nend {}e []\nendDocument\n"},
+    ByteCase{"DeclaredAlphabetNotUTF8", "E0 00 00 01 20 08 00 00 00 CE 3C 00 65 FF",
+        "error: FastInfoset Encoding Exception: Restricted alphabet is not valid UTF-8"},
     ByteCase{"InitialVocabularyPrefixGetsIndexTwo", "E0 00 00 01 20 02 00 00 00 70 3E 81 00 65 FF",
         "startDocument\nstart {}e [p:e]\nend {}e [p:e]\nendDocument\n"},
 

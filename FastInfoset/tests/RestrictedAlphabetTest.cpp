@@ -1,10 +1,15 @@
 #include "Tarvo/FastInfoset/RestrictedAlphabet.h"
 
 #include "Tarvo/Exception.h"
+#include "Tarvo/FastInfoset/FISException.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using Tarvo::FastInfoset::RestrictedAlphabet;
+using Tarvo::FastInfoset::Test::expectThrowWithMessage;
 
 TEST(RestrictedAlphabetTest, BitsPerCharacterLeaveTheAllOnesCodeFree)
 {
@@ -15,22 +20,41 @@ TEST(RestrictedAlphabetTest, BitsPerCharacterLeaveTheAllOnesCodeFree)
                           {31, 5}, {32, 6}, {255, 8}, {256, 9}};
     for (const Case& c : cases)
     {
-        std::string characters;
-        for (std::size_t i = 0; i < c.characters; ++i) characters += static_cast<char>(i);
-        EXPECT_EQ(c.bits, RestrictedAlphabet(characters).bitsPerCharacter()) << c.characters;
+        // The width counts characters: one octet or two (alpha) each.
+        std::string ascii;
+        std::string greek;
+        for (std::size_t i = 0; i < c.characters; ++i)
+        {
+            ascii += static_cast<char>(i % 128);
+            greek += "\xCE\xB1";
+        }
+        EXPECT_EQ(c.bits, RestrictedAlphabet(ascii).bitsPerCharacter()) << c.characters;
+        EXPECT_EQ(c.bits, RestrictedAlphabet(greek).bitsPerCharacter()) << c.characters;
     }
     const RestrictedAlphabet placeholder;
     EXPECT_EQ(0u, placeholder.bitsPerCharacter());
     EXPECT_EQ("", placeholder.alphabet());
 }
 
-TEST(RestrictedAlphabetTest, KeepsTheDeclaredOrderAndSortsBytesUnsigned)
+TEST(RestrictedAlphabetTest, KeepsTheDeclaredOrderAndSortsByCharacter)
 {
-    const RestrictedAlphabet alphabet(std::string("z\xE9" "a-a", 5));
-    EXPECT_EQ(std::string("z\xE9" "a-a", 5), alphabet.alphabet());
-    EXPECT_EQ(std::string("-aaz\xE9", 5), alphabet.sortedAlphabet());
-    EXPECT_TRUE(alphabet.canEncode(std::string("\xE9" "a-z", 4)));
+    const RestrictedAlphabet alphabet("z\xC3\xA9" "a-a");
+    EXPECT_EQ("z\xC3\xA9" "a-a", alphabet.alphabet());
+    EXPECT_EQ("-aaz\xC3\xA9", alphabet.sortedAlphabet());
+    EXPECT_EQ((std::vector<std::uint32_t>{'z', 0xE9, 'a', '-', 'a'}), alphabet.characters());
+    EXPECT_EQ(1, alphabet.codeOf(0xE9));
+    EXPECT_EQ(2, alphabet.codeOf('a')); // a repeated character has its first position
+    EXPECT_EQ(-1, alphabet.codeOf(0xC3));
+    EXPECT_TRUE(alphabet.canEncode("\xC3\xA9" "a-z"));
     EXPECT_FALSE(alphabet.canEncode("ab"));
+    EXPECT_FALSE(alphabet.canEncode("\xC3")); // half a character
+}
+
+TEST(RestrictedAlphabetTest, TextThatIsNotUTF8IsRefused)
+{
+    for (const char* data: {"\xE9", "\xCE\xB1\xCE", "a\xFF", "\xED\xA0\x80"})
+        expectThrowWithMessage<Tarvo::FastInfoset::FISEncodingException>([&] { RestrictedAlphabet alphabet(data); },
+                                                                         "Restricted alphabet is not valid UTF-8");
 }
 
 TEST(RestrictedAlphabetTest, CanEncode)

@@ -69,6 +69,14 @@ TEST(StringDecoderTest, AlphabetsOfOtherWidths)
     StringDecoder::decodeAlphabet(unhex("00"), RestrictedAlphabet("a"), text);
     EXPECT_EQ("aaaaaaaa", text);
 
+    // Characters beyond ASCII take one code each and come back as UTF-8:
+    // two characters in 2 bits (codes 0, 1, then the end marker).
+    StringDecoder::decodeAlphabet(unhex("1F"), RestrictedAlphabet("\xCE\xB1\xCE\xB2"), text);
+    EXPECT_EQ("\xCE\xB1\xCE\xB2", text);
+    // Codes 1, 2, 0: the euro sign (three octets), beta, a.
+    StringDecoder::decodeAlphabet(unhex("63"), RestrictedAlphabet("a\xE2\x82\xAC\xCE\xB2"), text);
+    EXPECT_EQ("\xE2\x82\xAC\xCE\xB2" "a", text);
+
     // 300 characters take 9 bits, so codes straddle octets.
     std::string many;
     for (int i = 0; i < 300; ++i) many += static_cast<char>('A' + i % 26);

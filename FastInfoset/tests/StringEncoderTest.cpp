@@ -43,6 +43,8 @@ TEST(StringEncoderTest, EncodesEveryForm)
         {"NumericEmpty", DV::ENC_ALPHABET, 1, "", ""},
         {"DateTime", DV::ENC_ALPHABET, 2, "12:30Z", "12 B3 0D"},
         {"UserAlphabet", DV::ENC_ALPHABET, 16, "bca", "63"},
+        // Codes count characters, not octets: two-octet and three-octet ones take one code each.
+        {"UserAlphabetBeyondASCII", DV::ENC_ALPHABET, 17, "\xE2\x82\xAC\xCE\xB2" "a", "63"},
         {"IntAlgorithm", DV::ENC_ALGORITHM, 4, "1 -2", "00 00 00 01 FF FF FF FE"},
         {"BoolAlgorithm", DV::ENC_ALGORITHM, 6, "true", "38"},
         {"HexAlgorithm", DV::ENC_ALGORITHM, 1, "0AFF", "0A FF"},
@@ -51,6 +53,7 @@ TEST(StringEncoderTest, EncodesEveryForm)
     };
     DV vocabulary;
     vocabulary.restrictedAlphabets().add("abc"); // index 16: a 0, b 1, c 2 in 2 bits each
+    vocabulary.restrictedAlphabets().add("a\xE2\x82\xAC\xCE\xB2"); // index 17: a, euro sign, beta
     for (const Case& c: cases)
     {
         SCOPED_TRACE(c.name);
@@ -72,13 +75,18 @@ TEST(StringEncoderTest, RefusesWhatCannotBeEncoded)
     };
     const Refusal refusals[] = {
         {"AlphabetIndexZero", DV::ENC_ALPHABET, 0, "1", "Unknown restricted alphabet index: 0"},
-        {"AlphabetIndexBeyond", DV::ENC_ALPHABET, 16, "1", "Unknown restricted alphabet index: 16"},
+        {"AlphabetIndexBeyond", DV::ENC_ALPHABET, 18, "1", "Unknown restricted alphabet index: 18"},
         {"PlaceholderAlphabet", DV::ENC_ALPHABET, 3, "1", "Cannot encode with a restricted alphabet that has no characters"},
         {"CharacterOutside", DV::ENC_ALPHABET, 1, "1x", "Character not in the restricted alphabet: x"},
+        {"CharacterOutsideBeyondASCII", DV::ENC_ALPHABET, 17, "a\xCE\xB3",
+         "Character not in the restricted alphabet: \xCE\xB3"},
+        {"HalfACharacter", DV::ENC_ALPHABET, 17, "\xCE\xB2\xCE", "Character not in the restricted alphabet: \xCE"},
         {"AlgorithmIndexBeyond", DV::ENC_ALGORITHM, 32, "1", "Unknown encoding algorithm index: 32"},
         {"AlgorithmRefusesText", DV::ENC_ALGORITHM, 4, "+1", "Illegal value string for IntEncoding"},
     };
     DV vocabulary;
+    vocabulary.restrictedAlphabets().add("abc");
+    vocabulary.restrictedAlphabets().add("a\xE2\x82\xAC\xCE\xB2");
     for (const Refusal& r: refusals)
     {
         SCOPED_TRACE(r.name);
