@@ -409,6 +409,29 @@ TEST(FastInfosetWriterTest, ResetVocabularyIsUsedAtOnce)
     EXPECT_EQ(HEADER + " 3C 00 61 FF", rootOnly(writer, out));
 }
 
+TEST(FastInfosetWriterTest, RememberedAttributesAreForgottenWithTheVocabulary)
+{
+    // The writer remembers each element's attribute names and the indices of
+    // short values; after a reset the same document must come out literal again.
+    std::ostringstream out;
+    FastInfosetWriter writer(out);
+    const auto document = [&] {
+        const std::size_t start = out.str().size();
+        writer.startDocument();
+        writer.startElement(E, "a", "a");
+        for (const char* value: {"1", "2", "1"}) writer.emptyElement(E, "b", "b", attrs("x", value));
+        writer.endElement(E, "a", "a");
+        writer.endDocument();
+        return hex(out.str().substr(start));
+    };
+    // b's name, then 78 00 78: attribute x as a literal; 40 31: value 1 entered;
+    // later b and x are indices, and the third value is the index of 1 (80).
+    const std::string expected = HEADER + " 3C 00 61 7C 00 62 78 00 78 40 31 FF 41 00 40 32 FF 41 00 80 FF FF";
+    EXPECT_EQ(expected, document());
+    writer.getDocumentVocabulary().reset();
+    EXPECT_EQ(expected, document());
+}
+
 TEST(FastInfosetWriterTest, DeclarationsFromTheDTDBelongToTheirDocument)
 {
     // Declared before any document: every document repeats them. Reported
