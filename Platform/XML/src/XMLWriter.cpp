@@ -294,7 +294,7 @@ void checkPublicId(const XMLString& publicId)
 } // namespace
 
 XMLWriter::XMLWriter(std::ostream& ostr, int options):
-    _ostr(ostr),
+    _pOstr(&ostr),
     _options(options),
     _indent("  "),
     _depth(0),
@@ -319,9 +319,35 @@ void XMLWriter::setIndent(const std::string& indent)
     _indent = indent;
 }
 
+void XMLWriter::setOutputStream(std::ostream& ostr)
+{
+    // One long text should not keep its copy's memory for every later document.
+    const std::size_t KEPT_BUFFER = 64 * 1024;
+    if (_buffer.capacity() > KEPT_BUFFER)
+        std::string().swap(_buffer);
+    _pOstr = &ostr;
+    _namespaces.reset();
+    _pendingMappings.clear();
+    _declarations.clear();
+    _depth = 0;
+    _prefixCounter = 0;
+    _rootWritten   = false;
+    _anyOutput     = false;
+    _startTagOpen  = false;
+    _inCDATA       = false;
+    _cdataBrackets = 0;
+    _inDTD         = false;
+    _dtdPending    = false;
+    _dtdWritten    = false;
+    _dtdName.clear();
+    _dtdPublicId.clear();
+    _dtdSystemId.clear();
+    _internalSubset.clear();
+}
+
 void XMLWriter::write(const std::string& text)
 {
-    _ostr.write(text.data(), static_cast<std::streamsize>(text.size()));
+    _pOstr->write(text.data(), static_cast<std::streamsize>(text.size()));
     _anyOutput = true;
 }
 
@@ -329,7 +355,7 @@ void XMLWriter::closeStartTag()
 {
     if (_startTagOpen)
     {
-        _ostr.put('>');
+        _pOstr->put('>');
         _startTagOpen = false;
     }
 }
@@ -401,8 +427,8 @@ void XMLWriter::endDocument()
     if (!_rootWritten)
         throw XMLException("A document needs a document element");
     if ((_options & PRETTY_PRINT) && _anyOutput)
-        _ostr.put('\n');
-    _ostr.flush();
+        _pOstr->put('\n');
+    _pOstr->flush();
     _rootWritten = false;
     _anyOutput   = false;
     _dtdPending  = false;
@@ -665,7 +691,7 @@ void XMLWriter::endElement(const XMLString& uri, const XMLString& localName, con
 
     if (_startTagOpen)
     {
-        _ostr.write("/>", 2);
+        _pOstr->write("/>", 2);
         _startTagOpen = false;
     }
     else
@@ -880,7 +906,7 @@ void XMLWriter::endCDATA()
 {
     if (!_inCDATA)
         throw XMLException("End of a CDATA section that was not started");
-    _ostr.write("]]>", 3);
+    _pOstr->write("]]>", 3);
     _inCDATA = false;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace Tarvo::XML;
 using Tarvo::XML::XMLTest::expectThrowWithMessage;
@@ -401,4 +402,59 @@ TEST(XMLWriterTest, ManyAttributesAreWrittenAndTheirDuplicatesFound)
     writer.startDocument();
     expectThrowWithMessage<XMLException>([&] { writer.startElement("", "e", "e", attributes); },
                                          "Duplicate attribute: a17");
+}
+
+TEST(XMLWriterTest, AnotherStreamStartsAfreshWhereverTheLastDocumentStopped)
+{
+    // Each document leaves some state behind: an open element with a fresh
+    // prefix, an open CDATA section, an unfinished DTD, a pending mapping.
+    const std::vector<std::function<void(XMLWriter&)>> unfinished = {
+        [](XMLWriter& w) {
+            w.startElement("urn:a", "r", "");
+            w.startElement("", "e", "e");
+        },
+        [](XMLWriter& w) {
+            w.startElement("", "r", "r");
+            w.startCDATA();
+            text(w, "]]");
+        },
+        [](XMLWriter& w) {
+            const XMLString systemId("n.txt");
+            w.startDTD("", "", "r.dtd");
+            w.notationDecl("n", nullptr, &systemId);
+        },
+        [](XMLWriter& w) { w.startPrefixMapping("p", "urn:p"); },
+    };
+    const auto events = [](XMLWriter& w) {
+        w.startDocument();
+        w.startElement("urn:b", "r", "");
+        w.startElement("", "e", "e");
+        w.endElement("", "e", "e");
+        w.endElement("urn:b", "r", "");
+        w.endDocument();
+    };
+    const int options = XMLWriter::WRITE_XML_DECLARATION | XMLWriter::PRETTY_PRINT;
+    std::ostringstream expected;
+    {
+        XMLWriter fresh(expected, options);
+        fresh.setIndent("\t");
+        events(fresh);
+    }
+    for (const auto& stop : unfinished)
+    {
+        std::ostringstream first;
+        XMLWriter writer(first, options);
+        writer.setIndent("\t");
+        writer.startDocument();
+        stop(writer);
+        std::ostringstream second;
+        writer.setOutputStream(second);
+        events(writer);
+        EXPECT_EQ(expected.str(), second.str());
+        // Once more on a stream after a finished document.
+        std::ostringstream third;
+        writer.setOutputStream(third);
+        events(writer);
+        EXPECT_EQ(expected.str(), third.str());
+    }
 }

@@ -122,7 +122,7 @@ bool Serializer::getFaultInBody() const
 
 void Serializer::initialState()
 {
-    _ptrWriter.reset();
+    releaseWriter();
     _attr.clear();
     _headers.clear();
     _ptrRoot.reset();
@@ -144,8 +144,21 @@ void Serializer::resetImpl()
 
 void Serializer::setOutputStreamImpl(std::ostream& ostr)
 {
-    _ptrWriter.reset(new Tarvo::XML::XMLWriter(ostr, _prettyPrint ? PRETTY_OPTIONS : PLAIN_OPTIONS));
+    // A writer starting over keeps its memory: making one per message costs
+    // more than a small message.
+    if (!_ptrWriter)
+        _ptrWriter = std::move(_ptrSpareWriter);
+    if (_ptrWriter)
+        _ptrWriter->setOutputStream(ostr);
+    else
+        _ptrWriter.reset(new Tarvo::XML::XMLWriter(ostr, _prettyPrint ? PRETTY_OPTIONS : PLAIN_OPTIONS));
     _pOstr = &ostr;
+}
+
+void Serializer::releaseWriter()
+{
+    if (_ptrWriter)
+        _ptrSpareWriter = std::move(_ptrWriter);
 }
 
 void Serializer::pushAttribute(const std::string& namespaceURI, const std::string& name)
@@ -346,7 +359,7 @@ void Serializer::serializeMethodEnd(const std::string& name)
     if (_pOstr)
         _pOstr->flush();
     _pOstr = nullptr;
-    _ptrWriter.reset();
+    releaseWriter();
 }
 
 void Serializer::closeXML()
@@ -584,7 +597,7 @@ void Serializer::serializeError(std::ostream& ostr, const std::string&, Tarvo::E
         writer.endElement(EMPTYSTRING, EMPTYSTRING, Transport::EXCEPTION_TAG);
     }
     writer.endDocument();
-    _ptrWriter.reset();
+    releaseWriter();
     _pOstr = nullptr;
 }
 

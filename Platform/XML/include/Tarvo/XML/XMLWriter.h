@@ -53,6 +53,12 @@ public:
     /// The string written per level with PRETTY_PRINT; two spaces by default.
     void setIndent(const std::string& indent);
 
+    /// Starts over on another stream, as a writer newly made with the same
+    /// options and indent would: a document being written is dropped, not
+    /// finished. The writer keeps its memory for the next document, so that
+    /// one writer can serve many short documents.
+    void setOutputStream(std::ostream& ostr);
+
     // ContentHandler
     void setDocumentLocator(const Locator* pLocator) override;
     void startDocument() override;
@@ -115,7 +121,7 @@ private:
     void writeMarkup(const std::string& markup);
     void write(const std::string& text);
 
-    std::ostream&            _ostr;
+    std::ostream*            _pOstr;          // not owned
     int                      _options;
     std::string              _indent;
     NamespaceSupport         _namespaces;

@@ -142,11 +142,13 @@ private:
 
     void closeXML();
     void initialState();
+    void releaseWriter();
 
     bool                                       _soapMode;
     bool                                       _prettyPrint;
     bool                                       _faultInBody;
-    std::unique_ptr<Tarvo::XML::XMLWriter>     _ptrWriter;
+    std::unique_ptr<Tarvo::XML::XMLWriter>     _ptrWriter;       // the writer of the message being written
+    std::unique_ptr<Tarvo::XML::XMLWriter>     _ptrSpareWriter;  // the last message's, for the next one
     std::map<std::string, std::string>         _attr;      // pending attribute declarations: name -> namespace URI
     std::set<std::string>                      _headers;   // parameter names that belong in the Header
     Tarvo::SharedPtr<DelayedElement>           _ptrRoot;   // the delayed Envelope (SOAP mode)
