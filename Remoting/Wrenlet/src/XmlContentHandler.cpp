@@ -16,6 +16,11 @@ bool isWhitespace(const std::string& text)
     return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
+// A spare keeps the memory of small documents' entries; a long text's
+// memory is given back rather than kept for every later document.
+const std::size_t MAX_SPARES     = 1024;
+const std::size_t MAX_KEPT_VALUE = 4096;
+
 } // namespace
 
 XmlContentHandler::XmlContentHandler(): _maxTextSize(0), _textSize(0)
@@ -54,8 +59,25 @@ void XmlContentHandler::setDocumentLocator(const Tarvo::XML::Locator*)
 {
 }
 
+void XmlContentHandler::recycle(Entry& entry)
+{
+    if (_spares.size() >= MAX_SPARES)
+        return;
+    for (Entry& child : entry._children)
+        recycle(child);
+    entry._children.clear();
+    if (entry._value.capacity() > MAX_KEPT_VALUE)
+        std::string().swap(entry._value);
+    else
+        entry._value.clear();
+    _spares.push_back(std::move(entry));
+}
+
 void XmlContentHandler::startDocument()
 {
+    // Making the entries of every document anew costs more than a small call.
+    for (Entry& child : _document._children)
+        recycle(child);
     _document = Entry();
     while (!_stack.empty())
         _stack.pop();
@@ -86,7 +108,13 @@ void XmlContentHandler::startElement(const Tarvo::XML::XMLString& uri, const Tar
     account(bytes);
 
     Entry* pParent = _stack.top();
-    pParent->_children.emplace_back();
+    if (_spares.empty())
+        pParent->_children.emplace_back();
+    else
+    {
+        pParent->_children.push_back(std::move(_spares.back()));
+        _spares.pop_back();
+    }
     Entry* pEntry = &pParent->_children.back();
     pEntry->_name = localName.empty() ? qname : localName;
     tarvo_assert_dbg(!pEntry->_name.empty());

@@ -67,4 +67,32 @@ TEST(XmlContentHandlerTest, EachDocumentStartsAFreshTree)
     EXPECT_TRUE(doc._children[0]._children.empty());
 }
 
+TEST(XmlContentHandlerTest, ALaterTreeCarriesNothingOfEarlierOnes)
+{
+    // The entries of a tree are reused for the next: none may keep a value,
+    // an attribute, a namespace or a child of the document it came from.
+    XmlContentHandler handler;
+    const std::string big(10000, 'v');
+    parse(handler, "<r:a xmlns:r=\"urn:r\" x=\"1\" y=\"2\">text<b z=\"3\">" + big + "<c>deep</c></b><d>more</d></r:a>");
+    parse(handler, "<e><f>one</f></e>");
+    const auto& doc = parse(handler, "<g><h/><i/><j><k/></j></g>");
+    ASSERT_EQ(1u, doc._children.size());
+    const auto& g = doc._children[0];
+    EXPECT_EQ("g", g._name);
+    ASSERT_EQ(3u, g._children.size());
+    const char* names[] = {"h", "i", "j"};
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(names[i], g._children[i]._name);
+    ASSERT_EQ(1u, g._children[2]._children.size());
+    EXPECT_EQ("k", g._children[2]._children[0]._name);
+    for (const auto* pEntry : {&g, &g._children[0], &g._children[1], &g._children[2], &g._children[2]._children[0]})
+    {
+        EXPECT_EQ("", pEntry->_value) << pEntry->_name;
+        EXPECT_EQ("", pEntry->_namespaceURI) << pEntry->_name;
+        EXPECT_EQ(0, pEntry->_attributes.getLength()) << pEntry->_name;
+    }
+    EXPECT_TRUE(g._children[0]._children.empty());
+    EXPECT_TRUE(g._children[1]._children.empty());
+}
+
 } // namespace

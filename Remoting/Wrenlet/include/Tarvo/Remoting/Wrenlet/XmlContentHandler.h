@@ -66,9 +66,11 @@ public:
 
 private:
     void account(std::size_t bytes);
+    void recycle(Entry& entry);
 
     Entry              _document;
     std::stack<Entry*, std::vector<Entry*>> _stack; // open entries; only the top one's children grow
+    std::vector<Entry> _spares;   // the last tree's entries, emptied: their strings and vectors keep their memory
     std::size_t        _maxTextSize;
     std::size_t        _textSize;
 };
