@@ -125,6 +125,8 @@ void Serializer::initialState()
     releaseWriter();
     _attr.clear();
     _headers.clear();
+    if (_ptrRoot)
+        _ptrSpareRoot = _ptrRoot;
     _ptrRoot.reset();
     while (!_elemStack.empty())
         _elemStack.pop();
@@ -317,7 +319,23 @@ std::string Serializer::elementNamespace() const
 
 void Serializer::createSoapEnvelope()
 {
-    _ptrRoot = new DelayedElement(ENVELOPE, SOAPNAMESPACE, EMPTYSTRING, false);
+    // The last message's envelope, emptied, keeps its memory for this one.
+    if (_ptrSpareRoot)
+    {
+        _ptrRoot = _ptrSpareRoot;
+        _ptrSpareRoot.reset();
+        DelayedElement& root = *_ptrRoot;
+        root.name = ENVELOPE;
+        root.namespaceURI = SOAPNAMESPACE;
+        root.value.clear();
+        root.simple = false;
+        root.attributes.clear();
+        root.attributeNames.clear();
+        root.children.clear();
+        root.childIndex = -1;
+    }
+    else
+        _ptrRoot = new DelayedElement(ENVELOPE, SOAPNAMESPACE, EMPTYSTRING, false);
     _ptrRoot->attributes.addAttribute(SOAPNAMESPACE, EMPTYSTRING, ENCODINGSTYLE, EMPTYSTRING, SOAPENCODINGNAMESPACE);
     _elemStack.push(_ptrRoot.get());
     while (hasProperty(PROP_HEADER))

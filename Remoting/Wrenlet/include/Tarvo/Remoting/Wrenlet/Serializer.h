@@ -152,6 +152,7 @@ private:
     std::map<std::string, std::string>         _attr;      // pending attribute declarations: name -> namespace URI
     std::set<std::string>                      _headers;   // parameter names that belong in the Header
     Tarvo::SharedPtr<DelayedElement>           _ptrRoot;   // the delayed Envelope (SOAP mode)
+    Tarvo::SharedPtr<DelayedElement>           _ptrSpareRoot; // the last message's Envelope, for the next one
     std::stack<DelayedElement*, std::vector<DelayedElement*>> _elemStack; // open delayed elements, pointing into _ptrRoot's tree
     int                                        _depth;     // complex nesting below the call element
     Tarvo::SharedPtr<DelayedElement>           _ptrDummy;  // the held element of direct mode
