@@ -170,7 +170,7 @@ void Decoder::handleExternalVocabulary(BitStreamReader& reader, DocumentVocabula
         {
             // Taken into the reader's own kind of tables: lookup tables would
             // merge a literal the document repeats and stop at their capacity.
-            vocabulary = FastInfosetParser::reentered(it->second, vocabulary.implementation());
+            vocabulary = it->second.reentered(vocabulary.implementation());
             if (handler) handler->setExternalVocabulary(uri, it->second);
             return;
         }
@@ -200,7 +200,7 @@ void Decoder::handleExternalVocabulary(BitStreamReader& reader, DocumentVocabula
         parser.parse(&source);
         loaded = std::move(parser._vocabulary);
     }
-    vocabulary = FastInfosetParser::reentered(loaded, vocabulary.implementation());
+    vocabulary = loaded.reentered(vocabulary.implementation());
     if (handler) handler->setExternalVocabulary(uri, loaded);
 }
 

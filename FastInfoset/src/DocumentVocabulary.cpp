@@ -6,6 +6,7 @@
 #include "Tarvo/FastInfoset/VectorVocabulary.h"
 
 #include <memory>
+#include <vector>
 #include <utility>
 
 namespace Tarvo {
@@ -247,5 +248,58 @@ void DocumentVocabulary::take(DocumentVocabulary& other) noexcept
     std::swap(_pAttributeNames, other._pAttributeNames);
     _uri.swap(other._uri);
 }
+
+DocumentVocabulary DocumentVocabulary::reentered(VocabularyImpl impl) const
+{
+    const DocumentVocabulary& source = *this;
+    // A bare vocabulary has no tables to carry over and is refused where used.
+    if (source.implementation() == impl || !source.vocabulary(DocumentVocabulary::PREFIX)) return source;
+    DocumentVocabulary target(source.uri(), impl);
+    target.restrictedAlphabets() = source.restrictedAlphabets();
+    // Both start with the same predefined entries; what follows them is entered in order.
+    std::vector<unsigned int> remap[DocumentVocabulary::CONTENT_CHARACTER_CHUNK + 1];
+    for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CONTENT_CHARACTER_CHUNK; ++id)
+    {
+        const DocumentVocabulary::ID table = static_cast<DocumentVocabulary::ID>(id);
+        const Vocabulary<std::string>* pFrom = source.vocabulary(table);
+        Vocabulary<std::string>* pTo = target.vocabulary(table);
+        if (!pFrom || !pTo) continue;
+        std::vector<unsigned int>& indices = remap[id];
+        indices.resize(pFrom->size());
+        const std::size_t predefined = pTo->size();
+        bool existed;
+        for (std::size_t i = 1; i < pFrom->size(); ++i)
+        {
+            const unsigned int idx = static_cast<unsigned int>(i);
+            if (i < predefined && pTo->value(idx) == pFrom->value(idx))
+                indices[i] = idx;
+            else
+                indices[i] = pTo->index(pFrom->value(idx), existed);
+        }
+    }
+    const Vocabulary<QualifiedNameEntry>* names[2] = {source.elementNames(), source.attributeNames()};
+    Vocabulary<QualifiedNameEntry>* targets[2] = {target.elementNames(), target.attributeNames()};
+    const std::vector<unsigned int>& p = remap[DocumentVocabulary::PREFIX];
+    const std::vector<unsigned int>& n = remap[DocumentVocabulary::NAMESPACE_NAME];
+    const std::vector<unsigned int>& l = remap[DocumentVocabulary::LOCAL_NAME];
+    for (int t = 0; t < 2; ++t)
+    {
+        if (!names[t] || !targets[t]) continue;
+        const std::size_t predefined = targets[t]->size();
+        bool existed;
+        for (std::size_t i = predefined; i < names[t]->size(); ++i)
+        {
+            const QualifiedNameEntry& e = names[t]->value(static_cast<unsigned int>(i));
+            if (e.prefixIndex < p.size() && e.namespaceNameIndex < n.size() && e.localNameIndex < l.size())
+                targets[t]->index(QualifiedNameEntry(p[e.prefixIndex], n[e.namespaceNameIndex], l[e.localNameIndex]),
+                                  existed);
+            else if (impl == DocumentVocabulary::VOC_VECTOR)
+                targets[t]->index(e, existed); // keeps the positions; refused if a document uses it
+            // A lookup table cannot carry a surrogate naming strings the tables lack.
+        }
+    }
+    return target;
+}
+
 
 } } // namespace Tarvo::FastInfoset

@@ -97,7 +97,7 @@ FastInfosetParser::FastInfosetParser(DocumentVocabulary::VocabularyImpl impl): _
 
 
 FastInfosetParser::FastInfosetParser(const DocumentVocabulary& vocabulary):
-    _vocabulary(reentered(vocabulary, DocumentVocabulary::VOC_VECTOR))
+    _vocabulary(vocabulary.reentered(DocumentVocabulary::VOC_VECTOR))
 {
     init();
     if (!vocabulary.uri().empty())
@@ -107,58 +107,6 @@ FastInfosetParser::FastInfosetParser(const DocumentVocabulary& vocabulary):
 
 FastInfosetParser::~FastInfosetParser()
 {
-}
-
-
-DocumentVocabulary FastInfosetParser::reentered(const DocumentVocabulary& source, DocumentVocabulary::VocabularyImpl impl)
-{
-    // A bare vocabulary has no tables to carry over and is refused where used.
-    if (source.implementation() == impl || !source.vocabulary(DocumentVocabulary::PREFIX)) return source;
-    DocumentVocabulary target(source.uri(), impl);
-    target.restrictedAlphabets() = source.restrictedAlphabets();
-    // Both start with the same predefined entries; what follows them is entered in order.
-    std::vector<unsigned int> remap[DocumentVocabulary::CONTENT_CHARACTER_CHUNK + 1];
-    for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CONTENT_CHARACTER_CHUNK; ++id)
-    {
-        const DocumentVocabulary::ID table = static_cast<DocumentVocabulary::ID>(id);
-        const Vocabulary<std::string>* pFrom = source.vocabulary(table);
-        Vocabulary<std::string>* pTo = target.vocabulary(table);
-        if (!pFrom || !pTo) continue;
-        std::vector<unsigned int>& indices = remap[id];
-        indices.resize(pFrom->size());
-        const std::size_t predefined = pTo->size();
-        bool existed;
-        for (std::size_t i = 1; i < pFrom->size(); ++i)
-        {
-            const unsigned int idx = static_cast<unsigned int>(i);
-            if (i < predefined && pTo->value(idx) == pFrom->value(idx))
-                indices[i] = idx;
-            else
-                indices[i] = pTo->index(pFrom->value(idx), existed);
-        }
-    }
-    const Vocabulary<QualifiedNameEntry>* names[2] = {source.elementNames(), source.attributeNames()};
-    Vocabulary<QualifiedNameEntry>* targets[2] = {target.elementNames(), target.attributeNames()};
-    const std::vector<unsigned int>& p = remap[DocumentVocabulary::PREFIX];
-    const std::vector<unsigned int>& n = remap[DocumentVocabulary::NAMESPACE_NAME];
-    const std::vector<unsigned int>& l = remap[DocumentVocabulary::LOCAL_NAME];
-    for (int t = 0; t < 2; ++t)
-    {
-        if (!names[t] || !targets[t]) continue;
-        const std::size_t predefined = targets[t]->size();
-        bool existed;
-        for (std::size_t i = predefined; i < names[t]->size(); ++i)
-        {
-            const QualifiedNameEntry& e = names[t]->value(static_cast<unsigned int>(i));
-            if (e.prefixIndex < p.size() && e.namespaceNameIndex < n.size() && e.localNameIndex < l.size())
-                targets[t]->index(QualifiedNameEntry(p[e.prefixIndex], n[e.namespaceNameIndex], l[e.localNameIndex]),
-                                  existed);
-            else if (impl == DocumentVocabulary::VOC_VECTOR)
-                targets[t]->index(e, existed); // keeps the positions; refused if a document uses it
-            // A lookup table cannot carry a surrogate naming strings the tables lack.
-        }
-    }
-    return target;
 }
 
 
@@ -439,7 +387,7 @@ void FastInfosetParser::parseDocument(BitStreamReader& reader)
     if (_pDocumentHandler)
     {
         if (_vocabulary.implementation() == DocumentVocabulary::VOC_VECTOR)
-            _pDocumentHandler->setDocumentVocabulary(reentered(_vocabulary, DocumentVocabulary::VOC_MAP));
+            _pDocumentHandler->setDocumentVocabulary(_vocabulary.reentered(DocumentVocabulary::VOC_MAP));
         else
             _pDocumentHandler->setDocumentVocabulary(_vocabulary);
     }

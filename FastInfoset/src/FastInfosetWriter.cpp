@@ -1445,6 +1445,16 @@ void FastInfosetWriter::writeHeader()
     _initialVocabularyURI = _externalVocabularyURI;
     if (!_externalVocabularyURI.empty())
     {
+        // A reader starts this document's tables from the external vocabulary,
+        // so the writer must number its own entries after it, unless it was
+        // handed a vocabulary already (a re-encoding parser passes its own).
+        if (holdsOnlyPredefined(_vocabulary))
+        {
+            _vocabulary = _externalVocabulary.implementation() == DocumentVocabulary::VOC_VECTOR
+                ? _externalVocabulary.reentered(DocumentVocabulary::VOC_HASH)
+                : _externalVocabulary;
+            invalidateCaches();
+        }
         _ptrInitialVocabulary.reset(new DocumentVocabulary(_vocabulary - _externalVocabulary));
     }
     else if (!holdsOnlyPredefined(_vocabulary))

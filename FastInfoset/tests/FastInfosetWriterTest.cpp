@@ -1,5 +1,6 @@
 #include "Tarvo/FastInfoset/FastInfosetWriter.h"
 
+#include "EventRecorder.h"
 #include "TestSupport.h"
 
 #include "Tarvo/Exception.h"
@@ -7,6 +8,7 @@
 #include "Tarvo/FastInfoset/Decoder.h"
 #include "Tarvo/FastInfoset/DocumentVocabulary.h"
 #include "Tarvo/FastInfoset/FISException.h"
+#include "Tarvo/FastInfoset/FastInfosetParser.h"
 #include "Tarvo/XML/AttributesImpl.h"
 #include "Tarvo/XML/NamespaceSupport.h"
 #include "Tarvo/XML/SAXParser.h"
@@ -384,6 +386,46 @@ TEST(FastInfosetWriterTest, ExternalVocabularyAloneIsDeclared)
     }
     // 10 00: only the external-vocabulary bit; then bit 0 and the URI.
     EXPECT_EQ("E0 00 00 01 20 10 00 04 75 72 6E 3A 78 F0", hex(out.str()));
+}
+
+
+TEST(FastInfosetWriterTest, ExternalVocabularyNumbersTheWritersEntriesAfterIts)
+{
+    // A reader starts from the external vocabulary's local names x and y: the
+    // writer's own names must not take their indices.
+    const auto external = [](DocumentVocabulary::VocabularyImpl impl) {
+        DocumentVocabulary v("urn:e", impl);
+        bool existed;
+        v.vocabulary(DocumentVocabulary::LOCAL_NAME)->index("x", existed);
+        v.vocabulary(DocumentVocabulary::LOCAL_NAME)->index("y", existed);
+        return v;
+    };
+    for (DocumentVocabulary::VocabularyImpl impl : {DocumentVocabulary::VOC_HASH, DocumentVocabulary::VOC_VECTOR})
+    {
+        std::ostringstream out;
+        {
+            FastInfosetWriter writer(out);
+            writer.setExternalVocabulary("urn:e", external(impl));
+            writer.startDocument();
+            writer.startElement(E, "r", "r");
+            for (const char* name : {"z", "z", "y", "x"})
+            {
+                writer.startElement(E, name, name, attrs("z", "v"));
+                writer.endElement(E, name, name);
+            }
+            writer.endElement(E, "r", "r");
+            writer.endDocument();
+        }
+        FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+        parser.registerExternalVocabulary("urn:e", external(DocumentVocabulary::VOC_VECTOR));
+        Tarvo::FastInfoset::Test::EventRecorder recorder;
+        parser.setContentHandler(recorder.plain());
+        parser.parseMemoryNP(out.str().data(), out.str().size());
+        const std::string child = "  A z=\"v\"\n) ";
+        EXPECT_EQ("startDocument\n( r  [r]\n( z  [z]\n" + child + "z\n( z  [z]\n" + child + "z\n( y  [y]\n" + child
+                      + "y\n( x  [x]\n" + child + "x\n) r\nendDocument\n",
+                  recorder.listing());
+    }
 }
 
 

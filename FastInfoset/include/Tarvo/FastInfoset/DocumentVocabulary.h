@@ -90,6 +90,13 @@ public:
     /// their defaults and the URI empty.
     DocumentVocabulary operator-(const DocumentVocabulary& doc) const;
 
+    /// These entries in tables of kind impl, with the URI and alphabets.
+    /// Append-only tables take every entry at the index it had, so a
+    /// vocabulary taken from outside never changes a parser's kind of
+    /// tables; lookup tables enter a value held twice once and renumber the
+    /// name surrogates to match (the form a writer can take).
+    DocumentVocabulary reentered(VocabularyImpl impl) const;
+
     /// Discards all tables and the document's own restricted alphabets and
     /// builds fresh tables with the predefined entries, of the same implementation.
     void reset();

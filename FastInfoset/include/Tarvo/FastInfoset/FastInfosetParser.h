@@ -222,12 +222,6 @@ private:
     };
 
     void init();
-    /// source's entries in tables of kind impl, with its URI and alphabets.
-    /// Append-only tables take every entry at the index it had, so a
-    /// vocabulary taken from outside never changes the parser's kind of
-    /// tables; lookup tables enter a value held twice once and renumber the
-    /// name surrogates to match (the form a writer can take).
-    static DocumentVocabulary reentered(const DocumentVocabulary& source, DocumentVocabulary::VocabularyImpl impl);
     /// Points the table shortcuts at the vocabulary the header set up.
     void attachTables();
     /// The children of the document and of every open element, to the document's end.
