@@ -2,8 +2,10 @@
 // pretty-printed. What it converts must read as XML text again, unless the
 // document held entity references that nothing declares (XMLWriter writes a
 // skipped entity back as a reference, which reads only where an external
-// subset declares it) or a name in no namespace with a colon in it (well-formed
-// XML, but a namespace-aware reader takes the colon for an unbound prefix).
+// subset declares it), a name in no namespace with a colon in it (well-formed
+// XML, but a namespace-aware reader takes the colon for an unbound prefix) or
+// a name with a character beyond ASCII (XMLWriter takes the name characters
+// of XML's fifth edition; expat those of the fourth, far fewer).
 
 #include "FISFuzzSupport.h"
 
@@ -14,6 +16,7 @@
 #include "Tarvo/XML/SAXParser.h"
 #include "Tarvo/XML/XMLReader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -27,21 +30,26 @@ namespace {
 class Counter: public Tarvo::Fuzz::TouchingHandler
 {
 public:
-    std::size_t colonNames = 0;
+    std::size_t excused = 0; // names written as they are that expat cannot read
     void startElement(const std::string& uri, const std::string& localName, const std::string& qname,
                       const Tarvo::XML::Attributes& attributes) override
     {
         Tarvo::Fuzz::TouchingHandler::startElement(uri, localName, qname, attributes);
-        count(uri, localName);
+        count(uri, localName, qname);
         for (int i = 0; i < attributes.getLength(); ++i)
-            count(attributes.getURI(i), attributes.getLocalName(i));
+            count(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i));
     }
 
 private:
-    void count(const std::string& uri, const std::string& localName)
+    void count(const std::string& uri, const std::string& localName, const std::string& qname)
     {
+        const auto beyondASCII = [](const std::string& name) {
+            return std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        };
         if (uri.empty() && localName.find(':') != std::string::npos)
-            ++colonNames;
+            ++excused;
+        if (beyondASCII(localName) || beyondASCII(qname))
+            ++excused;
     }
 };
 
@@ -54,7 +62,7 @@ bool expectReadable(const std::string& doc)
     parser.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<Tarvo::XML::LexicalHandler*>(&handler));
     try { parser.parseMemoryNP(doc.data(), doc.size()); }
     catch (const Tarvo::Exception&) {}
-    return handler.skippedEntities == 0 && handler.colonNames == 0;
+    return handler.skippedEntities == 0 && handler.excused == 0;
 }
 
 } // namespace

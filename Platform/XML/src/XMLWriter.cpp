@@ -52,15 +52,20 @@ const Tarvo::UTF8Encoding UTF8;
 /// Length of the UTF-8 sequence of an XML character at p, or an exception:
 /// the bytes are not UTF-8 (overlong forms and surrogates included) or encode
 /// a character XML does not admit (C0 controls but tab, LF and CR; U+FFFE, U+FFFF).
-std::size_t checkedCharLength(const unsigned char* p, const unsigned char* end)
+std::size_t checkedChar(const unsigned char* p, const unsigned char* end, int& c)
 {
-    int c;
     const int n = UTF8.decode(p, static_cast<std::size_t>(end - p), c);
     if (c < 0)
         throw XMLException("Text is not valid UTF-8");
     if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF)
         throw XMLException("Character not allowed in XML", codePoint(static_cast<unsigned long>(c)));
     return static_cast<std::size_t>(n);
+}
+
+std::size_t checkedCharLength(const unsigned char* p, const unsigned char* end)
+{
+    int c;
+    return checkedChar(p, end, c);
 }
 
 void checkText(const char* text, std::size_t length)
@@ -187,31 +192,48 @@ void appendCDATA(std::string& out, const char* text, std::size_t length, int& br
     }
 }
 
-bool isNameStart(unsigned char b)
+/// The name characters of XML 1.0, fifth edition.
+bool isNameStart(int c)
 {
-    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_' || b == ':' || b >= 0x80;
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+    return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF)
+        || (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D)
+        || (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF)
+        || (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
 }
 
-bool isNameChar(unsigned char b)
+bool isNameChar(int c)
 {
-    return isNameStart(b) || (b >= '0' && b <= '9') || b == '-' || b == '.';
+    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 0xB7
+        || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
-/// Refuses what cannot stand as a name in markup. Non-ASCII characters are
-/// taken as name characters once they are valid UTF-8.
+/// The character at p, checked as text, and its length in bytes.
+std::size_t nameChar(const unsigned char* p, const unsigned char* end, int& c)
+{
+    if (*p < 0x80)
+    {
+        c = *p;
+        return 1;
+    }
+    return checkedChar(p, end, c);
+}
+
+/// Refuses what cannot stand as a name in markup.
 void checkName(const XMLString& name, const char* what)
 {
     if (name.empty())
         throw XMLException(std::string(what) + " without a name");
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(name.data());
-    if (!isNameStart(p[0]))
-        throw XMLException(std::string("Invalid name of ") + what, name);
-    for (std::size_t i = 0; i < name.size(); ++i)
+    const unsigned char* p   = reinterpret_cast<const unsigned char*>(name.data());
+    const unsigned char* end = p + name.size();
+    for (bool first = true; p != end; first = false)
     {
-        if (!isNameChar(p[i]))
+        int c;
+        p += nameChar(p, end, c);
+        if (!(first ? isNameStart(c) : isNameChar(c)))
             throw XMLException(std::string("Invalid name of ") + what, name);
     }
-    checkText(name);
 }
 
 /// A qualified name: at most one colon, with a name on either side of it, so
@@ -220,9 +242,14 @@ void checkQualifiedName(const XMLString& name, const char* what)
 {
     checkName(name, what);
     const XMLString::size_type colon = name.find(':');
-    if (colon != XMLString::npos
-        && (colon == 0 || colon + 1 == name.size() || name.find(':', colon + 1) != XMLString::npos
-            || !isNameStart(static_cast<unsigned char>(name[colon + 1]))))
+    if (colon == XMLString::npos)
+        return;
+    const unsigned char* pLocal = reinterpret_cast<const unsigned char*>(name.data()) + colon + 1;
+    const unsigned char* end    = reinterpret_cast<const unsigned char*>(name.data()) + name.size();
+    int c = 0;
+    if (pLocal != end)
+        nameChar(pLocal, end, c);
+    if (colon == 0 || pLocal == end || name.find(':', colon + 1) != XMLString::npos || !isNameStart(c))
         throw XMLException(std::string("Invalid name of ") + what, name);
 }
 

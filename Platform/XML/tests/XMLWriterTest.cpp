@@ -47,6 +47,17 @@ TEST(XMLWriterTest, WritesEmptyElementsShortAndEscapesTextAndAttributes)
     EXPECT_EQ("<r a=\"x&amp;y&lt;z>&quot;q&quot;&#9;&#xD;&#xA;'\"><empty/>a&amp;b&lt;c&gt;d&#xD;e]]&gt;f\"'</r>", out);
 }
 
+TEST(XMLWriterTest, NamesTakeTheNonASCIICharactersOfXML)
+{
+    // Letters beyond ASCII, a middle dot and a combining mark after the first
+    // character, and a character beyond the Basic Multilingual Plane.
+    const std::string name = "\xC3\xA9t\xC3\xA9\xC2\xB7" "a\xCC\x81\xF0\x92\x84\x84";
+    EXPECT_EQ("<" + name + "/>", written([&](XMLWriter& w) {
+        w.startElement("", name, name);
+        w.endElement("", name, name);
+    }));
+}
+
 TEST(XMLWriterTest, DeclarationAndPrettyPrintFollowTheOptions)
 {
     const auto events = [](XMLWriter& w) {
@@ -323,6 +334,15 @@ INSTANTIATE_TEST_SUITE_P(Events, XMLWriterRefusalTest, testing::Values(
     Refusal{"BadElementName", [](XMLWriter& w) { w.startElement("", "a b", "a b"); },
         "Invalid name of element: a b"},
     Refusal{"NoElementName", [](XMLWriter& w) { w.startElement("urn:x", "", ""); }, "element without a name"},
+    // Non-ASCII characters that XML does not take in names (a times sign; a
+    // combining mark, which may follow but not begin a name).
+    Refusal{"TimesSignInName", [](XMLWriter& w) { w.startElement("", "a\xC3\x97", "a\xC3\x97"); },
+        "Invalid name of element: a\xC3\x97"},
+    Refusal{"CombiningMarkFirst", [](XMLWriter& w) { w.startElement("", "\xCC\x81" "a", "\xCC\x81" "a"); },
+        "Invalid name of element: \xCC\x81" "a"},
+    Refusal{"TimesSignAfterColon", [](XMLWriter& w) { w.startElement("", "p:\xC3\x97", "p:\xC3\x97"); },
+        "Invalid name of element: p:\xC3\x97"},
+
     // Names a namespace-aware reader could not split again; the first two came
     // from documents of the Fast Infoset parser.
     Refusal{"ColonAloneAsName", [](XMLWriter& w) { w.startElement("", "", ":"); }, "Invalid name of element: :"},
