@@ -265,6 +265,32 @@ TEST_F(ServerFaultTest, IdleKeptConnectionsDoNotStopANormalRequest)
     EXPECT_EQ(0, _ptrServer->refusedConnections());
 }
 
+// 200 clients that send the start of a header and all go away at once leave
+// nothing to answer: none of them may take a worker or a place in the queue
+// from the next client.
+TEST_F(ServerFaultTest, ClientsLeavingMidHeaderTakeNoPlace)
+{
+    // One worker and one place in the queue, so that any that were handed on show.
+    HTTPServerParams::Ptr pParams(new HTTPServerParams);
+    pParams->setMaxThreads(1);
+    pParams->setMaxQueued(1);
+    startServer(pParams);
+    const int LEAVING = 200;
+    std::vector<std::unique_ptr<LoopbackClient>> leaving;
+    for (int i = 0; i < LEAVING; ++i)
+    {
+        leaving.emplace_back(new LoopbackClient(port()));
+        ASSERT_TRUE(leaving.back()->send("GET /echo HT"));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (_ptrServer->totalConnections() < LEAVING && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(LEAVING, _ptrServer->totalConnections());
+    leaving.clear();
+    expectServes();
+    EXPECT_EQ(0, _ptrServer->refusedConnections());
+}
+
 TEST_F(ServerFaultTest, BodyOverTheLimitGets413WhileTheClientStillSends)
 {
     // Announced: refused from the header, before any body byte is read.

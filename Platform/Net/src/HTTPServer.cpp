@@ -418,14 +418,11 @@ bool HTTPServer::Impl::collectFrom(Collecting& entry)
             return false;
         if (got <= 0)
         {
-            // The client went away; what it sent is still answered, as a
-            // worker reading it would.
-            if (got < 0 || entry.buffer.size() == 0)
-            {
-                closeAccepted(entry.accepted);
-                return true;
-            }
-            handOver = true;
+            // The client went away before its header was complete: there is
+            // nothing to answer, and handing each such connection to a worker
+            // would let a crowd of them that closes at once fill the queue.
+            closeAccepted(entry.accepted);
+            return true;
         }
         else
         {
