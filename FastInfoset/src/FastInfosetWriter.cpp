@@ -336,12 +336,11 @@ private:
         if (length > _free)
         {
             // A key longer than a quarter block gets a block of its own, so that blocks stay well used.
-            if (length > BLOCK / 4)
-            {
-                _blocks.emplace_back(new char[length]);
-                return _blocks.back().get();
-            }
-            _blocks.emplace_back(new char[BLOCK]);
+            // The block is owned before the list grows, which may fail.
+            const bool own = length > BLOCK / 4;
+            std::unique_ptr<char[]> block(new char[own ? length : BLOCK]);
+            _blocks.push_back(std::move(block));
+            if (own) return _blocks.back().get();
             _pFree = _blocks.back().get();
             _free = BLOCK;
         }
