@@ -25,10 +25,12 @@
 #include <boost/optional.hpp>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <new>
 #include <streambuf>
 
 namespace Tarvo {
@@ -45,6 +47,84 @@ using Duration = std::chrono::milliseconds;
 /// each socket's read buffer starts this large: bodies then arrive in few
 /// reads instead of many small ones.
 const std::size_t READ_BUFFER_SIZE = 16384;
+
+/// A block of memory for the header fields of one message at a time. Beast
+/// allocates each field on its own, and a message's fields go away together:
+/// they are carved from the block, which starts over once none is in use;
+/// what does not fit comes from the heap. Not shared between threads.
+class FieldArena
+{
+public:
+    static constexpr std::size_t SIZE = 4096;
+
+    FieldArena() = default;
+    FieldArena(const FieldArena&) = delete;
+    FieldArena& operator=(const FieldArena&) = delete;
+
+    void* allocate(std::size_t size)
+    {
+        const std::size_t need = (size + ALIGN - 1) / ALIGN * ALIGN;
+        if (size == 0 || need > SIZE - _used)
+            return ::operator new(size);
+        void* p = _block + _used;
+        _used += need;
+        ++_live;
+        return p;
+    }
+
+    void deallocate(void* p, std::size_t) noexcept
+    {
+        const auto* bytes = static_cast<const unsigned char*>(p);
+        if (bytes < _block || bytes >= _block + SIZE)
+        {
+            ::operator delete(p);
+            return;
+        }
+        if (--_live == 0)
+            _used = 0;
+    }
+
+private:
+    static constexpr std::size_t ALIGN = alignof(std::max_align_t);
+
+    alignas(std::max_align_t) unsigned char _block[SIZE];
+    std::size_t _used = 0;
+    std::size_t _live = 0;
+};
+
+/// Hands out a FieldArena's memory; the arena must outlive every message
+/// that uses it.
+template <class T>
+class ArenaAllocator
+{
+public:
+    using value_type = T;
+
+    explicit ArenaAllocator(FieldArena& arena) noexcept: _pArena(&arena) {}
+    template <class U>
+    ArenaAllocator(const ArenaAllocator<U>& other) noexcept: _pArena(other.arena()) {}
+
+    T* allocate(std::size_t n)
+    {
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(_pArena->allocate(n * sizeof(T)));
+    }
+
+    void deallocate(T* p, std::size_t n) noexcept { _pArena->deallocate(p, n * sizeof(T)); }
+
+    FieldArena* arena() const noexcept { return _pArena; }
+
+    template <class U>
+    bool operator==(const ArenaAllocator<U>& other) const noexcept { return _pArena == other.arena(); }
+    template <class U>
+    bool operator!=(const ArenaAllocator<U>& other) const noexcept { return _pArena != other.arena(); }
+
+private:
+    FieldArena* _pArena;
+};
+
+using ArenaFields = http::basic_fields<ArenaAllocator<char>>;
 
 struct OpResult
 {
@@ -174,7 +254,8 @@ inline const std::string& versionString(unsigned version)
 /// message when skipFraming is set. A name that is not a token or a value
 /// with CR, LF or NUL throws InvalidArgumentException: fields often carry
 /// text from outside, which must not start a header of its own.
-inline void toFields(const HTTPMessage& message, http::fields& fields, bool skipFraming = false)
+template <class Fields>
+void toFields(const HTTPMessage& message, Fields& fields, bool skipFraming = false)
 {
     static const char tokenChars[] = "!#$%&'*+-.^_`|~";
     for (const auto& field: message)
@@ -211,11 +292,11 @@ void fromFields(const Fields& fields, HTTPMessage& message)
 /// The body of a message being read, as a stream buffer: each underflow
 /// reads what the peer has sent so far (not a whole buffer's worth), so a
 /// reader sees data as it comes.
-template <bool isRequest, class Channel = AsioChannel>
+template <bool isRequest, class Channel = AsioChannel, class Allocator = std::allocator<char>>
 class BodyInputBuf: public std::streambuf
 {
 public:
-    using Parser = http::parser<isRequest, http::buffer_body>;
+    using Parser = http::parser<isRequest, http::buffer_body, Allocator>;
     using ErrorHandler = std::function<void(const beast::error_code&)>; // throws
 
     BodyInputBuf(Channel channel, beast::flat_buffer& buffer): _channel(channel), _buffer(buffer)
@@ -298,12 +379,12 @@ private:
 /// Beast's. A flush before any body byte sends the header alone, unless the
 /// channel can hold it (HOLDS_HEADER): it is then handed to the channel,
 /// which sends it ahead of the next write or on its own soon after.
-template <bool isRequest, class Channel = AsioChannel>
+template <bool isRequest, class Channel = AsioChannel, class Fields = http::fields>
 class BodyOutputBuf: public std::streambuf
 {
 public:
-    using Message = http::message<isRequest, http::buffer_body>;
-    using Serializer = http::serializer<isRequest, http::buffer_body>;
+    using Message = http::message<isRequest, http::buffer_body, Fields>;
+    using Serializer = http::serializer<isRequest, http::buffer_body, Fields>;
     using ErrorHandler = std::function<void(const beast::error_code&)>; // throws
     static constexpr std::uint64_t UNLIMITED = std::numeric_limits<std::uint64_t>::max();
 

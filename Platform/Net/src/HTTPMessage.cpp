@@ -3,6 +3,8 @@
 #include "Tarvo/Exception.h"
 #include "Tarvo/Net/NetException.h"
 
+#include <utility>
+
 
 namespace Tarvo {
 namespace Net {
@@ -193,6 +195,11 @@ void HTTPMessage::set(const std::string& name, const std::string& value)
 void HTTPMessage::add(const std::string& name, const std::string& value)
 {
     _headers.emplace(name, value);
+}
+
+void HTTPMessage::add(std::string&& name, std::string&& value)
+{
+    _headers.emplace(std::move(name), std::move(value));
 }
 
 const std::string& HTTPMessage::get(const std::string& name) const

@@ -19,6 +19,7 @@
 #include <istream>
 #include <mutex>
 #include <ostream>
+#include <tuple>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -379,13 +380,19 @@ private:
     [[noreturn]] void inputError(const beast::error_code& ec);
     [[noreturn]] void outputError(const beast::error_code& ec);
 
+    using RequestParser = http::request_parser<http::buffer_body, ArenaAllocator<char>>;
+    using Response = http::response<http::buffer_body, ArenaFields>;
+
     SocketStream                                         _socket;
     ReplyStream                                          _reply;
     beast::flat_buffer                                   _buffer;
-    boost::optional<http::request_parser<http::buffer_body>> _parser;
-    http::response<http::buffer_body>                    _response;
-    BodyInputBuf<true, ServerChannel>                    _in;
-    BodyOutputBuf<false, ReplyChannel>                   _out;
+    // Before the messages whose fields they hold.
+    FieldArena                                           _requestFields;
+    FieldArena                                           _responseFields;
+    boost::optional<RequestParser>                       _parser;
+    boost::optional<Response>                            _response;
+    BodyInputBuf<true, ServerChannel, ArenaAllocator<char>> _in;
+    BodyOutputBuf<false, ReplyChannel, ArenaFields>      _out;
     std::istream                                         _requestBody{&_in};
     std::ostream                                         _responseBody{&_out};
     SocketAddress                                        _client;
@@ -557,7 +564,8 @@ void HTTPServerConnection::Impl::serve()
                 return;
             }
         }
-        _parser.emplace();
+        _parser.emplace(std::piecewise_construct, std::make_tuple(),
+                        std::make_tuple(ArenaAllocator<char>(_requestFields)));
         _parser->header_limit(static_cast<std::uint32_t>(
             std::min<std::size_t>(_params.getMaxHeaderSize(), std::numeric_limits<std::uint32_t>::max())));
         _parser->body_limit(_params.getMaxBodySize());
@@ -699,12 +707,14 @@ bool HTTPServerConnection::Impl::drainRequestBody(HTTPServerRequest& request)
 
 void HTTPServerConnection::Impl::startResponse(HTTPServerResponse& response)
 {
-    _response = http::response<http::buffer_body>();
-    _response.version(versionNumber(response.getVersion()));
-    _response.result(static_cast<unsigned>(response.getStatus()));
-    _response.reason(response.getReason());
+    _response.emplace(std::piecewise_construct, std::make_tuple(),
+                      std::make_tuple(ArenaAllocator<char>(_responseFields)));
+    Response& reply = *_response;
+    reply.version(versionNumber(response.getVersion()));
+    reply.result(static_cast<unsigned>(response.getStatus()));
+    reply.reason(response.getReason());
     // Framing is ours to decide, from what the handler asked for.
-    toFields(response, _response, true);
+    toFields(response, reply, true);
     const bool handlerCloses = response.has(HTTPMessage::CONNECTION) && !response.getKeepAlive();
     // A kept connection holds its worker while idle; when a connection waits
     // for one, this one ends after its reply so that it gets its turn.
@@ -717,14 +727,14 @@ void HTTPServerConnection::Impl::startResponse(HTTPServerResponse& response)
     std::uint64_t limit = decltype(_out)::UNLIMITED;
     const int status = response.getStatus();
     const bool headerOnly = _headRequest || status < 200 || status == 204 || status == 304;
-    if (response.getChunkedTransferEncoding() && _response.version() >= 11)
+    if (response.getChunkedTransferEncoding() && reply.version() >= 11)
     {
-        _response.chunked(true);
+        reply.chunked(true);
     }
     else if (response.hasContentLength())
     {
         limit = static_cast<std::uint64_t>(response.getContentLength());
-        _response.content_length(limit);
+        reply.content_length(limit);
     }
     else if (!headerOnly)
     {
@@ -732,9 +742,9 @@ void HTTPServerConnection::Impl::startResponse(HTTPServerResponse& response)
         // the body ends when the connection closes.
         keepAlive = false;
     }
-    _response.keep_alive(keepAlive);
+    reply.keep_alive(keepAlive);
     _closeAfter = !keepAlive;
-    _out.start(_response, _params.getTimeout(), limit, headerOnly, [this](const beast::error_code& ec) { outputError(ec); });
+    _out.start(reply, _params.getTimeout(), limit, headerOnly, [this](const beast::error_code& ec) { outputError(ec); });
 }
 
 void HTTPServerConnection::Impl::sendError(HTTPResponse::HTTPStatus status, bool close)

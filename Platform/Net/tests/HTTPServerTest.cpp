@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <future>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -180,6 +181,48 @@ TEST(HTTPServerTest, KeepAliveReusesTheConnectionUpToTheLimit)
     EXPECT_NE(ports[2], ports[3]);
     EXPECT_EQ(ports[3], ports[4]);
     EXPECT_EQ((std::vector<bool>{true, true, false, true, true}), keepAlive);
+}
+
+// Fields of every size, few or many, come through intact in both directions
+// on one kept connection, request after request: small headers after large
+// ones and the other way round.
+TEST(HTTPServerTest, HeaderFieldsOfAnySizeComeThroughOnAKeptConnection)
+{
+    HTTPServerParams::Ptr pParams = quickParams();
+    pParams->setMaxHeaderSize(64 * 1024);
+    TestServer server([](HTTPServerRequest& request, HTTPServerResponse& response) {
+        for (const auto& field: request)
+        {
+            if (field.first.compare(0, 2, "X-") == 0)
+                response.add("Echo-" + field.first.substr(2), field.second);
+        }
+        response.sendBuffer("x", 1);
+    }, pParams);
+    HTTPClientSession session("127.0.0.1", server.port());
+    session.setKeepAlive(true);
+    const std::size_t counts[] = {1, 200, 2, 1, 60, 0, 3};
+    const std::size_t lengths[] = {5, 40, 9000, 1, 300, 0, 20};
+    for (std::size_t round = 0; round < 7; ++round)
+    {
+        HTTPRequest request;
+        std::map<std::string, std::string> sent;
+        for (std::size_t i = 0; i < counts[round]; ++i)
+        {
+            const std::string name = "X-F" + std::to_string(round) + "-" + std::to_string(i);
+            sent[name] = largeBody(lengths[round] + i);
+            request.set(name, sent[name]);
+        }
+        session.sendRequest(request);
+        HTTPResponse response;
+        EXPECT_EQ("x", readAll(session.receiveResponse(response)));
+        std::map<std::string, std::string> echoed;
+        for (const auto& field: response)
+        {
+            if (field.first.compare(0, 5, "Echo-") == 0)
+                echoed["X-" + field.first.substr(5)] = field.second;
+        }
+        EXPECT_TRUE(sent == echoed) << "round " << round;
+    }
 }
 
 // Between requests a connection may idle for the keep-alive timeout, not

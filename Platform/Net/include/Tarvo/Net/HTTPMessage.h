@@ -71,6 +71,7 @@ public:
 
     void set(const std::string& name, const std::string& value);
     void add(const std::string& name, const std::string& value);
+    void add(std::string&& name, std::string&& value);
     /// The first field of that name; throws NotFoundException when none.
     const std::string& get(const std::string& name) const;
     const std::string& get(const std::string& name, const std::string& defaultValue) const;
