@@ -22,6 +22,12 @@ std::string PropertyStore::getProperty(const std::string& name) const
     return it->second.back();
 }
 
+const std::string* PropertyStore::findProperty(const std::string& name) const noexcept
+{
+    auto it = _properties.find(name);
+    return it == _properties.end() ? nullptr : &it->second.back();
+}
+
 void PropertyStore::setProperty(const std::string& name, const std::string& value)
 {
     std::vector<std::string>& values = _properties[name];

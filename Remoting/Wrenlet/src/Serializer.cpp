@@ -310,10 +310,13 @@ void Serializer::serializeData(const std::string& name, const std::string& text)
     (this->*_pStartElement)(name, text);
 }
 
-std::string Serializer::elementNamespace() const
+const std::string& Serializer::elementNamespace() const
 {
-    if (_soapMode && hasProperty(PROP_NAMESPACE))
-        return getProperty(PROP_NAMESPACE);
+    if (_soapMode)
+    {
+        if (const std::string* pNamespace = findProperty(PROP_NAMESPACE))
+            return *pNamespace;
+    }
     return EMPTYSTRING;
 }
 
@@ -534,7 +537,7 @@ void Serializer::handleStartElementXml(const std::string& name, const std::strin
         }
         releaseHeld();
     }
-    std::string ns = elementNamespace();
+    const std::string& ns = elementNamespace();
     if (_attr.empty())
     {
         if (!name.empty())
@@ -555,7 +558,7 @@ void Serializer::handleStartElementComplexXml(const std::string& name)
 {
     tarvo_assert_dbg(_ptrWriter.get());
     releaseHeld();
-    std::string ns = elementNamespace();
+    const std::string& ns = elementNamespace();
     if (_attr.empty())
     {
         _ptrWriter->startElement(ns, name, EMPTYSTRING, EMPTYATTRIBUTES);

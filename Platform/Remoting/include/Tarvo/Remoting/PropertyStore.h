@@ -46,6 +46,10 @@ protected:
     PropertyStore();
     ~PropertyStore();
 
+    /// The top value of name, or null when absent; valid until the next
+    /// change of the store. Spares a copy where a value is only read.
+    const std::string* findProperty(const std::string& name) const noexcept;
+
 private:
     std::map<std::string, std::vector<std::string>> _properties;
 };

@@ -123,7 +123,7 @@ private:
     void serializeMethodEnd(const std::string& name);
     void serializeData(const std::string& name, const std::string& text);
     void createSoapEnvelope();
-    std::string elementNamespace() const;
+    const std::string& elementNamespace() const;
 
     // Delayed mode: the envelope head is built in memory.
     void handleStartElementImpl(const std::string& name, const std::string& value);
