@@ -9,6 +9,8 @@
 // directly; fi_per_xml is the size ratio. Before timing, both sides must
 // report the same number of elements.
 
+#include "LargeDocuments.h"
+
 #include "Tarvo/FastInfoset/FISContentHandler.h"
 #include "Tarvo/FastInfoset/FastInfosetParser.h"
 #include "Tarvo/FastInfoset/FastInfosetWriter.h"
@@ -137,14 +139,8 @@ void registerDocument(const Document& d)
 
 int main(int argc, char** argv)
 {
-    // The large corpus documents, as in the writer's benchmark.
-    const char* timed[] = {
-        "layout-scribus-glass-ripples-template", "softwarelist-mame-hash-nes", "treebank-perseus-herodotus-greek",
-        "mimeinfo-shared-mime-info-freedesktop", "registry-libreoffice-main-xcd", "ldml-unicode-cldr-ar",
-        "osm-osmcode-testdata-grid-all", "polkit-packagekit-actions-policy", "gtkbuilder-libreoffice-printdialog"};
-
     std::vector<Document> documents;
-    for (const char* name: timed)
+    for (const char* name: Tarvo::Bench::LARGE_DOCUMENTS)
     {
         Document d;
         d.name = name;

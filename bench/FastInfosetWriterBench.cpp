@@ -12,6 +12,8 @@
 // fi_per_peer. A summary with the geometric mean of fi_per_peer over all
 // peer vectors is printed before the runs.
 
+#include "LargeDocuments.h"
+
 #include "Tarvo/FastInfoset/FastInfosetWriter.h"
 #include "Tarvo/XML/Attributes.h"
 #include "Tarvo/XML/ContentHandler.h"
@@ -466,13 +468,8 @@ Document load(const std::string& name)
 int main(int argc, char** argv)
 {
     // The large documents for speed; every peer vector for size.
-    const char* timed[] = {
-        "layout-scribus-glass-ripples-template", "softwarelist-mame-hash-nes", "treebank-perseus-herodotus-greek",
-        "mimeinfo-shared-mime-info-freedesktop", "registry-libreoffice-main-xcd", "ldml-unicode-cldr-ar",
-        "osm-osmcode-testdata-grid-all", "polkit-packagekit-actions-policy", "gtkbuilder-libreoffice-printdialog"};
-
     std::vector<Document> documents;
-    for (const char* name: timed)
+    for (const char* name: Tarvo::Bench::LARGE_DOCUMENTS)
     {
         Document d = load(name);
         if (d.xml.empty())
