@@ -12,9 +12,11 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/error.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/buffer_body.hpp>
+#include <boost/beast/http/chunk_encode.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/fields.hpp>
 #include <boost/beast/http/message.hpp>
@@ -32,6 +34,7 @@
 #include <limits>
 #include <new>
 #include <streambuf>
+#include <string>
 
 namespace Tarvo {
 namespace Net {
@@ -158,6 +161,7 @@ OpResult runOp(net::io_context& ioc, Initiate&& initiate)
 struct AsioChannel
 {
     static constexpr bool HOLDS_HEADER = false;
+    static constexpr bool LAYS_OUT_BYTES = false;
 
     net::io_context&   ioc;
     beast::tcp_stream& stream;
@@ -194,6 +198,7 @@ template <class SyncStream>
 struct SyncChannel
 {
     static constexpr bool HOLDS_HEADER = false;
+    static constexpr bool LAYS_OUT_BYTES = false;
 
     SyncStream& stream;
 
@@ -289,6 +294,69 @@ void fromFields(const Fields& fields, HTTPMessage& message)
         message.add(std::string(field.name_string()), std::string(field.value()));
 }
 
+/// Appends the bytes of a buffer sequence.
+template <class ConstBufferSequence>
+void appendBuffers(std::string& out, const ConstBufferSequence& buffers)
+{
+    for (auto it = net::buffer_sequence_begin(buffers), end = net::buffer_sequence_end(buffers); it != end; ++it)
+    {
+        const net::const_buffer piece = *it;
+        out.append(static_cast<const char*>(piece.data()), piece.size());
+    }
+}
+
+/// Appends the start line and header fields of a message as Beast writes
+/// them, with the empty line that ends the header.
+template <bool isRequest, class Body, class Fields>
+void appendHeader(std::string& out, const http::message<isRequest, Body, Fields>& message)
+{
+    if constexpr (isRequest)
+    {
+        const typename Fields::writer writer(message, message.version(), message.method());
+        appendBuffers(out, writer.get());
+    }
+    else
+    {
+        const typename Fields::writer writer(message, message.version(), message.result_int());
+        appendBuffers(out, writer.get());
+    }
+}
+
+/// Whether Beast frames the message's body in chunks; the usual
+/// "Transfer-Encoding: chunked" is told without parsing a coding list.
+template <class Message>
+bool chunkedFraming(const Message& message)
+{
+    const auto it = message.find(http::field::transfer_encoding);
+    if (it == message.end())
+        return false;
+    if (beast::iequals(it->value(), "chunked"))
+        return true;
+    return message.chunked();
+}
+
+/// Appends one chunk of a chunked body and, for the last piece, the last
+/// chunk, with the same bytes as Beast's serializer: the size in lower-case
+/// hex without extensions, and no trailer fields. An empty piece adds no
+/// chunk of its own (an empty chunk would end the body).
+inline void appendChunk(std::string& out, const char* data, std::size_t size, bool last)
+{
+    if (size > 0)
+    {
+        char hex[2 * sizeof(std::size_t)];
+        char* const end = hex + sizeof(hex);
+        char* first = end;
+        for (std::size_t n = size; n != 0; n >>= 4)
+            *--first = "0123456789abcdef"[n & 0xf];
+        out.append(first, static_cast<std::size_t>(end - first));
+        appendBuffers(out, http::chunk_crlf());
+        out.append(data, size);
+        appendBuffers(out, http::chunk_crlf());
+    }
+    if (last)
+        appendBuffers(out, http::make_chunk_last());
+}
+
 /// The body of a message being read, as a stream buffer: each underflow
 /// reads what the peer has sent so far (not a whole buffer's worth), so a
 /// reader sees data as it comes.
@@ -378,7 +446,11 @@ private:
 /// small message leaves in one write; chunked framing and the last chunk are
 /// Beast's. A flush before any body byte sends the header alone, unless the
 /// channel can hold it (HOLDS_HEADER): it is then handed to the channel,
-/// which sends it ahead of the next write or on its own soon after.
+/// which sends it ahead of the next write or on its own soon after. A
+/// channel that LAYS_OUT_BYTES gets each write as one block of bytes
+/// (header, framing and body, laid out here with Beast's header writer):
+/// Beast's serializer walks its views of the pieces several times per
+/// write, which costs more than a small message itself.
 template <bool isRequest, class Channel = AsioChannel, class Fields = http::fields>
 class BodyOutputBuf: public std::streambuf
 {
@@ -401,7 +473,10 @@ public:
         _pMessage->body().data = nullptr;
         _pMessage->body().size = 0;
         _pMessage->body().more = true;
-        _serializer.emplace(message);
+        if constexpr (Channel::LAYS_OUT_BYTES)
+            _chunked = !headerOnly && chunkedFraming(message);
+        else
+            _serializer.emplace(message);
         _timeout = timeout;
         _limit = limit;
         _headerOnly = headerOnly;
@@ -500,8 +575,12 @@ private:
     {
         if constexpr (Channel::HOLDS_HEADER)
         {
+            static_assert(Channel::LAYS_OUT_BYTES, "a channel that holds the header takes it as bytes");
+            std::string& bytes = _channel.block();
+            bytes.clear();
+            appendHeader(bytes, *_pMessage);
             // Handed over, the header counts as sent: the reply is committed.
-            const beast::error_code ec = _channel.holdHeader(*_serializer);
+            const beast::error_code ec = _channel.holdHeader(bytes);
             _wireStarted = true;
             if (ec)
             {
@@ -517,8 +596,29 @@ private:
 
     void write(bool headerOnly)
     {
-        const beast::error_code ec = headerOnly ? _channel.writeHeader(*_serializer, _timeout)
-                                                : _channel.write(*_serializer, _timeout);
+        beast::error_code ec;
+        if constexpr (Channel::LAYS_OUT_BYTES)
+        {
+            std::string& bytes = _channel.block();
+            bytes.clear();
+            if (!_wireStarted)
+                appendHeader(bytes, *_pMessage);
+            if (!headerOnly)
+            {
+                const auto& body = _pMessage->body();
+                const char* data = static_cast<const char*>(body.data);
+                const std::size_t size = data ? body.size : 0;
+                if (_chunked)
+                    appendChunk(bytes, data, size, !body.more);
+                else if (size > 0)
+                    bytes.append(data, size);
+            }
+            ec = _channel.send(bytes, _timeout);
+        }
+        else
+        {
+            ec = headerOnly ? _channel.writeHeader(*_serializer, _timeout) : _channel.write(*_serializer, _timeout);
+        }
         _wireStarted = true;
         if (ec && ec != http::error::need_buffer)
         {
@@ -534,6 +634,7 @@ private:
     std::uint64_t                _limit = UNLIMITED;
     std::uint64_t                _written = 0;
     bool                         _headerOnly = false;
+    bool                         _chunked = false;    // when the channel lays out the bytes
     bool                         _wireStarted = false;
     bool                         _finished = false;
     bool                         _failed = false;

@@ -10,10 +10,10 @@
 #include "Tarvo/Net/HTTPServerResponse.h"
 #include "Tarvo/Net/NetException.h"
 
-#include <boost/beast/core/buffers_cat.hpp>
 #include <boost/beast/http/empty_body.hpp>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <istream>
@@ -52,33 +52,6 @@ const std::chrono::microseconds KEEP_WAIT(2000);
 // Reads and writes block on the socket itself, each with its deadline.
 using ServerChannel = SyncChannel<SocketStream>;
 
-// Writes of at most this many body bytes are laid out in one block first.
-const std::size_t FLAT_WRITE_SIZE = 16384;
-
-// Collects what Beast writes, to send it later.
-struct StringSink
-{
-    std::string& bytes;
-
-    template <class ConstBufferSequence>
-    std::size_t write_some(const ConstBufferSequence& buffers, beast::error_code& ec)
-    {
-        ec = {};
-        const std::size_t size = net::buffer_size(buffers);
-        const std::size_t at = bytes.size();
-        bytes.resize(at + size);
-        net::buffer_copy(net::buffer(&bytes[at], size), buffers);
-        return size;
-    }
-
-    template <class ConstBufferSequence>
-    std::size_t write_some(const ConstBufferSequence& buffers)
-    {
-        beast::error_code ec;
-        return write_some(buffers, ec);
-    }
-};
-
 // The connection's socket as the reply sees it. A header handed over before
 // its body (a handler that flushes before a long call) is held here, so that
 // a quick call's reply still leaves in one write: it goes out in front of the
@@ -109,18 +82,17 @@ public:
         return _socket.read_some(buffers);
     }
 
-    template <class ConstBufferSequence>
-    std::size_t write_some(const ConstBufferSequence& buffers, beast::error_code& ec)
+    std::size_t write_some(net::const_buffer bytes, beast::error_code& ec)
     {
         // Only the pool's thread clears it, and only once the header is out.
         if (_heldSince.load(std::memory_order_acquire) == 0)
-            return _socket.write_some(buffers, ec);
+            return _socket.write_some(bytes, ec);
         std::lock_guard<std::mutex> lock(_mutex);
         while (_sent < _held.size())
         {
             const std::size_t rest = _held.size() - _sent;
-            const std::size_t put = _socket.write_some(
-                beast::buffers_cat(net::const_buffer(_held.data() + _sent, rest), buffers), ec);
+            const std::array<net::const_buffer, 2> pieces{{net::const_buffer(_held.data() + _sent, rest), bytes}};
+            const std::size_t put = _socket.write_some(pieces, ec);
             if (ec)
                 return 0;
             if (put <= rest)
@@ -132,37 +104,20 @@ public:
             return put - rest;
         }
         clear();
-        return _socket.write_some(buffers, ec);
+        return _socket.write_some(bytes, ec);
     }
 
-    template <class ConstBufferSequence>
-    std::size_t write_some(const ConstBufferSequence& buffers)
+    void hold(const std::string& header)
     {
-        beast::error_code ec;
-        const std::size_t n = write_some(buffers, ec);
-        if (ec)
-            throw boost::system::system_error(ec);
-        return n;
-    }
-
-    template <class Serializer>
-    beast::error_code hold(Serializer& serializer)
-    {
-        beast::error_code ec;
+        if (header.empty())
+            return;
         {
             std::lock_guard<std::mutex> lock(_mutex);
             clear();
-            StringSink sink{_held};
-            http::write_header(sink, serializer, ec);
-            if (ec || _held.empty())
-            {
-                _held.clear();
-                return ec;
-            }
+            _held = header;
             _heldSince.store(std::max<std::int64_t>(1, Clock::now().time_since_epoch().count()));
         }
         _pool.headerHeld();
-        return ec;
     }
 
     // The pool's thread: sends what is held since before bound, as far as
@@ -218,47 +173,36 @@ private:
     std::string               _scratch;
 };
 
-struct ReplyChannel: SyncChannel<ReplyStream>
+// Each write is one block of bytes, which leaves in one plain write (with
+// a held header in front of it). A message may also end without a body
+// write of its own (no body bytes left): a header still held goes out then.
+struct ReplyChannel
 {
     static constexpr bool HOLDS_HEADER = true;
+    static constexpr bool LAYS_OUT_BYTES = true;
 
-    // A small piece is first laid out in one block: Beast then walks its
-    // pieces (header, chunk framing, body) once, and the block leaves in one
-    // plain write, which costs far less than handing the pieces over one
-    // by one. A message may also end without a body write of its own (no
-    // body bytes left): a header still held goes out then.
-    template <class Serializer>
-    beast::error_code write(Serializer& serializer, Duration timeout)
+    ReplyStream& stream;
+
+    std::string& block() noexcept { return stream.scratch(); }
+
+    beast::error_code send(const std::string& bytes, Duration timeout)
     {
         beast::error_code ec;
-        if (serializer.get().body().size > FLAT_WRITE_SIZE)
-        {
-            ec = SyncChannel<ReplyStream>::write(serializer, timeout);
-            if (!ec)
-                stream.write_some(net::const_buffer(), ec);
-            return ec;
-        }
-        std::string& flat = stream.scratch();
-        flat.clear();
-        StringSink sink{flat};
-        http::write(sink, serializer, ec);
-        if (ec && ec != http::error::need_buffer)
-            return ec;
         stream.expiresAfter(timeout);
         std::size_t sent = 0;
         do
         {
-            sent += stream.write_some(net::const_buffer(flat.data() + sent, flat.size() - sent), ec);
+            sent += stream.write_some(net::const_buffer(bytes.data() + sent, bytes.size() - sent), ec);
             if (ec)
                 return ec;
-        } while (sent < flat.size());
+        } while (sent < bytes.size());
         return ec;
     }
 
-    template <class Serializer>
-    beast::error_code holdHeader(Serializer& serializer)
+    beast::error_code holdHeader(const std::string& header)
     {
-        return stream.hold(serializer);
+        stream.hold(header);
+        return {};
     }
 };
 
@@ -324,7 +268,7 @@ class HTTPServerConnection::Impl
 public:
     Impl(const AcceptedSocket& accepted, HTTPRequestHandlerFactory& factory, const HTTPServerParams& params,
          const std::atomic<bool>& stopping, WorkerPool& pool):
-        _reply(_socket, pool), _in(ServerChannel{_socket}, _buffer), _out(ReplyChannel{{_reply}}),
+        _reply(_socket, pool), _in(ServerChannel{_socket}, _buffer), _out(ReplyChannel{_reply}),
         _client(accepted.peer), _factory(factory), _params(params), _stopping(stopping), _pool(pool),
         _ipv6(accepted.ipv6), _served(accepted.served)
     {

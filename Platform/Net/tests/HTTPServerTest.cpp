@@ -362,6 +362,50 @@ TEST(HTTPServerTest, HandlerThrowingAfterBytesWentOutClosesTheConnection)
     EXPECT_EQ("partial", readAll(session.receiveResponse(response)));
 }
 
+// A chunked reply on the wire: one chunk per flush or full buffer, sizes in
+// lower-case hex, never an empty chunk before the last, and the header once,
+// whether it was flushed ahead of the body or not.
+TEST(HTTPServerTest, ChunkedReplyBytesOnTheWire)
+{
+    const std::string block(8192, 'b');
+    TestServer server([&block](HTTPServerRequest& request, HTTPServerResponse& response) {
+        response.setChunkedTransferEncoding(true);
+        std::ostream& out = response.send();
+        const std::string& uri = request.getURI();
+        if (uri == "/flushed")
+        {
+            out.flush();
+            out << "abc";
+            out.flush();
+            out.flush();
+            out << std::string(26, 'x');
+        }
+        else if (uri == "/large")
+        {
+            out << block << "tail";
+        }
+        else if (uri == "/flushed-empty")
+        {
+            out.flush();
+        }
+    });
+    const std::string header = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"GET /flushed", header + "3\r\nabc\r\n1a\r\n" + std::string(26, 'x') + "\r\n0\r\n\r\n"},
+        {"GET /large", header + "2000\r\n" + block + "\r\n4\r\ntail\r\n0\r\n\r\n"},
+        {"GET /empty", header + "0\r\n\r\n"},
+        {"GET /flushed-empty", header + "0\r\n\r\n"},
+        {"HEAD /flushed", header},
+    };
+    for (const auto& c: cases)
+    {
+        SCOPED_TRACE(c.first);
+        RawConnection connection(server.port());
+        connection.send(c.first + " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(c.second, connection.receiveAll());
+    }
+}
+
 // A flush before any body byte commits the header: a slow body lets it out
 // on its own, soon; a quick one takes it along. Either way the client gets
 // the same reply, and a handler failing after the flush ends the connection.
