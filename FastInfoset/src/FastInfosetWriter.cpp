@@ -128,19 +128,23 @@ const Tarvo::XML::AttributesImpl FastInfosetWriter::EMPTY_ATTRIBUTES;
 /// vocabulary holds, so a miss is always asked of the vocabulary, and it is
 /// cleared when the working vocabulary is replaced or handed out for changes.
 /// The key octets are copied into blocks of its own.
+
+/// A key's kind and parts; a string's key has its octets as local name.
+/// Parts are given as octets and lengths, so that the empty prefix and
+/// namespace name of a string key cost nothing.
+struct FastInfosetWriter::CacheKey
+{
+    std::uint64_t hash;  // never 0
+    std::uint64_t shape; // the kind and the part sizes, compared at once
+    const char*   parts[3]; // prefix, namespace name, local name
+    std::size_t   sizes[3];
+};
+
+
 class FastInfosetWriter::IndexCache
 {
 public:
-    /// A key's kind and parts; a string's key has its octets as local name.
-    /// Parts are given as octets and lengths, so that the empty prefix and
-    /// namespace name of a string key cost nothing.
-    struct Key
-    {
-        std::uint64_t hash;  // never 0
-        std::uint64_t shape; // the kind and the part sizes, compared at once
-        const char*   parts[3]; // prefix, namespace name, local name
-        std::size_t   sizes[3];
-    };
+    typedef CacheKey Key;
 
     IndexCache() { reset(); }
 
@@ -364,8 +368,9 @@ private:
 inline unsigned int FastInfosetWriter::enterString(DocumentVocabulary::ID id, const char* data, std::size_t size,
                                             bool& existed)
 {
-    const unsigned int idx = _ptrIndexCache->find(IndexCache::key(id, data, size));
-    if (idx == NOT_INDEXED) return enterUncached(id, std::string(data, size), existed);
+    const CacheKey key = IndexCache::key(id, data, size);
+    const unsigned int idx = _ptrIndexCache->find(key);
+    if (idx == NOT_INDEXED) return enterUncached(id, key, existed);
     existed = true;
     return idx;
 }
@@ -955,7 +960,7 @@ void FastInfosetWriter::writeElement(const std::string& prefix, const std::strin
                     attributeIndex = _ptrIndexCache->rememberedAttribute(nameIndex, i, *av.pPrefix, *av.pURI, *av.pLocalName);
                 if (attributeIndex == NOT_INDEXED)
                 {
-                    const IndexCache::Key key = IndexCache::key(ATTRIBUTE_NAMES, *av.pPrefix, *av.pURI, *av.pLocalName);
+                    const CacheKey key = IndexCache::key(ATTRIBUTE_NAMES, *av.pPrefix, *av.pURI, *av.pLocalName);
                     attributeIndex = nameIndex != NOT_INDEXED ? _ptrIndexCache->findAttribute(key, nameIndex, i)
                                                               : _ptrIndexCache->find(key);
                 }
@@ -1108,10 +1113,12 @@ unsigned int FastInfosetWriter::enterString(DocumentVocabulary::ID id, const std
 }
 
 
-unsigned int FastInfosetWriter::enterUncached(DocumentVocabulary::ID id, const std::string& s, bool& existed)
+unsigned int FastInfosetWriter::enterUncached(DocumentVocabulary::ID id, const CacheKey& key, bool& existed)
 {
-    const unsigned int idx = lookupOrEnter(*_vocabulary.vocabulary(id), id, s, existed);
-    if (idx != NOT_INDEXED) _ptrIndexCache->insert(IndexCache::key(id, s.data(), s.size()), idx);
+    // The key's hash, worked out for the probe that missed, serves the insert as well.
+    const unsigned int idx = lookupOrEnter(*_vocabulary.vocabulary(id), id, std::string(key.parts[2], key.sizes[2]),
+                                           existed);
+    if (idx != NOT_INDEXED) _ptrIndexCache->insert(key, idx);
     return idx;
 }
 
@@ -1120,7 +1127,7 @@ unsigned int FastInfosetWriter::enterUncached(DocumentVocabulary::ID id, const s
 
 unsigned int FastInfosetWriter::findString(DocumentVocabulary::ID id, const std::string& s, bool& existed)
 {
-    const IndexCache::Key key = IndexCache::key(id, s.data(), s.size());
+    const CacheKey key = IndexCache::key(id, s.data(), s.size());
     unsigned int idx = _ptrIndexCache->find(key);
     if (idx != NOT_INDEXED)
     {
@@ -1286,7 +1293,7 @@ unsigned int FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& pre
 
     // One probe finds a name written before; the vocabulary would look up
     // its three parts and then the name.
-    const IndexCache::Key key = IndexCache::key(isElement ? ELEMENT_NAMES : ATTRIBUTE_NAMES, prefix, uri, localName);
+    const CacheKey key = IndexCache::key(isElement ? ELEMENT_NAMES : ATTRIBUTE_NAMES, prefix, uri, localName);
     const unsigned int cached = _ptrIndexCache->find(key);
     if (cached != NOT_INDEXED)
     {

@@ -337,8 +337,10 @@ private:
     [[gnu::always_inline]] unsigned int enterString(DocumentVocabulary::ID id, const char* data, std::size_t size,
                                                     bool& existed);
     unsigned int findString(DocumentVocabulary::ID id, const std::string& s, bool& existed);
-    /// enterString() for a string the cache does not hold.
-    unsigned int enterUncached(DocumentVocabulary::ID id, const std::string& s, bool& existed);
+    /// A string or name as the index cache knows it: its parts and their hash.
+    struct CacheKey;
+    /// enterString() for a string whose key the cache does not hold.
+    unsigned int enterUncached(DocumentVocabulary::ID id, const CacheKey& key, bool& existed);
     /// The index the cache holds for a name, or NOT_INDEXED.
     [[gnu::always_inline]] unsigned int cachedName(const std::string& prefix, const std::string& uri,
                                                    const std::string& localName, bool isElement) const;
