@@ -265,13 +265,11 @@ void toFields(const HTTPMessage& message, Fields& fields, bool skipFraming = fal
     static const char tokenChars[] = "!#$%&'*+-.^_`|~";
     for (const auto& field: message)
     {
-        if (skipFraming)
-        {
-            const http::field known = http::string_to_field(field.first);
-            if (known == http::field::transfer_encoding || known == http::field::content_length
-                || known == http::field::connection)
-                continue;
-        }
+        const http::field known = http::string_to_field(field.first);
+        if (skipFraming
+            && (known == http::field::transfer_encoding || known == http::field::content_length
+                || known == http::field::connection))
+            continue;
         bool valid = !field.first.empty();
         for (char c: field.first)
         {
@@ -281,9 +279,9 @@ void toFields(const HTTPMessage& message, Fields& fields, bool skipFraming = fal
         }
         if (!valid)
             throw InvalidArgumentException("Invalid header field name", field.first);
-        if (field.second.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+        if (field.second.find_first_of("\r\n\0", 0, 3) != std::string::npos)
             throw InvalidArgumentException("Invalid header field value", field.first);
-        fields.insert(field.first, field.second);
+        fields.insert(known, field.first, field.second);
     }
 }
 
@@ -322,17 +320,25 @@ void appendHeader(std::string& out, const http::message<isRequest, Body, Fields>
     }
 }
 
-/// Whether Beast frames the message's body in chunks; the usual
-/// "Transfer-Encoding: chunked" is told without parsing a coding list.
+/// Whether Beast frames the message's body in chunks. A header has few
+/// fields: walking them costs less than Beast's look-up by name, and the
+/// usual single "Transfer-Encoding: chunked" is told without parsing a
+/// coding list.
 template <class Message>
 bool chunkedFraming(const Message& message)
 {
-    const auto it = message.find(http::field::transfer_encoding);
-    if (it == message.end())
+    auto encoding = message.end();
+    for (auto it = message.begin(); it != message.end(); ++it)
+    {
+        if (it->name() != http::field::transfer_encoding)
+            continue;
+        if (encoding != message.end())
+            return message.chunked();
+        encoding = it;
+    }
+    if (encoding == message.end())
         return false;
-    if (beast::iequals(it->value(), "chunked"))
-        return true;
-    return message.chunked();
+    return beast::iequals(encoding->value(), "chunked") || message.chunked();
 }
 
 /// Appends one chunk of a chunked body and, for the last piece, the last
