@@ -79,12 +79,6 @@ const std::size_t OUTPUT_BLOCK = 4096;
     return h;
 }
 
-/// Whether qname has the prefix "xml".
-inline bool isXMLPrefixed(const std::string& qname)
-{
-    return qname.size() > 4 && qname.compare(0, 4, "xml:") == 0;
-}
-
 /// Whether the n octets at a and b are equal; the short keys most names and
 /// values are compared in two overlapping words, without a call.
 [[gnu::always_inline]] inline bool sameOctets(const char* a, const char* b, std::size_t n)
@@ -98,6 +92,18 @@ inline bool isXMLPrefixed(const std::string& qname)
         return true;
     }
     return std::memcmp(a, b, n) == 0;
+}
+
+/// Whether a and b hold the same octets; what std::string's == does, without a call for short strings.
+[[gnu::always_inline]] inline bool same(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && sameOctets(a.data(), b.data(), a.size());
+}
+
+/// Whether qname has the prefix "xml", in one compare of four octets.
+[[gnu::always_inline]] inline bool isXMLPrefixed(const std::string& qname)
+{
+    return qname.size() > 4 && load32(qname.data()) == load32("xml:");
 }
 
 /// The bits of a and then those of b, as one code; at most 64 bits together.
@@ -501,7 +507,7 @@ void FastInfosetWriter::startElement(const std::string& uri, const std::string& 
     // The element's prefix is copied: declaring further bindings may move the
     // strings the namespace support hands out.
     const std::string* pLocalName = &localName;
-    if (!localName.empty() && (qname.empty() || qname == localName))
+    if (!localName.empty() && (qname.empty() || same(qname, localName)))
     {
         if (!uri.empty() && !_namespaces.isMapped(uri)) declarePrefix(newPrefix(), uri);
         // No prefix given: the default namespace serves when it is this one,
@@ -855,7 +861,7 @@ void FastInfosetWriter::handleNamespaces(const Tarvo::XML::Attributes& attribute
         const std::string& uri = attributes.getURI(i);
         // Namespace declarations reported as attributes were also reported
         // through startPrefixMapping; they are namespace attributes, not attributes.
-        if (uri == Tarvo::XML::NamespaceSupport::XMLNS_NAMESPACE) continue;
+        if (same(uri, Tarvo::XML::NamespaceSupport::XMLNS_NAMESPACE)) continue;
         const std::string& localName = attributes.getLocalName(i);
         PendingAttribute& av = _attributeList[_attributeCount++];
         av.pURI = &uri;
@@ -869,7 +875,7 @@ void FastInfosetWriter::handleNamespaces(const Tarvo::XML::Attributes& attribute
             continue;
         }
         const std::string& qname = attributes.getQName(i);
-        if (!localName.empty() && isXMLPrefixed(qname) && uri == Tarvo::XML::NamespaceSupport::XML_NAMESPACE)
+        if (!localName.empty() && isXMLPrefixed(qname) && same(uri, Tarvo::XML::NamespaceSupport::XML_NAMESPACE))
         {
             // xml:lang and its kin, the commonest qualified attributes, need
             // no bookkeeping: "xml" is bound to its namespace everywhere.
