@@ -500,7 +500,8 @@ void FastInfosetWriter::startElement(const std::string& uri, const std::string& 
                                      const std::string& qname, const Tarvo::XML::Attributes& attributes)
 {
     ensureHeader();
-    handleCharacters();
+    // Most tags have no text before them; a call that finds nothing costs more than the test.
+    if (hasPendingCharacters()) handleCharacters();
     pad();
     _writer.write(false);
 
@@ -551,7 +552,7 @@ void FastInfosetWriter::startElement(const std::string& uri, const std::string& 
 
 void FastInfosetWriter::endElement(const std::string&, const std::string&, const std::string&)
 {
-    handleCharacters();
+    if (hasPendingCharacters()) handleCharacters();
     _writer.write(0xF, 4);
     if (_states.size() > 1) _states.pop_back();
     _namespaces.popContext();
@@ -618,16 +619,50 @@ void FastInfosetWriter::characters(const char ch[], int start, int length)
         insertEncoding(Tarvo::AutoPtr<Encoding>(new CDataEncoding(ch + start, length)));
     else if (_textPending)
         appendText(ch + start, static_cast<std::size_t>(length)); // the common case: more of a run of text
+    else if (_characters.empty())
+        startText(ch + start, static_cast<std::size_t>(length)); // the other common one: a run begins
     else
         queueText(ch + start, static_cast<std::size_t>(length));
+}
+
+
+inline void FastInfosetWriter::startText(const char* data, std::size_t length)
+{
+    _textSize = 0;
+    appendText(data, length);
+    _textPending = true;
 }
 
 
 inline void FastInfosetWriter::appendText(const char* data, std::size_t length)
 {
     if (length > _text.size() - _textSize) _text.resize(2 * (_textSize + length));
-    std::memcpy(_text.data() + _textSize, data, length);
+    char* const p = _text.data() + _textSize;
     _textSize += length;
+    // Most pieces are a few octets of white space or a short word: two
+    // overlapping words copy them without a library call.
+    if (length >= 8 && length <= 16)
+    {
+        const std::uint64_t head = load64(data);
+        const std::uint64_t tail = load64(data + length - 8);
+        std::memcpy(p, &head, 8);
+        std::memcpy(p + length - 8, &tail, 8);
+    }
+    else if (length >= 4 && length < 8)
+    {
+        const std::uint32_t head = load32(data);
+        const std::uint32_t tail = load32(data + length - 4);
+        std::memcpy(p, &head, 4);
+        std::memcpy(p + length - 4, &tail, 4);
+    }
+    else if (length < 4)
+    {
+        for (std::size_t i = 0; i < length; ++i) p[i] = data[i];
+    }
+    else
+    {
+        std::memcpy(p, data, length);
+    }
 }
 
 
@@ -656,9 +691,7 @@ void FastInfosetWriter::queueText(const char* data, std::size_t length)
     }
     else if (_characters.empty())
     {
-        _textSize = 0;
-        appendText(data, length);
-        _textPending = true;
+        startText(data, length);
     }
     else if (!_characters.empty() && _characters.back().get() == _ptrText.get())
     {

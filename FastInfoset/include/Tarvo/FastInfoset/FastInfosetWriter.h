@@ -317,6 +317,8 @@ private:
     void emitStartDTD(const std::string& publicId, const std::string& systemId);
     void emitEndDTD();
     void queueText(const char* data, std::size_t length);
+    /// A run of plain text begins, held outside the empty queue.
+    void startText(const char* data, std::size_t length);
     /// More text for the run held outside the queue.
     void appendText(const char* data, std::size_t length);
     /// Puts plain text held outside the queue into it.
