@@ -11,6 +11,11 @@ namespace Net {
 
 namespace {
 
+// What clearHeaders() keeps for the next fields: as many fields as a
+// usual message has, each with at most this much string memory.
+const std::size_t MAX_SPARE_FIELDS = 16;
+const std::size_t MAX_SPARE_FIELD_SIZE = 256;
+
 char lowerAscii(char c) noexcept
 {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
@@ -84,7 +89,38 @@ HTTPMessage::HTTPMessage(const std::string& version): _version(version)
 {
 }
 
+HTTPMessage::HTTPMessage(const HTTPMessage& other): _headers(other._headers), _version(other._version)
+{
+}
+
+HTTPMessage& HTTPMessage::operator=(const HTTPMessage& other)
+{
+    _headers = other._headers;
+    _version = other._version;
+    return *this;
+}
+
 HTTPMessage::~HTTPMessage() = default;
+
+void HTTPMessage::clearHeaders()
+{
+    if (_spare.capacity() < MAX_SPARE_FIELDS)
+        _spare.reserve(MAX_SPARE_FIELDS); // before anything changes: may throw
+    while (!_headers.empty())
+    {
+        HeaderMap::node_type node = _headers.extract(_headers.begin());
+        if (_spare.size() < MAX_SPARE_FIELDS
+            && node.key().capacity() + node.mapped().capacity() <= MAX_SPARE_FIELD_SIZE)
+            _spare.push_back(std::move(node));
+    }
+}
+
+HTTPMessage::HeaderMap::node_type HTTPMessage::takeSpare()
+{
+    HeaderMap::node_type node = std::move(_spare.back());
+    _spare.pop_back();
+    return node;
+}
 
 void HTTPMessage::setVersion(const std::string& version)
 {
@@ -185,7 +221,7 @@ void HTTPMessage::set(const std::string& name, const std::string& value)
     auto range = _headers.equal_range(name);
     if (range.first == range.second)
     {
-        _headers.emplace(name, value);
+        add(name, value);
         return;
     }
     range.first->second = value;
@@ -194,12 +230,36 @@ void HTTPMessage::set(const std::string& name, const std::string& value)
 
 void HTTPMessage::add(const std::string& name, const std::string& value)
 {
-    _headers.emplace(name, value);
+    if (_spare.empty())
+    {
+        _headers.emplace(name, value);
+        return;
+    }
+    HeaderMap::node_type node = takeSpare();
+    node.key() = name;
+    node.mapped() = value;
+    _headers.insert(std::move(node));
 }
 
 void HTTPMessage::add(std::string&& name, std::string&& value)
 {
-    _headers.emplace(std::move(name), std::move(value));
+    if (_spare.empty())
+    {
+        _headers.emplace(std::move(name), std::move(value));
+        return;
+    }
+    // A kept string that is large enough takes a copy; else the new one's
+    // memory is taken over.
+    HeaderMap::node_type node = takeSpare();
+    if (node.key().capacity() >= name.size())
+        node.key() = name;
+    else
+        node.key() = std::move(name);
+    if (node.mapped().capacity() >= value.size())
+        node.mapped() = value;
+    else
+        node.mapped() = std::move(value);
+    _headers.insert(std::move(node));
 }
 
 const std::string& HTTPMessage::get(const std::string& name) const

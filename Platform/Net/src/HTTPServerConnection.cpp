@@ -237,6 +237,12 @@ void resetStream(std::ios& stream)
     stream.exceptions(std::ios::badbit);
 }
 
+// The text of a header field kept for the next request at most; a longer
+// one's memory goes.
+const std::size_t MAX_KEPT_FIELD_TEXT = 1024;
+
+// The connection keeps one request and one response object for request
+// after request: their strings and header fields keep their memory.
 class ServerRequestImpl: public HTTPServerRequest
 {
 public:
@@ -244,6 +250,29 @@ public:
                       const HTTPServerParams& params):
         _stream(body), _client(client), _server(server), _params(params)
     {
+    }
+
+    // Becomes the request of a parsed header, with a body stream in the
+    // state and format of a new one.
+    template <class Message>
+    void reset(const Message& message)
+    {
+        _name.assign(message.method_string().data(), message.method_string().size());
+        setMethod(_name);
+        _value.assign(message.target().data(), message.target().size());
+        setURI(_value);
+        setVersion(versionString(message.version()));
+        clearHeaders();
+        for (const auto& field: message)
+        {
+            _name.assign(field.name_string().data(), field.name_string().size());
+            _value.assign(field.value().data(), field.value().size());
+            add(_name, _value);
+        }
+        if (_name.capacity() > MAX_KEPT_FIELD_TEXT)
+            std::string().swap(_name);
+        if (_value.capacity() > MAX_KEPT_FIELD_TEXT)
+            std::string().swap(_value);
         resetStream(_stream);
     }
 
@@ -257,9 +286,37 @@ private:
     const SocketAddress&    _client;
     const SocketAddress&    _server;
     const HTTPServerParams& _params;
+    std::string             _name;  // a field's text on its way in
+    std::string             _value;
 };
 
-class ServerResponseImpl;
+class ServerResponseImpl: public HTTPServerResponse
+{
+public:
+    ServerResponseImpl(HTTPServerConnection::Impl& connection, std::ostream& body, const std::string& version):
+        _connection(connection), _stream(body)
+    {
+        reset(version);
+    }
+
+    // Starts over as a new response would, for the next request.
+    void reset(const std::string& version)
+    {
+        clearHeaders();
+        setVersion(version);
+        setStatusAndReason(HTTP_OK);
+        _sent = false;
+        resetStream(_stream);
+    }
+
+    std::ostream& send() override;
+    bool sent() const noexcept override { return _sent; }
+
+private:
+    HTTPServerConnection::Impl& _connection;
+    std::ostream&               _stream;
+    bool                        _sent = false;
+};
 
 } // namespace
 
@@ -345,6 +402,8 @@ private:
     const HTTPServerParams&                              _params;
     const std::atomic<bool>&                             _stopping;
     WorkerPool&                                          _pool;
+    ServerRequestImpl                                    _request{_requestBody, _client, _server, _params};
+    ServerResponseImpl                                   _serverResponse{*this, _responseBody, HTTPMessage::HTTP_1_1};
     std::string                                          _requestVersion = HTTPMessage::HTTP_1_1;
     bool                                                 _headRequest = false;
     bool                                                 _keepAlive = false;   // what this request allows
@@ -364,32 +423,14 @@ private:
 
 namespace {
 
-class ServerResponseImpl: public HTTPServerResponse
+std::ostream& ServerResponseImpl::send()
 {
-public:
-    ServerResponseImpl(HTTPServerConnection::Impl& connection, std::ostream& body, const std::string& version):
-        _connection(connection), _stream(body)
-    {
-        setVersion(version);
-        resetStream(_stream);
-    }
-
-    std::ostream& send() override
-    {
-        if (_sent)
-            throw InvalidAccessException("The response header was already sent");
-        _connection.startResponse(*this);
-        _sent = true;
-        return _stream;
-    }
-
-    bool sent() const noexcept override { return _sent; }
-
-private:
-    HTTPServerConnection::Impl& _connection;
-    std::ostream&               _stream;
-    bool                        _sent = false;
-};
+    if (_sent)
+        throw InvalidAccessException("The response header was already sent");
+    _connection.startResponse(*this);
+    _sent = true;
+    return _stream;
+}
 
 } // namespace
 
@@ -552,11 +593,8 @@ void HTTPServerConnection::Impl::serve()
 bool HTTPServerConnection::Impl::handleRequest(bool keepAlive)
 {
     auto& message = _parser->get();
-    ServerRequestImpl request(_requestBody, _client, _server, _params);
-    request.setMethod(std::string(message.method_string()));
-    request.setURI(std::string(message.target()));
-    request.setVersion(versionString(message.version()));
-    fromFields(message, request);
+    ServerRequestImpl& request = _request;
+    request.reset(message);
 
     _requestVersion = request.getVersion();
     _headRequest = request.getMethod() == HTTPRequest::HTTP_HEAD;
@@ -570,7 +608,8 @@ bool HTTPServerConnection::Impl::handleRequest(bool keepAlive)
               expectContinue ? std::function<void()>([this] { sendContinue(); }) : std::function<void()>());
 
     {
-        ServerResponseImpl response(*this, _responseBody, _requestVersion);
+        ServerResponseImpl& response = _serverResponse;
+        response.reset(_requestVersion);
         try
         {
             dispatch(request, response);

@@ -4,6 +4,10 @@
 #include "Tarvo/Net/HTTPRequest.h"
 #include "Tarvo/Net/NetException.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 using namespace Tarvo::Net;
 using namespace Tarvo::Net::Test;
 
@@ -30,6 +34,53 @@ TEST(HTTPMessageTest, FieldsAreACaseInsensitiveMultimap)
     EXPECT_FALSE(message.has("x-one"));
     EXPECT_EQ("fallback", message.get("x-one", "fallback"));
     expectThrowWithMessage<Tarvo::NotFoundException>([&] { message.get("x-one"); }, "x-one");
+}
+
+// A message used for one set of fields after another (clearHeaders() keeps
+// the memory of the last ones) holds exactly the new fields, as a new
+// message would, whatever the sizes of the old and new ones; a copy holds
+// only the fields.
+TEST(HTTPMessageTest, ClearedMessageTakesNewFieldsAsANewOne)
+{
+    const std::string longValue(300, 'v');
+    const std::string hugeValue(20000, 'h');
+    const std::vector<std::vector<std::pair<std::string, std::string>>> rounds = {
+        {{"Host", "a"}, {"Content-Type", "text/xml; charset=utf-8"}, {"X-Long", longValue}},
+        {{"SOAPAction", "\"http://example.com/calculator/add\""}, {"soapaction", "2"}, {"X-Huge", hugeValue}},
+        {},
+        {{"A", "1"}, {"B", ""}, {"a", "3"}, {"C", longValue}, {"D", "4"}, {"E", "5"}, {"F", "6"}, {"G", "7"},
+         {"H", "8"}, {"I", "9"}, {"J", "10"}, {"K", "11"}, {"L", "12"}, {"M", "13"}, {"N", "14"}, {"O", "15"},
+         {"P", "16"}, {"Q", "17"}, {"R", "18"}},
+        {{"Host", "b"}},
+    };
+    HTTPRequest message;
+    for (std::size_t round = 0; round < rounds.size(); ++round)
+    {
+        SCOPED_TRACE(round);
+        message.clearHeaders();
+        EXPECT_EQ(0u, message.headerCount());
+        HTTPRequest fresh;
+        for (std::size_t i = 0; i < rounds[round].size(); ++i)
+        {
+            const auto& field = rounds[round][i];
+            if (i % 2)
+                message.add(std::string(field.first), std::string(field.second));
+            else
+                message.add(field.first, field.second);
+            fresh.add(field.first, field.second);
+        }
+        message.set("X-Set", "set");
+        fresh.set("X-Set", "set");
+        const std::vector<std::pair<std::string, std::string>> got(message.begin(), message.end());
+        const std::vector<std::pair<std::string, std::string>> expected(fresh.begin(), fresh.end());
+        EXPECT_EQ(expected, got);
+
+        HTTPRequest copy(message);
+        message.clearHeaders();
+        EXPECT_EQ(expected, (std::vector<std::pair<std::string, std::string>>(copy.begin(), copy.end())));
+        copy = fresh;
+        EXPECT_EQ(expected, (std::vector<std::pair<std::string, std::string>>(copy.begin(), copy.end())));
+    }
 }
 
 // The framing fields: content length, transfer encoding, content type.

@@ -225,6 +225,35 @@ TEST(HTTPServerTest, HeaderFieldsOfAnySizeComeThroughOnAKeptConnection)
     }
 }
 
+// Each request on a kept connection starts with a new response: what the
+// handler set for the one before (status, reason, fields) is gone, and the
+// request shows only its own start line and fields.
+TEST(HTTPServerTest, KeptConnectionStartsEachExchangeAfresh)
+{
+    TestServer server([](HTTPServerRequest& request, HTTPServerResponse& response) {
+        if (request.getURI() == "/first")
+        {
+            response.setStatusAndReason(HTTPResponse::HTTP_NOT_FOUND, "Gone Fishing");
+            response.set("X-Once", "1");
+        }
+        std::string seen = request.getMethod() + " " + request.getURI() + " " + request.getVersion();
+        for (const auto& field: request)
+            seen += " " + field.first + "=" + field.second;
+        response.sendBuffer(seen.data(), seen.size());
+    });
+    RawConnection connection(server.port());
+    connection.send("POST /first HTTP/1.1\r\nHost: a\r\nX-Old: " + std::string(400, 'o')
+                    + "\r\nContent-Length: 0\r\n\r\n"
+                      "GET /second HTTP/1.1\r\nHost: b\r\nConnection: close\r\n\r\n");
+    const std::string reply = connection.receiveAll();
+    const std::size_t second = reply.find("HTTP/1.1 200");
+    ASSERT_NE(std::string::npos, second) << reply;
+    EXPECT_EQ("HTTP/1.1 404 Gone Fishing", statusLine(reply));
+    EXPECT_EQ("HTTP/1.1 200 OK\r\nContent-Length: 44\r\nConnection: close\r\n\r\n"
+              "GET /second HTTP/1.1 Connection=close Host=b",
+              reply.substr(second));
+}
+
 // Between requests a connection may idle for the keep-alive timeout, not
 // the (longer) read timeout.
 TEST(HTTPServerTest, IdleKeepAliveConnectionClosesAfterItsTimeout)

@@ -4,6 +4,7 @@
 #include <ios>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace Tarvo {
 namespace Net {
@@ -18,7 +19,9 @@ struct CaseInsensitiveLess
 /// header fields, with accessors for the fields that frame a message.
 ///
 /// Header fields are a multimap with case-insensitive names; set() replaces
-/// every field of a name, add() appends one more.
+/// every field of a name, add() appends one more. clearHeaders() keeps the
+/// memory of the usual small fields for the next ones, so that a message
+/// object used for one message after another allocates nothing for them.
 class HTTPMessage
 {
 public:
@@ -77,7 +80,7 @@ public:
     const std::string& get(const std::string& name, const std::string& defaultValue) const;
     bool has(const std::string& name) const;
     void erase(const std::string& name);
-    void clearHeaders() { _headers.clear(); }
+    void clearHeaders();
     ConstIterator find(const std::string& name) const { return _headers.find(name); }
     ConstIterator begin() const noexcept { return _headers.begin(); }
     ConstIterator end() const noexcept { return _headers.end(); }
@@ -86,12 +89,15 @@ public:
 protected:
     HTTPMessage();
     explicit HTTPMessage(const std::string& version);
-    HTTPMessage(const HTTPMessage&) = default;
-    HTTPMessage& operator=(const HTTPMessage&) = default;
+    HTTPMessage(const HTTPMessage& other);
+    HTTPMessage& operator=(const HTTPMessage& other);
 
 private:
-    HeaderMap   _headers;
-    std::string _version;
+    HeaderMap::node_type takeSpare();
+
+    HeaderMap                         _headers;
+    std::string                       _version;
+    std::vector<HeaderMap::node_type> _spare; // emptied fields, for the next ones
 };
 
 } } // namespace Tarvo::Net
