@@ -110,9 +110,16 @@ private:
 
 inline void BitStreamWriter::storeBigEndian(char* p, std::uint64_t value)
 {
-    // Compilers turn this into one byte swap and one store.
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // One byte swap and one store. Spelt out, because where the caller's bit
+    // count is known the compiler assembles only the bytes it needs, one
+    // shift and mask each, which costs far more than the swap.
+    const std::uint64_t swapped = __builtin_bswap64(value);
+    std::memcpy(p, &swapped, 8);
+#else
     for (int i = 0; i < 8; ++i)
         p[i] = static_cast<char>(value >> (56 - 8 * i));
+#endif
 }
 
 inline void BitStreamWriter::writeWhole(std::uint64_t value, unsigned int bytes)
