@@ -502,8 +502,8 @@ void FastInfosetWriter::startElement(const std::string& uri, const std::string& 
     ensureHeader();
     // Most tags have no text before them; a call that finds nothing costs more than the test.
     if (hasPendingCharacters()) handleCharacters();
-    pad();
-    _writer.write(false);
+    // The padding to the byte boundary and the element's leading 0 in one write.
+    write(_writer, Encoder::Code{0, paddingBits() + 1});
 
     // The element's prefix is copied: declaring further bindings may move the
     // strings the namespace support hands out.
@@ -774,19 +774,20 @@ void FastInfosetWriter::handleCharacters()
         if (_textSize > 0)
         {
             ensureHeader();
-            pad();
-            // 10 (character chunk) and the string from the third bit, in one write.
+            // The padding to the byte boundary, 10 (character chunk) and the
+            // string from the third bit, in one write.
             Encoder::Code code;
             bool literal;
             unsigned int idx;
             if (nonIdentifyingCode(_text.data(), _textSize, DocumentVocabulary::CONTENT_CHARACTER_CHUNK, 2, code,
                                    literal, idx))
             {
-                write(_writer, join(Encoder::Code{2, 2}, code));
+                write(_writer, join(Encoder::Code{2, paddingBits() + 2}, code));
                 if (literal) _writer.write(_text.data(), static_cast<unsigned long>(_textSize));
             }
             else
             {
+                pad();
                 _writer.write(2, 2);
                 writeNonIdentifyingStringOrIndex(std::string(_text.data(), _textSize),
                                                  DocumentVocabulary::CONTENT_CHARACTER_CHUNK);

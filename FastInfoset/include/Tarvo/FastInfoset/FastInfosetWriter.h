@@ -324,6 +324,8 @@ private:
     /// Puts plain text held outside the queue into it.
     void queuePendingText();
     bool hasPendingCharacters() const { return _textPending || !_characters.empty(); }
+    /// The 0 bits pad() would write.
+    unsigned int paddingBits() const { return (8 - _writer.bitPosition()) & 7; }
 
     /// The index of s in table voc (ID or name table position pos), entering
     /// it when the table can take it; existed tells whether it was there.
