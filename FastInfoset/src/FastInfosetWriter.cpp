@@ -445,7 +445,7 @@ void FastInfosetWriter::init()
     _text.resize(1024);
     _textSize = 0;
     _ptrIndexCache.reset(new IndexCache);
-    _declarations.assign(1, 0);
+    resetContexts();
 }
 
 
@@ -477,7 +477,7 @@ void FastInfosetWriter::startDocument()
     writeHeader();
     _states.push_back(IN_DOCUMENT);
     _namespaces.reset();
-    _declarations.assign(1, 0);
+    resetContexts();
 }
 
 
@@ -555,8 +555,7 @@ void FastInfosetWriter::endElement(const std::string&, const std::string&, const
     if (hasPendingCharacters()) handleCharacters();
     _writer.write(0xF, 4);
     if (_states.size() > 1) _states.pop_back();
-    _namespaces.popContext();
-    _declarations.pop_back();
+    closeContext();
 }
 
 
@@ -841,14 +840,45 @@ void FastInfosetWriter::startPrefixMapping(const std::string& prefix, const std:
 
 void FastInfosetWriter::declarePrefix(const std::string& prefix, const std::string& uri)
 {
-    if (_namespaces.declarePrefix(prefix, uri)) ++_declarations.back();
+    if (_contexts.back().depth != _depth)
+    {
+        // The first binding of this level: now it needs a context of its own.
+        _namespaces.pushContext();
+        _contexts.push_back(Context{_depth, 0});
+    }
+    if (_namespaces.declarePrefix(prefix, uri)) ++_contexts.back().declarations;
+}
+
+
+void FastInfosetWriter::resetContexts()
+{
+    _depth = 0;
+    _contexts.assign(1, Context{0, 0});
+}
+
+
+void FastInfosetWriter::closeContext()
+{
+    // With no element open the namespace support refuses the pop, as for unbalanced calls before.
+    if (_depth == 0)
+    {
+        _namespaces.popContext();
+        return;
+    }
+    if (_contexts.back().depth == _depth)
+    {
+        _namespaces.popContext();
+        _contexts.pop_back();
+    }
+    --_depth;
 }
 
 
 void FastInfosetWriter::endPrefixMapping(const std::string& prefix)
 {
     if (prefix == Tarvo::XML::NamespaceSupport::XML_NAMESPACE_PREFIX) return;
-    _namespaces.undeclarePrefix(prefix);
+    // A level without a context of its own declared nothing to undo.
+    if (_contexts.back().depth == _depth) _namespaces.undeclarePrefix(prefix);
 }
 
 
@@ -939,7 +969,7 @@ void FastInfosetWriter::handleNamespaces(const Tarvo::XML::Attributes& attribute
     }
 
     _namespaceMap.clear();
-    if (_declarations.back() != 0)
+    if (_contexts.back().depth == _depth && _contexts.back().declarations != 0)
     {
         _prefixSet.clear();
         _namespaces.getDeclaredPrefixes(_prefixSet);
@@ -950,8 +980,8 @@ void FastInfosetWriter::handleNamespaces(const Tarvo::XML::Attributes& attribute
         }
     }
 
-    _namespaces.pushContext();
-    _declarations.push_back(0);
+    // The children's level; it gets a namespace context when something is declared in it.
+    ++_depth;
 }
 
 

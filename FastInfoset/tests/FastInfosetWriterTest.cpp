@@ -1098,6 +1098,56 @@ TEST(FastInfosetWriterTest, FullTablesStillWriteTheDocument)
     expectSameListing(source.str(), ReadBack(out.str()).listing());
 }
 
+// Bindings last as long as the element that declares them, whatever the
+// levels in between declare: a prefix bound again inside, a generated one for
+// an element deep in a level that declares nothing, and the outer binding
+// back for the siblings that follow. The bytes pin which declarations are
+// written where (38 CF ... F0): p at root and inner; ns1 for the first unbound
+// element and, as a binding of its level, again for its sibling p:g; ns2 for
+// the second unbound element; none for p:s, whose p is u1 again.
+TEST(FastInfosetWriterTest, NamespaceBindingsEndWithTheirElements)
+{
+    std::ostringstream out;
+    SourceListing source;
+    {
+        FastInfosetWriter writer(out);
+        Tee tee(writer, source);
+        AttributesImpl none;
+        AttributesImpl qualified;
+        qualified.addAttribute("u1", "a", "p:a", "CDATA", "v");
+        writer.startDocument();
+        source.startDocument();
+        writer.startPrefixMapping("p", "u1");
+        tee.startElement("u1", "root", "p:root", none);
+        tee.startElement(E, "plain", "plain", none);
+        writer.startPrefixMapping("p", "u2");
+        tee.startElement("u2", "inner", "p:inner", none);
+        tee.startElement(E, "deep", "deep", none);
+        tee.startElement("u3", "unbound", "unbound", none);
+        tee.endElement("u3", "unbound", "unbound");
+        tee.startElement("u2", "g", "p:g", none);
+        tee.endElement("u2", "g", "p:g");
+        tee.endElement(E, "deep", "deep");
+        tee.endElement("u2", "inner", "p:inner");
+        writer.endPrefixMapping("p");
+        tee.startElement("u1", "s", "p:s", qualified);
+        tee.endElement("u1", "s", "p:s");
+        tee.startElement("u3", "unbound", "unbound", none);
+        tee.endElement("u3", "unbound", "unbound");
+        tee.endElement(E, "plain", "plain");
+        tee.endElement("u1", "root", "p:root");
+        writer.endPrefixMapping("p");
+        writer.endDocument();
+        source.endDocument();
+    }
+    expectSameListing(source.str(), ReadBack(out.str()).listing());
+    EXPECT_EQ(HEADER + " 38 CF 00 70 01 75 31 F0 3F 81 81 03 72 6F 6F 74 3C 04 70 6C 61 69 6E 38 CF 81 01 75 32 F0"
+                       " 3F 81 82 04 69 6E 6E 65 72 3C 03 64 65 65 70 38 CF 02 6E 73 31 01 75 33 F0 3F 82 83 06 75"
+                       " 6E 62 6F 75 6E 64 F0 38 CF 82 83 F0 3F 81 82 00 67 FF F0 7F 81 81 00 73 7B 81 81 00 61 40"
+                       " 76 FF 38 CF 02 6E 73 32 83 F0 3F 83 83 84 FF FF",
+              hex(out.str()));
+}
+
 // Once a table is full, a value it lacks is a literal that readers must not
 // enter (add-to-table bit 0), while values it holds are still indices.
 TEST(FastInfosetWriterTest, FullTableWritesLiteralsWithoutAddToTable)

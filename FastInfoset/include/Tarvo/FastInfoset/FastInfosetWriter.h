@@ -362,6 +362,10 @@ private:
     /// Binds prefix to uri in the current namespace context and notes that
     /// the context declares something.
     void declarePrefix(const std::string& prefix, const std::string& uri);
+    /// Back to level 0 with nothing declared.
+    void resetContexts();
+    /// Leaves the current level, and its namespace context if it has one.
+    void closeContext();
 
     /// writeAttribute() at its start position, with the index the cache holds
     /// for the name or NOT_INDEXED; NOT_INDEXED always with the value hook on.
@@ -402,10 +406,18 @@ private:
     class IndexCache;
     std::unique_ptr<IndexCache>  _ptrIndexCache;
 
-    // Per open namespace context, innermost last: how many bindings the
-    // writer declared in it. An element whose context has none writes no
-    // namespace attributes, which spares asking the namespace support.
-    std::vector<std::uint32_t>   _declarations;
+    // Namespace contexts by level: the document is level 0, the children
+    // of an element at level n are level n + 1. Only a level that declares
+    // something gets a context in the namespace support, so that the many
+    // elements that declare nothing cost no push and pop; a level without
+    // one has no bindings of its own, which is all the writer asks of it.
+    struct Context
+    {
+        std::uint32_t depth;        // the level
+        std::uint32_t declarations; // bindings the writer declared in it
+    };
+    std::uint32_t                _depth;    // the current level
+    std::vector<Context>         _contexts; // levels with a context, innermost last; level 0 always
 
     // Reused from element to element so that steady output allocates nothing.
     Tarvo::AutoPtr<NullEncoding> _ptrText;
