@@ -1067,7 +1067,7 @@ void FastInfosetWriter::writeAttribute(const std::string& prefix, const std::str
 }
 
 
-void FastInfosetWriter::writeNamedAttribute(const std::string& prefix, const std::string& uri,
+inline void FastInfosetWriter::writeNamedAttribute(const std::string& prefix, const std::string& uri,
                                             const std::string& localName, const std::string& value,
                                             unsigned int nameIndex)
 {

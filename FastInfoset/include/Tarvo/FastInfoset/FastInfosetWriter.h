@@ -369,8 +369,11 @@ private:
 
     /// writeAttribute() at its start position, with the index the cache holds
     /// for the name or NOT_INDEXED; NOT_INDEXED always with the value hook on.
-    void writeNamedAttribute(const std::string& prefix, const std::string& uri, const std::string& localName,
-                             const std::string& value, unsigned int nameIndex);
+    /// Inlined into the attribute loop: a call with its six arguments and
+    /// saved registers cost a fifth of writing a common attribute.
+    [[gnu::always_inline]] void writeNamedAttribute(const std::string& prefix, const std::string& uri,
+                                                    const std::string& localName, const std::string& value,
+                                                    unsigned int nameIndex);
 
     /// A namespace-qualified attribute's prefix: a non-empty one bound to uri,
     /// or a generated one, declared in the current context.
