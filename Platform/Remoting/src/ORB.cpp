@@ -62,12 +62,14 @@ ORB::ORB() = default;
 
 ORB::~ORB() = default;
 
-std::string ORB::pathOf(const std::string& uri)
+namespace {
+
+// A URI of plain path characters only ("/soap/Calculator/calc", as
+// listeners pass request targets) is its own path: it has no scheme,
+// authority, query, fragment or escape to take apart, so the general
+// parse, costly on every call, is skipped for it.
+bool isPlainPath(const std::string& uri) noexcept
 {
-    // A URI of plain path characters only ("/soap/Calculator/calc", as
-    // listeners pass request targets) is its own path: it has no scheme,
-    // authority, query, fragment or escape to take apart, so the general
-    // parse, costly on every call, is skipped for it.
     bool plain = !uri.empty() && uri[0] == '/' && uri.compare(0, 2, "//") != 0;
     for (std::size_t i = 0; plain && i < uri.size(); ++i)
     {
@@ -75,7 +77,14 @@ std::string ORB::pathOf(const std::string& uri)
         plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/' || c == '-'
             || c == '.' || c == '_' || c == '~';
     }
-    if (plain)
+    return plain;
+}
+
+} // namespace
+
+std::string ORB::pathOf(const std::string& uri)
+{
+    if (isPlainPath(uri))
         return uri;
     try
     {
@@ -205,7 +214,9 @@ bool ORB::invoke(const std::string& uri, std::istream& requestBody, std::ostream
     RemoteObject::Ptr pObject;
     Skeleton::Ptr pSkeleton;
     {
-        const std::string path = pathOf(uri);
+        // A plain path is looked up as it is, without a copy.
+        std::string parsed;
+        const std::string& path = isPlainPath(uri) ? uri : (parsed = pathOf(uri));
         std::shared_lock<std::shared_mutex> lock(_mutex);
         auto it = _objects.find(path);
         if (it == _objects.end())

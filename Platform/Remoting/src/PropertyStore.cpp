@@ -5,7 +5,26 @@
 namespace Tarvo {
 namespace Remoting {
 
+namespace {
+
+// What clearAllProperties() keeps for the next properties: a few, each with
+// at most this much string memory.
+const std::size_t MAX_SPARE_PROPERTIES = 8;
+const std::size_t MAX_SPARE_PROPERTY_SIZE = 512;
+
+} // namespace
+
 PropertyStore::PropertyStore() = default;
+
+PropertyStore::PropertyStore(const PropertyStore& other): _properties(other._properties)
+{
+}
+
+PropertyStore& PropertyStore::operator=(const PropertyStore& other)
+{
+    _properties = other._properties;
+    return *this;
+}
 
 PropertyStore::~PropertyStore() = default;
 
@@ -28,16 +47,52 @@ const std::string* PropertyStore::findProperty(const std::string& name) const no
     return it == _properties.end() ? nullptr : &it->second.back();
 }
 
+std::vector<std::string>& PropertyStore::values(const std::string& name, bool& fresh)
+{
+    auto it = _properties.lower_bound(name);
+    fresh = it == _properties.end() || it->first != name;
+    if (!fresh)
+        return it->second;
+    if (_spare.empty())
+        return _properties.emplace_hint(it, name, std::vector<std::string>())->second;
+    // A kept property still holds its last values: their strings keep their
+    // memory for the new ones.
+    Map::node_type node = std::move(_spare.back());
+    _spare.pop_back();
+    node.key() = name;
+    return _properties.insert(it, std::move(node))->second;
+}
+
 void PropertyStore::setProperty(const std::string& name, const std::string& value)
 {
-    std::vector<std::string>& values = _properties[name];
-    values.clear();
-    values.push_back(value);
+    bool fresh = false;
+    std::vector<std::string>& stack = values(name, fresh);
+    if (stack.empty())
+    {
+        stack.push_back(value);
+        return;
+    }
+    stack.resize(1);
+    try
+    {
+        stack.front() = value;
+    }
+    catch (...)
+    {
+        // A kept property must not show its old value.
+        if (fresh)
+            _properties.erase(name);
+        throw;
+    }
 }
 
 void PropertyStore::pushProperty(const std::string& name, const std::string& value)
 {
-    _properties[name].push_back(value);
+    bool fresh = false;
+    std::vector<std::string>& stack = values(name, fresh);
+    if (fresh)
+        stack.clear();
+    stack.push_back(value);
 }
 
 void PropertyStore::popProperty(const std::string& name)
@@ -53,7 +108,17 @@ void PropertyStore::popProperty(const std::string& name)
 
 void PropertyStore::clearAllProperties()
 {
-    _properties.clear();
+    if (_spare.capacity() < MAX_SPARE_PROPERTIES)
+        _spare.reserve(MAX_SPARE_PROPERTIES); // before anything changes: may throw
+    while (!_properties.empty())
+    {
+        Map::node_type node = _properties.extract(_properties.begin());
+        std::size_t size = node.key().capacity();
+        for (const std::string& value: node.mapped())
+            size += value.capacity();
+        if (_spare.size() < MAX_SPARE_PROPERTIES && node.mapped().size() <= 1 && size <= MAX_SPARE_PROPERTY_SIZE)
+            _spare.push_back(std::move(node));
+    }
 }
 
 } } // namespace Tarvo::Remoting

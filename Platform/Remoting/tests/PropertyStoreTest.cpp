@@ -68,3 +68,36 @@ TEST(PropertyStoreTest, ResetClearsThePropertiesAndCallsTheHook)
     EXPECT_EQ((CallLog{"ser.resetImpl", "deser.resetImpl", "ser.setOutputStreamImpl", "deser.setInputStreamImpl"}), log);
     EXPECT_NE(Serializer::PROP_HEADER, Serializer::PROP_NAMESPACE);
 }
+
+// After a clear (which keeps the memory of the old properties), every name
+// starts without values: a pushed one holds only what was pushed since, a
+// set one only its value, whatever the old properties held.
+TEST(PropertyStoreTest, ClearedStoreTakesNewPropertiesAsANewOne)
+{
+    CallLog log;
+    TextSerializer ser(log);
+    const std::string longValue(400, 'v');
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        ser.clearAllProperties();
+        ser.pushProperty("pushed", "p" + std::to_string(round));
+        ser.setProperty("set", round == 1 ? longValue : "s" + std::to_string(round));
+        ser.setProperty("stacked", "old");
+        ser.pushProperty("stacked", "top");
+        for (int i = 0; i < 10; ++i)
+            ser.setProperty("n" + std::to_string(i + round), std::to_string(i));
+
+        EXPECT_EQ("p" + std::to_string(round), ser.getProperty("pushed"));
+        ser.popProperty("pushed");
+        EXPECT_FALSE(ser.hasProperty("pushed"));
+        EXPECT_EQ(round == 1 ? longValue : "s" + std::to_string(round), ser.getProperty("set"));
+        ser.popProperty("set");
+        EXPECT_FALSE(ser.hasProperty("set"));
+        EXPECT_EQ("top", ser.getProperty("stacked"));
+        ser.popProperty("stacked");
+        EXPECT_EQ("old", ser.getProperty("stacked"));
+        EXPECT_FALSE(ser.hasProperty("n" + std::to_string(round + 10)));
+        EXPECT_EQ("9", ser.getProperty("n" + std::to_string(round + 9)));
+    }
+}

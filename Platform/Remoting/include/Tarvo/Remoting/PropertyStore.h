@@ -22,6 +22,10 @@ namespace Remoting {
 ///         popProperty(Serializer::PROP_HEADER);
 ///     }
 ///
+/// clearAllProperties() keeps the memory of a few small properties for the
+/// next ones: a serializer that is reset per message and given the same
+/// properties again allocates nothing for them.
+///
 /// Not thread-safe: a serializer serves one message at a time.
 class PropertyStore
 {
@@ -44,6 +48,8 @@ public:
 
 protected:
     PropertyStore();
+    PropertyStore(const PropertyStore& other);
+    PropertyStore& operator=(const PropertyStore& other);
     ~PropertyStore();
 
     /// The top value of name, or null when absent; valid until the next
@@ -51,7 +57,13 @@ protected:
     const std::string* findProperty(const std::string& name) const noexcept;
 
 private:
-    std::map<std::string, std::vector<std::string>> _properties;
+    using Map = std::map<std::string, std::vector<std::string>>;
+
+    /// The values of name, made when absent; fresh tells whether they were.
+    std::vector<std::string>& values(const std::string& name, bool& fresh);
+
+    Map                         _properties;
+    std::vector<Map::node_type> _spare; // emptied properties, for the next ones
 };
 
 } } // namespace Tarvo::Remoting
