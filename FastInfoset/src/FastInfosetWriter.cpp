@@ -538,7 +538,7 @@ void FastInfosetWriter::startElement(const std::string& uri, const std::string& 
         throw FISException("Tag mismatch", nameToString(localName, qname));
     }
 
-    handleNamespaces(attributes);
+    collectNamespaces(attributes);
     writeElement(_elementPrefix, uri, *pLocalName, _attributeList.data(), _attributeCount, _namespaceMap);
     _states.push_back(IN_ELEMENT);
 }
@@ -916,6 +916,12 @@ const std::string& FastInfosetWriter::attributePrefix(const std::string& qnamePr
 
 
 void FastInfosetWriter::handleNamespaces(const Tarvo::XML::Attributes& attributes)
+{
+    collectNamespaces(attributes);
+}
+
+
+inline void FastInfosetWriter::collectNamespaces(const Tarvo::XML::Attributes& attributes)
 {
     const int length = attributes.getLength();
     if (_attributeList.size() < static_cast<std::size_t>(length)) _attributeList.resize(static_cast<std::size_t>(length));

@@ -359,6 +359,9 @@ private:
     /// Forgets every cached index: the working vocabulary was replaced or handed out for changes.
     void invalidateCaches();
 
+    /// handleNamespaces(), inlined into startElement: it runs once per element.
+    [[gnu::always_inline]] void collectNamespaces(const Tarvo::XML::Attributes& attributes);
+
     /// Binds prefix to uri in the current namespace context and notes that
     /// the context declares something.
     void declarePrefix(const std::string& prefix, const std::string& uri);
