@@ -500,8 +500,7 @@ void FastInfosetWriter::startElement(const std::string& uri, const std::string& 
                                      const std::string& qname, const Tarvo::XML::Attributes& attributes)
 {
     ensureHeader();
-    // Most tags have no text before them; a call that finds nothing costs more than the test.
-    if (hasPendingCharacters()) handleCharacters();
+    flushCharacters();
     // The padding to the byte boundary and the element's leading 0 in one write.
     write(_writer, Encoder::Code{0, paddingBits() + 1});
 
@@ -552,7 +551,7 @@ void FastInfosetWriter::startElement(const std::string& uri, const std::string& 
 
 void FastInfosetWriter::endElement(const std::string&, const std::string&, const std::string&)
 {
-    if (hasPendingCharacters()) handleCharacters();
+    flushCharacters();
     _writer.write(0xF, 4);
     if (_states.size() > 1) _states.pop_back();
     closeContext();
@@ -764,34 +763,47 @@ inline bool FastInfosetWriter::nonIdentifyingCode(const char* data, std::size_t 
 }
 
 
+inline void FastInfosetWriter::writePendingText()
+{
+    // The common case, one run of plain text, without the general loop.
+    _textPending = false;
+    if (_textSize == 0) return;
+    ensureHeader();
+    // The padding to the byte boundary, 10 (character chunk) and the
+    // string from the third bit, in one write.
+    Encoder::Code code;
+    bool literal;
+    unsigned int idx;
+    if (nonIdentifyingCode(_text.data(), _textSize, DocumentVocabulary::CONTENT_CHARACTER_CHUNK, 2, code, literal,
+                           idx))
+    {
+        write(_writer, join(Encoder::Code{2, paddingBits() + 2}, code));
+        if (literal) _writer.write(_text.data(), static_cast<unsigned long>(_textSize));
+    }
+    else
+    {
+        pad();
+        _writer.write(2, 2);
+        writeNonIdentifyingStringOrIndex(std::string(_text.data(), _textSize),
+                                         DocumentVocabulary::CONTENT_CHARACTER_CHUNK);
+    }
+}
+
+
+inline void FastInfosetWriter::flushCharacters()
+{
+    if (_textPending)
+        writePendingText();
+    else if (!_characters.empty())
+        handleCharacters();
+}
+
+
 void FastInfosetWriter::handleCharacters()
 {
     if (_textPending)
     {
-        // The common case, one run of plain text, without the general loop.
-        _textPending = false;
-        if (_textSize > 0)
-        {
-            ensureHeader();
-            // The padding to the byte boundary, 10 (character chunk) and the
-            // string from the third bit, in one write.
-            Encoder::Code code;
-            bool literal;
-            unsigned int idx;
-            if (nonIdentifyingCode(_text.data(), _textSize, DocumentVocabulary::CONTENT_CHARACTER_CHUNK, 2, code,
-                                   literal, idx))
-            {
-                write(_writer, join(Encoder::Code{2, paddingBits() + 2}, code));
-                if (literal) _writer.write(_text.data(), static_cast<unsigned long>(_textSize));
-            }
-            else
-            {
-                pad();
-                _writer.write(2, 2);
-                writeNonIdentifyingStringOrIndex(std::string(_text.data(), _textSize),
-                                                 DocumentVocabulary::CONTENT_CHARACTER_CHUNK);
-            }
-        }
+        writePendingText();
         return;
     }
     if (_characters.empty()) return;

@@ -359,6 +359,12 @@ private:
     /// Forgets every cached index: the working vocabulary was replaced or handed out for changes.
     void invalidateCaches();
 
+    /// handleCharacters() for the tags, inlined into them with its common
+    /// case, a run of plain text: most tags have none or that before them,
+    /// and a call costs more than the test or a short run's code.
+    [[gnu::always_inline]] void flushCharacters();
+    /// Writes the run of plain text held outside the queue.
+    [[gnu::always_inline]] void writePendingText();
     /// handleNamespaces(), inlined into startElement: it runs once per element.
     [[gnu::always_inline]] void collectNamespaces(const Tarvo::XML::Attributes& attributes);
 
