@@ -30,6 +30,9 @@ std::size_t maxTextSizeFor(std::size_t documentSize)
     return 4 * documentSize + 64 * 1024;
 }
 
+// A document's memory is kept for the next one up to this size.
+const std::size_t MAX_KEPT_DOCUMENT = 64 * 1024;
+
 } // namespace
 
 Deserializer::Deserializer(bool soapMode, std::size_t maxDocumentSize):
@@ -80,7 +83,10 @@ void Deserializer::setInputStreamImpl(std::istream& istr)
     // The whole document is read before parsing so that an oversized one is
     // refused before any of its tree is built. The stream is then at its end,
     // so whatever follows the document element has been read and discarded.
-    std::string document;
+    std::string& document = _document;
+    document.clear();
+    if (document.capacity() > MAX_KEPT_DOCUMENT)
+        std::string().swap(document);
     char buffer[16 * 1024];
     while (istr.read(buffer, sizeof(buffer)), istr.gcount() > 0)
     {

@@ -53,22 +53,21 @@ Tarvo::Net::HTTPRequestHandler* RpcRequestHandlerFactory::createRequestHandler(
     const Tarvo::Net::HTTPServerRequest& request)
 {
     const std::string& target = request.getURI();
-    std::string path;
-    if (isPlainPath(target))
-    {
-        path = target;
-    }
-    else
+    // A plain path is its own path: it is compared in place.
+    const bool plain = isPlainPath(target);
+    std::string parsed;
+    if (!plain)
     {
         try
         {
-            path = Tarvo::URI(target).getPath();
+            parsed = Tarvo::URI(target).getPath();
         }
         catch (const Tarvo::SyntaxException&)
         {
             return nullptr;  // a target that is no URI names nothing we serve
         }
     }
+    const std::string& path = plain ? target : parsed;
     if (path.compare(0, _prefix.size(), _prefix) != 0)
         return nullptr;
     if (request.getMethod() == Tarvo::Net::HTTPRequest::HTTP_POST || !_soapMode)

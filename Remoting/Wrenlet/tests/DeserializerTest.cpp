@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using Tarvo::Remoting::Wrenlet::Deserializer;
 using namespace Tarvo::Remoting::Wrenlet::Test;
@@ -342,6 +344,28 @@ TEST(DeserializerTest, RefusesADocumentBeyondTheMaximumSize)
         [&] { readDocument(deserializer, document); },
         "Document exceeds the maximum size of " + std::to_string(document.size() - 1) + " bytes");
     EXPECT_EQ(16u * 1024 * 1024, Deserializer(true).getMaxDocumentSize());
+}
+
+// One deserializer reads document after document, larger and smaller ones
+// in turn: each is read on its own, and the size limit is each one's.
+TEST(DeserializerTest, ReadsEachDocumentOfASequenceOnItsOwn)
+{
+    const std::size_t sizes[] = {70000, 0, 3000, 70000, 10};
+    std::vector<std::string> documents;
+    std::size_t largest = 0;
+    for (std::size_t i = 0; i < sizeof(sizes) / sizeof(sizes[0]); ++i)
+    {
+        documents.push_back(body("<m" + std::to_string(i) + "><s>" + std::string(sizes[i], 'x') + "</s></m"
+                                 + std::to_string(i) + ">"));
+        largest = std::max(largest, documents.back().size());
+    }
+    Deserializer deserializer(true, largest);
+    for (std::size_t i = 0; i < documents.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        readDocument(deserializer, documents[i]);
+        EXPECT_EQ("m" + std::to_string(i), deserializer.detectRequestName());
+    }
 }
 
 TEST(DeserializerTest, LoadsNoExternalEntity)

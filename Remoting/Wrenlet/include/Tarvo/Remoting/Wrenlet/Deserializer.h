@@ -111,6 +111,7 @@ private:
     std::map<std::string, std::pair<std::string, bool>> _attr;     // declared attributes: name -> (namespace URI, mandatory)
     Entry*                                             _pAttrOwner; // the element the declarations in _attr belong to, once read
     std::string                                        _attrValue;
+    std::string                                        _document;  // the last request's bytes; memory kept for the next
     std::set<std::string>                              _headers;   // header names not yet read
     Entry*                                             _pHeaderLevel; // the Header entry while it is on the stack
     Entry                                              _noHeader;  // stands in for a Header element the envelope lacks
