@@ -509,13 +509,27 @@ void FastInfosetWriter::startElement(const std::string& uri, const std::string& 
     const std::string* pLocalName = &localName;
     if (!localName.empty() && (qname.empty() || same(qname, localName)))
     {
-        if (!uri.empty() && !_namespaces.isMapped(uri)) declarePrefix(newPrefix(), uri);
-        // No prefix given: the default namespace serves when it is this one,
-        // so that an unprefixed element keeps having none.
-        if (uri.empty() || _namespaces.getURI(EMPTY) == uri)
+        if (uri.empty() || (_defaultKnown && same(uri, _defaultURI)))
+        {
+            // Without namespace, or in the default one as the element before: no prefix.
             _elementPrefix.clear();
+        }
         else
-            _elementPrefix = _namespaces.getPrefix(uri);
+        {
+            if (!_namespaces.isMapped(uri)) declarePrefix(newPrefix(), uri);
+            // No prefix given: the default namespace serves when it is this one,
+            // so that an unprefixed element keeps having none.
+            if (_namespaces.getURI(EMPTY) == uri)
+            {
+                _elementPrefix.clear();
+                _defaultURI = uri;
+                _defaultKnown = true;
+            }
+            else
+            {
+                _elementPrefix = _namespaces.getPrefix(uri);
+            }
+        }
     }
     else if (uri.empty() && localName.empty() && !qname.empty())
     {
@@ -852,6 +866,7 @@ void FastInfosetWriter::startPrefixMapping(const std::string& prefix, const std:
 
 void FastInfosetWriter::declarePrefix(const std::string& prefix, const std::string& uri)
 {
+    _defaultKnown = false;
     if (_contexts.back().depth != _depth)
     {
         // The first binding of this level: now it needs a context of its own.
@@ -864,6 +879,7 @@ void FastInfosetWriter::declarePrefix(const std::string& prefix, const std::stri
 
 void FastInfosetWriter::resetContexts()
 {
+    _defaultKnown = false;
     _depth = 0;
     _contexts.assign(1, Context{0, 0});
 }
@@ -881,6 +897,7 @@ void FastInfosetWriter::closeContext()
     {
         _namespaces.popContext();
         _contexts.pop_back();
+        _defaultKnown = false;
     }
     --_depth;
 }
@@ -890,7 +907,7 @@ void FastInfosetWriter::endPrefixMapping(const std::string& prefix)
 {
     if (prefix == Tarvo::XML::NamespaceSupport::XML_NAMESPACE_PREFIX) return;
     // A level without a context of its own declared nothing to undo.
-    if (_contexts.back().depth == _depth) _namespaces.undeclarePrefix(prefix);
+    if (_contexts.back().depth == _depth && _namespaces.undeclarePrefix(prefix)) _defaultKnown = false;
 }
 
 

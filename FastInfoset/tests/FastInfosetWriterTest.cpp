@@ -1148,6 +1148,45 @@ TEST(FastInfosetWriterTest, NamespaceBindingsEndWithTheirElements)
               hex(out.str()));
 }
 
+// Unprefixed elements in the default namespace write no prefix while that
+// binding holds; once an inner default namespace ends, an element in it needs
+// a generated prefix (ns1, 38 CF 02 6E 73 31 82 F0), and one in the outer
+// namespace has none again (its sibling level's ns1 is declared once more).
+TEST(FastInfosetWriterTest, DefaultNamespaceServesOnlyWhileBound)
+{
+    std::ostringstream out;
+    SourceListing source;
+    {
+        FastInfosetWriter writer(out);
+        Tee tee(writer, source);
+        AttributesImpl none;
+        writer.startDocument();
+        source.startDocument();
+        writer.startPrefixMapping(E, "u1");
+        tee.startElement("u1", "root", "root", none);
+        tee.startElement("u1", "a", "a", none);
+        tee.endElement("u1", "a", "a");
+        writer.startPrefixMapping(E, "u2");
+        tee.startElement("u2", "b", "b", none);
+        tee.startElement("u2", "c", "c", none);
+        tee.endElement("u2", "c", "c");
+        tee.endElement("u2", "b", "b");
+        writer.endPrefixMapping(E);
+        tee.startElement("u2", "d", "d", none);
+        tee.endElement("u2", "d", "d");
+        tee.startElement("u1", "a", "a", none);
+        tee.endElement("u1", "a", "a");
+        tee.endElement("u1", "root", "root");
+        writer.endPrefixMapping(E);
+        writer.endDocument();
+        source.endDocument();
+    }
+    expectSameListing(source.str(), ReadBack(out.str()).listing());
+    EXPECT_EQ(HEADER + " 38 CD 01 75 31 F0 3D 81 03 72 6F 6F 74 3D 81 00 61 F0 38 CD 01 75 32 F0 3D 82 00 62 3D 82"
+                       " 00 63 FF 38 CF 02 6E 73 31 82 F0 3F 81 82 00 64 F0 38 CF 81 82 F0 01 FF F0",
+              hex(out.str()));
+}
+
 // Once a table is full, a value it lacks is a literal that readers must not
 // enter (add-to-table bit 0), while values it holds are still indices.
 TEST(FastInfosetWriterTest, FullTableWritesLiteralsWithoutAddToTable)

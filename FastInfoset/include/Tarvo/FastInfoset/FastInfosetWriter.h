@@ -431,6 +431,12 @@ private:
     std::uint32_t                _depth;    // the current level
     std::vector<Context>         _contexts; // levels with a context, innermost last; level 0 always
 
+    // The default namespace as the last unprefixed element in it found it,
+    // while no binding changed since: the elements of a document in a default
+    // namespace then cost no lookups in the namespace support.
+    bool                         _defaultKnown;
+    std::string                  _defaultURI;
+
     // Reused from element to element so that steady output allocates nothing.
     Tarvo::AutoPtr<NullEncoding> _ptrText;
     bool                         _textPending; // the queue is the text in _text, though not in _characters
