@@ -10,6 +10,7 @@
 #include "Tarvo/Remoting/URIUtility.h"
 #include "Tarvo/URI.h"
 
+#include <array>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -64,20 +65,34 @@ ORB::~ORB() = default;
 
 namespace {
 
+// The characters of a plain path: letters, digits and "/-._~".
+constexpr std::array<bool, 256> PLAIN_PATH_CHARS = [] {
+    std::array<bool, 256> chars{};
+    for (unsigned char c = '0'; c <= '9'; ++c)
+        chars[c] = true;
+    for (unsigned char c = 'a'; c <= 'z'; ++c)
+        chars[c] = true;
+    for (unsigned char c = 'A'; c <= 'Z'; ++c)
+        chars[c] = true;
+    for (unsigned char c: {'/', '-', '.', '_', '~'})
+        chars[c] = true;
+    return chars;
+}();
+
 // A URI of plain path characters only ("/soap/Calculator/calc", as
 // listeners pass request targets) is its own path: it has no scheme,
 // authority, query, fragment or escape to take apart, so the general
 // parse, costly on every call, is skipped for it.
 bool isPlainPath(const std::string& uri) noexcept
 {
-    bool plain = !uri.empty() && uri[0] == '/' && uri.compare(0, 2, "//") != 0;
-    for (std::size_t i = 0; plain && i < uri.size(); ++i)
+    if (uri.empty() || uri[0] != '/' || uri.compare(0, 2, "//") == 0)
+        return false;
+    for (const char c: uri)
     {
-        const char c = uri[i];
-        plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/' || c == '-'
-            || c == '.' || c == '_' || c == '~';
+        if (!PLAIN_PATH_CHARS[static_cast<unsigned char>(c)])
+            return false;
     }
-    return plain;
+    return true;
 }
 
 } // namespace

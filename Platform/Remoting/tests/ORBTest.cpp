@@ -257,10 +257,16 @@ TEST_F(ORBTest, ObjectIsFoundByItsPathWhateverTheQuery)
     EXPECT_EQ("calc", pObject->objectId());
     for (const char* uri: {"/memory/Calculator/calc", "/memory/Calculator/calc?x=1#f",
                            "http://otherhost:99/memory/Calculator/calc", "/memory/Calc%75lator/calc"})
+    {
         EXPECT_EQ(pObject.get(), ORB::instance().findObject(uri).get()) << uri;
-    for (const char* uri: {"/memory/Calculator/calc/", "/memory/Calculator", "/memory/Calculator/calc x", ""})
+        EXPECT_NE("", send(uri, "request =add\nvalue =a =int =1\nvalue =b =int =2\nend =add\n")) << uri;
+    }
+    for (const char* uri: {"/memory/Calculator/calc/", "/memory/Calculator", "/memory/Calculator/calc x", "",
+                           "//memory/Calculator/calc"})
+    {
         EXPECT_TRUE(ORB::instance().findObject(uri).isNull()) << uri;
-    EXPECT_EQ("", send("/memory/Calculator/calc x", "request =add\n", false));
+        EXPECT_EQ("", send(uri, "request =add\n", false)) << uri;
+    }
 }
 
 TEST_F(ORBTest, RegistrationTellsTheListenerAndRefusesConflicts)

@@ -9,11 +9,27 @@
 #include "Tarvo/Remoting/Wrenlet/WSDLRequestHandler.h"
 #include "Tarvo/URI.h"
 
+#include <array>
+
 namespace Tarvo {
 namespace Remoting {
 namespace Wrenlet {
 
 namespace {
+
+// The characters of a plain path: letters, digits and "/-._~".
+constexpr std::array<bool, 256> PLAIN_PATH_CHARS = [] {
+    std::array<bool, 256> chars{};
+    for (unsigned char c = '0'; c <= '9'; ++c)
+        chars[c] = true;
+    for (unsigned char c = 'a'; c <= 'z'; ++c)
+        chars[c] = true;
+    for (unsigned char c = 'A'; c <= 'Z'; ++c)
+        chars[c] = true;
+    for (unsigned char c: {'/', '-', '.', '_', '~'})
+        chars[c] = true;
+    return chars;
+}();
 
 // A target of plain path characters only ("/soap/Calculator/calc") is its
 // own path: it has no scheme, authority, query, fragment or escape to take
@@ -22,10 +38,9 @@ bool isPlainPath(const std::string& target)
 {
     if (target.empty() || target[0] != '/' || target.compare(0, 2, "//") == 0)
         return false;
-    for (char c: target)
+    for (const char c: target)
     {
-        const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!alnum && c != '/' && c != '-' && c != '.' && c != '_' && c != '~')
+        if (!PLAIN_PATH_CHARS[static_cast<unsigned char>(c)])
             return false;
     }
     return true;

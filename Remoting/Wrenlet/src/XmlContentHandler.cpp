@@ -78,7 +78,15 @@ void XmlContentHandler::startDocument()
     // Making the entries of every document anew costs more than a small call.
     for (Entry& child : _document._children)
         recycle(child);
-    _document = Entry();
+    // The document entry keeps its list's memory too.
+    _document._children.clear();
+    _document._name.clear();
+    if (_document._value.capacity() > MAX_KEPT_VALUE)
+        std::string().swap(_document._value);
+    else
+        _document._value.clear();
+    _document._attributes.clear();
+    _document._namespaceURI.clear();
     while (!_stack.empty())
         _stack.pop();
     _textSize = 0;
