@@ -365,12 +365,12 @@ inline void appendChunk(std::string& out, const char* data, std::size_t size, bo
 
 /// The body of a message being read, as a stream buffer: each underflow
 /// reads what the peer has sent so far (not a whole buffer's worth), so a
-/// reader sees data as it comes.
-template <bool isRequest, class Channel = AsioChannel, class Allocator = std::allocator<char>>
+/// reader sees data as it comes. The parser takes the body as Beast's
+/// buffer_body does, in get().body().
+template <bool isRequest, class Channel = AsioChannel, class Parser = http::parser<isRequest, http::buffer_body>>
 class BodyInputBuf: public std::streambuf
 {
 public:
-    using Parser = http::parser<isRequest, http::buffer_body, Allocator>;
     using ErrorHandler = std::function<void(const beast::error_code&)>; // throws
 
     BodyInputBuf(Channel channel, beast::flat_buffer& buffer): _channel(channel), _buffer(buffer)

@@ -252,23 +252,29 @@ public:
     {
     }
 
-    // Becomes the request of a parsed header, with a body stream in the
-    // state and format of a new one.
-    template <class Message>
-    void reset(const Message& message)
+    // The parser fills the request as it reads the header: begin() before,
+    // end() once it is complete; end() gives the body stream the state and
+    // format of a new one.
+    void begin() { clearHeaders(); }
+
+    void takeStartLine(beast::string_view method, beast::string_view target, unsigned version)
     {
-        _name.assign(message.method_string().data(), message.method_string().size());
+        _name.assign(method.data(), method.size());
         setMethod(_name);
-        _value.assign(message.target().data(), message.target().size());
+        _value.assign(target.data(), target.size());
         setURI(_value);
-        setVersion(versionString(message.version()));
-        clearHeaders();
-        for (const auto& field: message)
-        {
-            _name.assign(field.name_string().data(), field.name_string().size());
-            _value.assign(field.value().data(), field.value().size());
-            add(_name, _value);
-        }
+        setVersion(versionString(version));
+    }
+
+    void takeField(beast::string_view name, beast::string_view value)
+    {
+        _name.assign(name.data(), name.size());
+        _value.assign(value.data(), value.size());
+        add(_name, _value);
+    }
+
+    void end()
+    {
         if (_name.capacity() > MAX_KEPT_FIELD_TEXT)
             std::string().swap(_name);
         if (_value.capacity() > MAX_KEPT_FIELD_TEXT)
@@ -288,6 +294,86 @@ private:
     const HTTPServerParams& _params;
     std::string             _name;  // a field's text on its way in
     std::string             _value;
+};
+
+// Beast parses the request; its start line and fields go straight into the
+// connection's request object, instead of into Beast's fields first and
+// from there into the request. The body arrives as Beast's buffer_body
+// takes it: into get().body(), need_buffer once that is full.
+class RequestParser: public http::basic_parser<true>
+{
+public:
+    class Head
+    {
+    public:
+        http::buffer_body::value_type& body() noexcept { return _body; }
+        unsigned version() const noexcept { return _version; }
+
+    private:
+        friend class RequestParser;
+
+        http::buffer_body::value_type _body;
+        unsigned                      _version = 11;
+    };
+
+    explicit RequestParser(ServerRequestImpl& request): _request(request) { _request.begin(); }
+
+    Head& get() noexcept { return _head; }
+
+private:
+    void on_request_impl(http::verb, beast::string_view method, beast::string_view target, int version,
+                         beast::error_code& ec) override
+    {
+        ec = {};
+        _head._version = static_cast<unsigned>(version);
+        _request.takeStartLine(method, target, _head._version);
+    }
+
+    void on_response_impl(int, beast::string_view, int, beast::error_code& ec) override
+    {
+        ec = http::error::bad_version; // never called for a request
+    }
+
+    void on_field_impl(http::field, beast::string_view name, beast::string_view value,
+                       beast::error_code& ec) override
+    {
+        ec = {};
+        _request.takeField(name, value);
+    }
+
+    void on_header_impl(beast::error_code& ec) override { ec = {}; }
+
+    void on_body_init_impl(const boost::optional<std::uint64_t>&, beast::error_code& ec) override { ec = {}; }
+
+    std::size_t on_body_impl(beast::string_view body, beast::error_code& ec) override { return put(body, ec); }
+
+    void on_chunk_header_impl(std::uint64_t, beast::string_view, beast::error_code& ec) override { ec = {}; }
+
+    std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view body, beast::error_code& ec) override
+    {
+        return put(body, ec);
+    }
+
+    void on_finish_impl(beast::error_code& ec) override { ec = {}; }
+
+    std::size_t put(beast::string_view bytes, beast::error_code& ec)
+    {
+        http::buffer_body::value_type& body = _head._body;
+        if (!body.data)
+        {
+            ec = http::error::need_buffer;
+            return 0;
+        }
+        const std::size_t n = std::min(body.size, bytes.size());
+        std::memcpy(body.data, bytes.data(), n);
+        body.data = static_cast<char*>(body.data) + n;
+        body.size -= n;
+        ec = n == bytes.size() ? beast::error_code() : beast::error_code(http::error::need_buffer);
+        return n;
+    }
+
+    ServerRequestImpl& _request;
+    Head               _head;
 };
 
 class ServerResponseImpl: public HTTPServerResponse
@@ -381,18 +467,16 @@ private:
     [[noreturn]] void inputError(const beast::error_code& ec);
     [[noreturn]] void outputError(const beast::error_code& ec);
 
-    using RequestParser = http::request_parser<http::buffer_body, ArenaAllocator<char>>;
     using Response = http::response<http::buffer_body, ArenaFields>;
 
     SocketStream                                         _socket;
     ReplyStream                                          _reply;
     beast::flat_buffer                                   _buffer;
-    // Before the messages whose fields they hold.
-    FieldArena                                           _requestFields;
+    // Before the message whose fields it holds.
     FieldArena                                           _responseFields;
     boost::optional<RequestParser>                       _parser;
     boost::optional<Response>                            _response;
-    BodyInputBuf<true, ServerChannel, ArenaAllocator<char>> _in;
+    BodyInputBuf<true, ServerChannel, RequestParser>     _in;
     BodyOutputBuf<false, ReplyChannel, ArenaFields>      _out;
     std::istream                                         _requestBody{&_in};
     std::ostream                                         _responseBody{&_out};
@@ -549,8 +633,7 @@ void HTTPServerConnection::Impl::serve()
                 return;
             }
         }
-        _parser.emplace(std::piecewise_construct, std::make_tuple(),
-                        std::make_tuple(ArenaAllocator<char>(_requestFields)));
+        _parser.emplace(_request);
         _parser->header_limit(static_cast<std::uint32_t>(
             std::min<std::size_t>(_params.getMaxHeaderSize(), std::numeric_limits<std::uint32_t>::max())));
         _parser->body_limit(_params.getMaxBodySize());
@@ -592,9 +675,8 @@ void HTTPServerConnection::Impl::serve()
 
 bool HTTPServerConnection::Impl::handleRequest(bool keepAlive)
 {
-    auto& message = _parser->get();
     ServerRequestImpl& request = _request;
-    request.reset(message);
+    request.end();
 
     _requestVersion = request.getVersion();
     _headRequest = request.getMethod() == HTTPRequest::HTTP_HEAD;
@@ -603,7 +685,7 @@ bool HTTPServerConnection::Impl::handleRequest(bool keepAlive)
     _continueSent = false;
     _inputError = InputError::NONE;
     _out.discard();
-    const bool expectContinue = request.expectContinue() && !_parser->is_done() && message.version() >= 11;
+    const bool expectContinue = request.expectContinue() && !_parser->is_done() && _parser->get().version() >= 11;
     _in.start(*_parser, _params.getTimeout(), [this](const beast::error_code& ec) { inputError(ec); },
               expectContinue ? std::function<void()>([this] { sendContinue(); }) : std::function<void()>());
 

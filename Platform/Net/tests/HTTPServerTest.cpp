@@ -227,7 +227,9 @@ TEST(HTTPServerTest, HeaderFieldsOfAnySizeComeThroughOnAKeptConnection)
 
 // Each request on a kept connection starts with a new response: what the
 // handler set for the one before (status, reason, fields) is gone, and the
-// request shows only its own start line and fields.
+// request shows only its own start line and fields, as sent (a method
+// Beast does not know, fields of one name in their order, the value
+// without its surrounding spaces).
 TEST(HTTPServerTest, KeptConnectionStartsEachExchangeAfresh)
 {
     TestServer server([](HTTPServerRequest& request, HTTPServerResponse& response) {
@@ -244,13 +246,16 @@ TEST(HTTPServerTest, KeptConnectionStartsEachExchangeAfresh)
     RawConnection connection(server.port());
     connection.send("POST /first HTTP/1.1\r\nHost: a\r\nX-Old: " + std::string(400, 'o')
                     + "\r\nContent-Length: 0\r\n\r\n"
-                      "GET /second HTTP/1.1\r\nHost: b\r\nConnection: close\r\n\r\n");
+                      "GET /second HTTP/1.1\r\nHost: b\r\n\r\n"
+                      "PURGE /third?q HTTP/1.0\r\nX-A: 1\r\nHost: c\r\nx-a:  2 \r\n\r\n");
     const std::string reply = connection.receiveAll();
     const std::size_t second = reply.find("HTTP/1.1 200");
     ASSERT_NE(std::string::npos, second) << reply;
     EXPECT_EQ("HTTP/1.1 404 Gone Fishing", statusLine(reply));
-    EXPECT_EQ("HTTP/1.1 200 OK\r\nContent-Length: 44\r\nConnection: close\r\n\r\n"
-              "GET /second HTTP/1.1 Connection=close Host=b",
+    EXPECT_EQ("HTTP/1.1 200 OK\r\nContent-Length: 27\r\n\r\n"
+              "GET /second HTTP/1.1 Host=b"
+              "HTTP/1.0 200 OK\r\nContent-Length: 42\r\n\r\n"
+              "PURGE /third?q HTTP/1.0 Host=c X-A=1 x-a=2",
               reply.substr(second));
 }
 
