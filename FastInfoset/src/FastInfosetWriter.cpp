@@ -552,7 +552,7 @@ void FastInfosetWriter::startElement(const std::string& uri, const std::string& 
     }
 
     collectNamespaces(attributes);
-    writeElement(_elementPrefix, uri, *pLocalName, _attributeList.data(), _attributeCount, _namespaceMap);
+    emitElement(_elementPrefix, uri, *pLocalName, _attributeList.data(), _attributeCount, _namespaceMap);
     _states.push_back(IN_ELEMENT);
 }
 
@@ -1039,6 +1039,14 @@ void FastInfosetWriter::writeElement(const std::string& prefix, const std::strin
 void FastInfosetWriter::writeElement(const std::string& prefix, const std::string& uri, const std::string& localName,
                                      const PendingAttribute* attributes, std::size_t attributeCount,
                                      const NamespaceMap& namespaceMap)
+{
+    emitElement(prefix, uri, localName, attributes, attributeCount, namespaceMap);
+}
+
+
+inline void FastInfosetWriter::emitElement(const std::string& prefix, const std::string& uri,
+                                           const std::string& localName, const PendingAttribute* attributes,
+                                           std::size_t attributeCount, const NamespaceMap& namespaceMap)
 {
     if (_writer.bitPosition() != 1) throw FISEncodingException("Illegal startposition for an Element value");
     unsigned int nameIndex = namespaceMap.empty() ? cachedName(prefix, uri, localName, true) : NOT_INDEXED;

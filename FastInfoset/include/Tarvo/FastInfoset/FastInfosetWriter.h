@@ -365,6 +365,10 @@ private:
     [[gnu::always_inline]] void flushCharacters();
     /// Writes the run of plain text held outside the queue.
     [[gnu::always_inline]] void writePendingText();
+    /// writeElement(), inlined into startElement: it runs once per element.
+    [[gnu::always_inline]] void emitElement(const std::string& prefix, const std::string& uri,
+                                            const std::string& localName, const PendingAttribute* attributes,
+                                            std::size_t attributeCount, const NamespaceMap& namespaceMap);
     /// handleNamespaces(), inlined into startElement: it runs once per element.
     [[gnu::always_inline]] void collectNamespaces(const Tarvo::XML::Attributes& attributes);
 
