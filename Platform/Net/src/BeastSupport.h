@@ -279,8 +279,11 @@ void toFields(const HTTPMessage& message, Fields& fields, bool skipFraming = fal
         }
         if (!valid)
             throw InvalidArgumentException("Invalid header field name", field.first);
-        if (field.second.find_first_of("\r\n\0", 0, 3) != std::string::npos)
-            throw InvalidArgumentException("Invalid header field value", field.first);
+        for (char c: field.second)
+        {
+            if (c == '\r' || c == '\n' || c == '\0')
+                throw InvalidArgumentException("Invalid header field value", field.first);
+        }
         fields.insert(known, field.first, field.second);
     }
 }

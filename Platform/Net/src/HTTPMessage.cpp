@@ -61,6 +61,9 @@ bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b)
     const std::size_t n = a.size() < b.size() ? a.size() : b.size();
     for (std::size_t i = 0; i < n; ++i)
     {
+        // Names mostly match in case as well: equal bytes need no folding.
+        if (a[i] == b[i])
+            continue;
         const char ca = lowerAscii(a[i]), cb = lowerAscii(b[i]);
         if (ca != cb)
             return static_cast<unsigned char>(ca) < static_cast<unsigned char>(cb);

@@ -113,13 +113,15 @@ TEST(HTTPServerResponseTest, SendTwiceIsRefused)
     EXPECT_EQ("unsent,sent,The response header was already sent", events);
 }
 
-// A field value that would start a header line of its own is refused; the
-// client gets 500 instead of a forged header.
+// A field value that would start a header line of its own (a CR, an LF or
+// a NUL anywhere in it) is refused; the client gets 500 instead of a forged
+// header.
 TEST(HTTPServerResponseTest, FieldWithLineBreakIsRefused)
 {
+    std::string value;
     std::string error;
-    TestServer server([&error](HTTPServerRequest&, HTTPServerResponse& response) {
-        response.set("X-Echo", "value\r\nSet-Cookie: forged");
+    TestServer server([&value, &error](HTTPServerRequest&, HTTPServerResponse& response) {
+        response.set("X-Echo", value);
         try
         {
             response.send();
@@ -130,8 +132,15 @@ TEST(HTTPServerResponseTest, FieldWithLineBreakIsRefused)
             throw;
         }
     });
-    Reply reply = get(server.port(), "/");
-    EXPECT_EQ(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, reply.response.getStatus());
-    EXPECT_FALSE(reply.response.has("Set-Cookie"));
-    EXPECT_EQ("Invalid header field value: X-Echo", error);
+    for (const std::string& bad: {std::string("value\r\nSet-Cookie: forged"), std::string("value\nSet-Cookie: forged"),
+                                  std::string("\rSet-Cookie: forged"), std::string("value\0Set-Cookie: forged", 24)})
+    {
+        SCOPED_TRACE(bad);
+        value = bad;
+        error.clear();
+        Reply reply = get(server.port(), "/");
+        EXPECT_EQ(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, reply.response.getStatus());
+        EXPECT_FALSE(reply.response.has("Set-Cookie"));
+        EXPECT_EQ("Invalid header field value: X-Echo", error);
+    }
 }
