@@ -4,6 +4,7 @@
 #include "Tarvo/Exception.h"
 #include "Tarvo/String.h"
 
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -116,6 +117,21 @@ void popSegment(std::string& out)
     const std::string::size_type slash = out.rfind('/');
     out.erase(slash == std::string::npos ? 0 : slash);
 }
+
+
+// The characters of a plain path: letters, digits and "/-._~".
+constexpr std::array<bool, 256> PLAIN_PATH_CHARS = [] {
+    std::array<bool, 256> chars{};
+    for (unsigned char c = '0'; c <= '9'; ++c)
+        chars[c] = true;
+    for (unsigned char c = 'a'; c <= 'z'; ++c)
+        chars[c] = true;
+    for (unsigned char c = 'A'; c <= 'Z'; ++c)
+        chars[c] = true;
+    for (unsigned char c: {'/', '-', '.', '_', '~'})
+        chars[c] = true;
+    return chars;
+}();
 
 } // namespace
 
@@ -626,6 +642,18 @@ void URI::decode(const std::string& str, std::string& decoded)
             decoded += str[i];
         }
     }
+}
+
+bool URI::isPlainPath(const std::string& uri) noexcept
+{
+    if (uri.empty() || uri[0] != '/' || uri.compare(0, 2, "//") == 0)
+        return false;
+    for (const char c: uri)
+    {
+        if (!PLAIN_PATH_CHARS[static_cast<unsigned char>(c)])
+            return false;
+    }
+    return true;
 }
 
 } // namespace Tarvo

@@ -231,3 +231,17 @@ TEST(URITest, EncodeAndDecode)
     EXPECT_THROW(URI::decode("%4", rest), SyntaxException);
     EXPECT_THROW(URI::decode("%G0", rest), SyntaxException);
 }
+
+// A plain path must be exactly what parsing would give as the path, so
+// anything with another part or an escape is not one.
+TEST(URITest, PlainPathsAreTheirOwnPath)
+{
+    for (const std::string text: {"/", "/soap/Calculator/calc", "/a-b.c_d~e/1/", "/a/../b"})
+    {
+        EXPECT_TRUE(URI::isPlainPath(text)) << text;
+        EXPECT_EQ(text, URI(text).getPath()) << text;
+    }
+    for (const std::string text: {"", "soap/calc", "//host/calc", "/a%20b", "/a?q", "/a#f", "http://h/a", "/a b",
+                                  "/a:b", "/a\xC3\xA9"})
+        EXPECT_FALSE(URI::isPlainPath(text)) << text;
+}

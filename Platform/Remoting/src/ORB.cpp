@@ -10,7 +10,6 @@
 #include "Tarvo/Remoting/URIUtility.h"
 #include "Tarvo/URI.h"
 
-#include <array>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -63,43 +62,10 @@ ORB::ORB() = default;
 
 ORB::~ORB() = default;
 
-namespace {
-
-// The characters of a plain path: letters, digits and "/-._~".
-constexpr std::array<bool, 256> PLAIN_PATH_CHARS = [] {
-    std::array<bool, 256> chars{};
-    for (unsigned char c = '0'; c <= '9'; ++c)
-        chars[c] = true;
-    for (unsigned char c = 'a'; c <= 'z'; ++c)
-        chars[c] = true;
-    for (unsigned char c = 'A'; c <= 'Z'; ++c)
-        chars[c] = true;
-    for (unsigned char c: {'/', '-', '.', '_', '~'})
-        chars[c] = true;
-    return chars;
-}();
-
-// A URI of plain path characters only ("/soap/Calculator/calc", as
-// listeners pass request targets) is its own path: it has no scheme,
-// authority, query, fragment or escape to take apart, so the general
-// parse, costly on every call, is skipped for it.
-bool isPlainPath(const std::string& uri) noexcept
-{
-    if (uri.empty() || uri[0] != '/' || uri.compare(0, 2, "//") == 0)
-        return false;
-    for (const char c: uri)
-    {
-        if (!PLAIN_PATH_CHARS[static_cast<unsigned char>(c)])
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 std::string ORB::pathOf(const std::string& uri)
 {
-    if (isPlainPath(uri))
+    if (Tarvo::URI::isPlainPath(uri))
         return uri;
     try
     {
@@ -231,7 +197,7 @@ bool ORB::invoke(const std::string& uri, std::istream& requestBody, std::ostream
     {
         // A plain path is looked up as it is, without a copy.
         std::string parsed;
-        const std::string& path = isPlainPath(uri) ? uri : (parsed = pathOf(uri));
+        const std::string& path = Tarvo::URI::isPlainPath(uri) ? uri : (parsed = pathOf(uri));
         std::shared_lock<std::shared_mutex> lock(_mutex);
         auto it = _objects.find(path);
         if (it == _objects.end())

@@ -9,44 +9,11 @@
 #include "Tarvo/Remoting/Wrenlet/WSDLRequestHandler.h"
 #include "Tarvo/URI.h"
 
-#include <array>
 
 namespace Tarvo {
 namespace Remoting {
 namespace Wrenlet {
 
-namespace {
-
-// The characters of a plain path: letters, digits and "/-._~".
-constexpr std::array<bool, 256> PLAIN_PATH_CHARS = [] {
-    std::array<bool, 256> chars{};
-    for (unsigned char c = '0'; c <= '9'; ++c)
-        chars[c] = true;
-    for (unsigned char c = 'a'; c <= 'z'; ++c)
-        chars[c] = true;
-    for (unsigned char c = 'A'; c <= 'Z'; ++c)
-        chars[c] = true;
-    for (unsigned char c: {'/', '-', '.', '_', '~'})
-        chars[c] = true;
-    return chars;
-}();
-
-// A target of plain path characters only ("/soap/Calculator/calc") is its
-// own path: it has no scheme, authority, query, fragment or escape to take
-// apart, so the general URI parse, costly per request, is skipped for it.
-bool isPlainPath(const std::string& target)
-{
-    if (target.empty() || target[0] != '/' || target.compare(0, 2, "//") == 0)
-        return false;
-    for (const char c: target)
-    {
-        if (!PLAIN_PATH_CHARS[static_cast<unsigned char>(c)])
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 RpcRequestHandlerFactory::RpcRequestHandlerFactory(bool soapMode, bool keepAlive, const std::string& wsdlDir):
     _prefix(Tarvo::Remoting::URIUtility::SEPARATOR + Transport::ID + Tarvo::Remoting::URIUtility::SEPARATOR),
@@ -69,7 +36,7 @@ Tarvo::Net::HTTPRequestHandler* RpcRequestHandlerFactory::createRequestHandler(
 {
     const std::string& target = request.getURI();
     // A plain path is its own path: it is compared in place.
-    const bool plain = isPlainPath(target);
+    const bool plain = Tarvo::URI::isPlainPath(target);
     std::string parsed;
     if (!plain)
     {

@@ -122,6 +122,11 @@ public:
     /// Appends the percent-decoded `str` to `decoded`; SyntaxException for a
     /// "%" not followed by two hexadecimal digits.
     static void decode(const std::string& str, std::string& decoded);
+    /// True when `uri` is an absolute path of letters, digits and "/-._~"
+    /// only, not starting with "//": such a reference is its own path, with
+    /// no scheme, authority, query, fragment or escape to take apart, so a
+    /// caller on a hot path may take it as it is instead of parsing it.
+    static bool isPlainPath(const std::string& uri) noexcept;
 
 private:
     void parse(const std::string& uri);
