@@ -86,24 +86,43 @@ void checkText(const XMLString& text)
     checkText(text.data(), text.size());
 }
 
-/// Appends text, checked, with every byte that escape() gives a replacement
-/// for replaced.
+/// Bytes that text of one kind takes as they are: printable ASCII but the
+/// ones escaped. A table, as most text needs no escape and no decoding.
+class PlainBytes
+{
+public:
+    constexpr explicit PlainBytes(const char* escaped): _plain()
+    {
+        for (int b = 0x20; b < 0x80; ++b)
+            _plain[b] = true;
+        for (; *escaped; ++escaped)
+            _plain[static_cast<unsigned char>(*escaped)] = false;
+    }
+
+    bool operator[](unsigned char b) const { return _plain[b]; }
+
+private:
+    bool _plain[256];
+};
+
+/// Appends text, checked, with every byte outside plain replaced by what
+/// escape() gives for it, if anything.
 template <class Escape>
-void appendEscaped(std::string& out, const char* text, std::size_t length, Escape escape)
+void appendEscaped(std::string& out, const char* text, std::size_t length, const PlainBytes& plain,
+                   Escape escape)
 {
     const unsigned char* p   = reinterpret_cast<const unsigned char*>(text);
     const unsigned char* end = p + length;
     const unsigned char* run = p;
     while (p != end)
     {
-        const unsigned char b = *p;
-        if (b >= 0x20 && b < 0x80 && !escape(b))
+        if (plain[*p])
         {
             ++p;
             continue;
         }
         out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
-        if (const char* pReplacement = escape(b))
+        if (const char* pReplacement = escape(*p))
         {
             out += pReplacement;
             ++p;
@@ -119,11 +138,14 @@ void appendEscaped(std::string& out, const char* text, std::size_t length, Escap
     out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
 }
 
+constexpr PlainBytes PLAIN_TEXT("&<>");
+constexpr PlainBytes PLAIN_ATTRIBUTE_VALUE("&<\"");
+
 /// Appends text as element content: checked, with &, <, > and CR escaped
 /// (a literal CR would reach the reader as LF).
 void appendText(std::string& out, const char* text, std::size_t length)
 {
-    appendEscaped(out, text, length, [](unsigned char b) -> const char* {
+    appendEscaped(out, text, length, PLAIN_TEXT, [](unsigned char b) -> const char* {
         switch (b)
         {
         case '&': return "&amp;";
@@ -139,7 +161,7 @@ void appendText(std::string& out, const char* text, std::size_t length)
 /// the white space a reader would normalize (tab, CR, LF) escaped.
 void appendAttributeValue(std::string& out, const XMLString& value)
 {
-    appendEscaped(out, value.data(), value.size(), [](unsigned char b) -> const char* {
+    appendEscaped(out, value.data(), value.size(), PLAIN_ATTRIBUTE_VALUE, [](unsigned char b) -> const char* {
         switch (b)
         {
         case '&': return "&amp;";
@@ -193,7 +215,7 @@ void appendCDATA(std::string& out, const char* text, std::size_t length, int& br
 }
 
 /// The name characters of XML 1.0, fifth edition.
-bool isNameStart(int c)
+constexpr bool isNameStart(int c)
 {
     if (c < 0x80)
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
@@ -203,10 +225,46 @@ bool isNameStart(int c)
         || (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
 }
 
-bool isNameChar(int c)
+constexpr bool isNameChar(int c)
 {
     return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 0xB7
         || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+/// What the ASCII bytes can be in a name; 0 for all others. Most names are
+/// ASCII and are checked by this table alone, without decoding.
+enum : unsigned char { NAME_START = 1, NAME_CHAR = 2 };
+
+class AsciiNameBytes
+{
+public:
+    constexpr AsciiNameBytes(): _kind()
+    {
+        for (int c = 0; c < 0x80; ++c)
+            _kind[c] = static_cast<unsigned char>((isNameStart(c) ? NAME_START : 0) | (isNameChar(c) ? NAME_CHAR : 0));
+    }
+
+    unsigned char operator[](unsigned char b) const { return _kind[b]; }
+
+private:
+    unsigned char _kind[256];
+};
+
+constexpr AsciiNameBytes ASCII_NAME_BYTES;
+
+/// Whether name is an ASCII name; false leaves the verdict to the full check.
+bool isAsciiName(const XMLString& name)
+{
+    const unsigned char* p   = reinterpret_cast<const unsigned char*>(name.data());
+    const unsigned char* end = p + name.size();
+    if (p == end || !(ASCII_NAME_BYTES[*p] & NAME_START))
+        return false;
+    while (++p != end)
+    {
+        if (!(ASCII_NAME_BYTES[*p] & NAME_CHAR))
+            return false;
+    }
+    return true;
 }
 
 /// The character at p, checked as text, and its length in bytes.
@@ -223,6 +281,8 @@ std::size_t nameChar(const unsigned char* p, const unsigned char* end, int& c)
 /// Refuses what cannot stand as a name in markup.
 void checkName(const XMLString& name, const char* what)
 {
+    if (isAsciiName(name))
+        return;
     if (name.empty())
         throw XMLException(std::string(what) + " without a name");
     const unsigned char* p   = reinterpret_cast<const unsigned char*>(name.data());
@@ -319,6 +379,15 @@ void checkPublicId(const XMLString& publicId)
 }
 
 } // namespace
+
+void XMLWriter::DeclarationList::add(const XMLString& prefix, const XMLString& uri)
+{
+    if (_size == _entries.size())
+        _entries.emplace_back();
+    Declaration& declaration = _entries[_size++];
+    declaration.prefix = prefix;
+    declaration.uri    = uri;
+}
 
 XMLWriter::XMLWriter(std::ostream& ostr, int options):
     _pOstr(&ostr),
@@ -489,7 +558,7 @@ bool XMLWriter::declare(const XMLString& prefix, const XMLString& uri, bool inPl
     checkText(uri);
     _namespaces.declarePrefix(prefix, uri);
     if (!inPlace)
-        _declarations.push_back(Declaration{prefix, uri});
+        _declarations.add(prefix, uri);
     return true;
 }
 
@@ -798,7 +867,7 @@ void XMLWriter::processingInstruction(const XMLString& target, const XMLString& 
 
 void XMLWriter::startPrefixMapping(const XMLString& prefix, const XMLString& uri)
 {
-    _pendingMappings.push_back(Declaration{prefix, uri});
+    _pendingMappings.add(prefix, uri);
 }
 
 void XMLWriter::endPrefixMapping(const XMLString&)

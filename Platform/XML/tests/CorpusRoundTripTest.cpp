@@ -237,6 +237,37 @@ TEST_P(CorpusRoundTripTest, WriterOutputParsesToTheSameEvents)
     }
 }
 
+// One writer kept across all corpus documents, as a server keeps one per
+// thread, writes each exactly as a writer made for it alone: nothing it keeps
+// for reuse (names, declarations, namespaces) leaks into the next document.
+TEST_P(CorpusRoundTripTest, KeptWriterWritesEachDocumentAsANewOne)
+{
+    const std::string dir = XMLTest::sharedPath("corpus");
+    if (dir.empty())
+        GTEST_SKIP() << "corpus missing: " << TARVO_SHARED_DIR << "/corpus";
+    const auto writeWith = [](XMLWriter& writer, const std::string& file) {
+        SAXParser     parser;
+        std::ifstream istr(file, std::ios::binary);
+        InputSource   source(istr);
+        configure(parser, GetParam());
+        attach(parser, &writer, &writer, &writer);
+        parser.parse(&source);
+    };
+    std::ostringstream first;
+    XMLWriter          kept(first, 0);
+    for (const std::string& file : corpusFiles(dir))
+    {
+        SCOPED_TRACE(file);
+        std::ostringstream expected;
+        XMLWriter          fresh(expected, 0);
+        writeWith(fresh, file);
+        std::ostringstream written;
+        kept.setOutputStream(written);
+        writeWith(kept, file);
+        EXPECT_TRUE(expected.str() == written.str()) << XMLTest::firstDifference(expected.str(), written.str());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, CorpusRoundTripTest, testing::Values(
     Mode{"NamespacesWithPrefixes", true, true, true},
     Mode{"NamespacesWithoutPrefixes", true, false, false},

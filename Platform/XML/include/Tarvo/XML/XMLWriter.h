@@ -107,6 +107,21 @@ private:
         XMLString uri;
     };
 
+    /// Declarations whose emptied entries stay behind, so that the next
+    /// element or document fills their strings again instead of allocating.
+    class DeclarationList
+    {
+    public:
+        void clear() { _size = 0; }
+        void add(const XMLString& prefix, const XMLString& uri);
+        const Declaration* begin() const { return _entries.data(); }
+        const Declaration* end() const { return _entries.data() + _size; }
+
+    private:
+        std::vector<Declaration> _entries;
+        std::size_t              _size = 0;
+    };
+
     void beginContent(bool isMarkup);
     void closeStartTag();
     void newLine(std::size_t depth);
@@ -125,8 +140,8 @@ private:
     int                      _options;
     std::string              _indent;
     NamespaceSupport         _namespaces;
-    std::vector<Declaration> _pendingMappings; // from startPrefixMapping, for the next start tag
-    std::vector<Declaration> _declarations;    // made on the start tag being built
+    DeclarationList          _pendingMappings; // from startPrefixMapping, for the next start tag
+    DeclarationList          _declarations;    // made on the start tag being built
     std::vector<Element>     _elements;        // [0, _depth) are the open elements; the rest are kept for reuse
     std::size_t              _depth;
     std::vector<XMLString>   _attributeNames;  // of the start tag being built
