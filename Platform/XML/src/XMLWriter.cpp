@@ -3,6 +3,7 @@
 #include "Tarvo/XML/Attributes.h"
 #include "Tarvo/XML/XMLException.h"
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -444,16 +445,8 @@ void XMLWriter::setOutputStream(std::ostream& ostr)
 void XMLWriter::write(const std::string& text)
 {
     _pOstr->write(text.data(), static_cast<std::streamsize>(text.size()));
-    _anyOutput = true;
-}
-
-void XMLWriter::closeStartTag()
-{
-    if (_startTagOpen)
-    {
-        _pOstr->put('>');
-        _startTagOpen = false;
-    }
+    _anyOutput    = true;
+    _startTagOpen = false; // content starts with the ">" that beginContent put in front
 }
 
 void XMLWriter::newLine(std::size_t depth)
@@ -474,14 +467,16 @@ void XMLWriter::writeMarkup(const std::string& markup)
     }
     beginContent(true);
     _buffer += markup;
-    closeStartTag();
     write(_buffer);
 }
 
 void XMLWriter::beginContent(bool isMarkup)
 {
-    // Prepares _buffer for content of the current element (or of the document).
+    // Prepares _buffer for content of the current element (or of the document),
+    // starting with the ">" of an open start tag: one stream write per event.
     _buffer.clear();
+    if (_startTagOpen)
+        _buffer += '>';
     if (_depth == 0)
     {
         if ((_options & PRETTY_PRINT) && isMarkup && _anyOutput)
@@ -566,7 +561,11 @@ void XMLWriter::declareFresh(const XMLString& uri, XMLString& prefix)
 {
     do
     {
-        prefix = "ns" + std::to_string(++_prefixCounter);
+        // Built in place: no temporary strings per fresh prefix.
+        char digits[16];
+        const char* end = std::to_chars(digits, digits + sizeof(digits), ++_prefixCounter).ptr;
+        prefix.assign("ns", 2);
+        prefix.append(digits, static_cast<std::size_t>(end - digits));
     }
     while (_namespaces.isPrefixBound(prefix));
     declare(prefix, uri, false);
@@ -603,12 +602,18 @@ void XMLWriter::elementName(const XMLString& uri, const XMLString& localName, co
     {
         if (_namespaces.getURI(EMPTY) == uri)
             _prefix.clear();
-        else if (_namespaces.isMapped(uri))
-            _prefix = _namespaces.getPrefix(uri);
-        else if (hasSuggestion && !_namespaces.isDeclaredHere(_prefix))
-            declare(_prefix, uri, false);
         else
-            declareFresh(uri, _prefix);
+        {
+            // uri is not the default namespace, so a prefix bound to it is
+            // not empty: one look-up tells whether there is one, and which.
+            const XMLString& bound = _namespaces.getPrefix(uri);
+            if (!bound.empty())
+                _prefix = bound;
+            else if (hasSuggestion && !_namespaces.isDeclaredHere(_prefix))
+                declare(_prefix, uri, false);
+            else
+                declareFresh(uri, _prefix);
+        }
     }
     if (_prefix.empty())
         name = localName;
@@ -684,6 +689,11 @@ void XMLWriter::startElement(const XMLString& uri, const XMLString& localName, c
     // Everything is worked out before anything is written, so that a refused
     // element leaves the output as it was.
     const bool writesDoctype = _depth == 0 && (_dtdPending || (!_dtdWritten && !_internalSubset.empty()));
+    // The name is worked out in the element's own entry, which counts as
+    // open only once _depth takes it in.
+    if (_depth == _elements.size())
+        _elements.emplace_back();
+    Element& element = _elements[_depth];
     _namespaces.pushContext();
     try
     {
@@ -702,11 +712,16 @@ void XMLWriter::startElement(const XMLString& uri, const XMLString& localName, c
             if (isXmlnsAttribute(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i), _prefix) &&
                 declare(_prefix, attributes.getValue(i), true))
             {
-                attributeText = _prefix.empty() ? NamespaceSupport::XMLNS_NAMESPACE_PREFIX : "xmlns:" + _prefix;
+                attributeText = NamespaceSupport::XMLNS_NAMESPACE_PREFIX;
+                if (!_prefix.empty())
+                {
+                    attributeText += ':';
+                    attributeText += _prefix;
+                }
             }
         }
 
-        elementName(uri, localName, qname, _name);
+        elementName(uri, localName, qname, element.written);
 
         for (int i = 0; i < n; ++i)
         {
@@ -720,12 +735,12 @@ void XMLWriter::startElement(const XMLString& uri, const XMLString& localName, c
         beginContent(true);
         if (writesDoctype)
         {
-            appendDoctype(_buffer, _name);
+            appendDoctype(_buffer, element.written);
             if (_options & PRETTY_PRINT)
                 _buffer += '\n';
         }
         _buffer += '<';
-        _buffer += _name;
+        _buffer += element.written;
         for (const Declaration& declaration : _declarations)
         {
             _buffer += declaration.prefix.empty() ? " xmlns" : " xmlns:";
@@ -756,17 +771,16 @@ void XMLWriter::startElement(const XMLString& uri, const XMLString& localName, c
     if (writesDoctype)
         doctypeWritten();
 
-    closeStartTag();
     write(_buffer);
     _startTagOpen = true;
 
-    if (_depth == _elements.size())
-        _elements.emplace_back();
-    Element& element    = _elements[_depth++];
-    element.uri         = uri;
-    element.localName   = localName;
-    element.qname       = qname;
-    element.written     = _name;
+    // endElement compares the uri with a local name, else the qualified name.
+    ++_depth;
+    element.localName = localName;
+    if (localName.empty())
+        element.qname = qname;
+    else
+        element.uri = uri;
     element.hasChildren = false;
     element.hasText     = false;
 }
@@ -829,7 +843,6 @@ void XMLWriter::characters(const XMLChar ch[], int start, int length)
         appendCDATA(_buffer, text, n, _cdataBrackets);
     else
         appendText(_buffer, text, n);
-    closeStartTag();
     write(_buffer);
 }
 
@@ -885,7 +898,6 @@ void XMLWriter::skippedEntity(const XMLString& name)
     _buffer += '&';
     _buffer += name;
     _buffer += ';';
-    closeStartTag();
     write(_buffer);
 }
 
@@ -992,7 +1004,6 @@ void XMLWriter::startCDATA()
         throw XMLException("CDATA section outside the document element");
     beginContent(false);
     _buffer += "<![CDATA[";
-    closeStartTag();
     write(_buffer);
     _inCDATA       = true;
     _cdataBrackets = 0;

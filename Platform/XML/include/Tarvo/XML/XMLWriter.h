@@ -93,9 +93,9 @@ public:
 private:
     struct Element
     {
-        XMLString uri;
+        XMLString uri;         // kept with a local name
         XMLString localName;
-        XMLString qname;
+        XMLString qname;       // kept without one
         XMLString written;     // the name as written in the start tag
         bool      hasChildren; // markup was written inside: with PRETTY_PRINT the end tag gets its own line
         bool      hasText;     // text was written inside: no indentation within
@@ -123,7 +123,6 @@ private:
     };
 
     void beginContent(bool isMarkup);
-    void closeStartTag();
     void newLine(std::size_t depth);
     void appendDoctype(std::string& out, const XMLString& rootName);
     void doctypeWritten();
@@ -146,7 +145,6 @@ private:
     std::size_t              _depth;
     std::vector<XMLString>   _attributeNames;  // of the start tag being built
     std::string              _buffer;          // the text of the event being written
-    XMLString                _name;
     XMLString                _prefix;
     unsigned                 _prefixCounter;
     bool                     _rootWritten;
