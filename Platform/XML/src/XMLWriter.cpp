@@ -142,6 +142,16 @@ void appendEscaped(std::string& out, const char* text, std::size_t length, const
 constexpr PlainBytes PLAIN_TEXT("&<>");
 constexpr PlainBytes PLAIN_ATTRIBUTE_VALUE("&<\"");
 
+bool isPlain(const XMLString& text, const PlainBytes& plain)
+{
+    for (char c : text)
+    {
+        if (!plain[static_cast<unsigned char>(c)])
+            return false;
+    }
+    return true;
+}
+
 /// Appends text as element content: checked, with &, <, > and CR escaped
 /// (a literal CR would reach the reader as LF).
 void appendText(std::string& out, const char* text, std::size_t length)
@@ -390,6 +400,22 @@ void XMLWriter::DeclarationList::add(const XMLString& prefix, const XMLString& u
     declaration.uri    = uri;
 }
 
+bool XMLWriter::PlainURIs::contains(const XMLString& uri) const
+{
+    for (const XMLString& plain : _uris)
+    {
+        if (plain == uri && !uri.empty())
+            return true;
+    }
+    return false;
+}
+
+void XMLWriter::PlainURIs::add(const XMLString& uri)
+{
+    _uris[_next] = uri;
+    _next = (_next + 1) % (sizeof(_uris) / sizeof(_uris[0]));
+}
+
 XMLWriter::XMLWriter(std::ostream& ostr, int options):
     _pOstr(&ostr),
     _options(options),
@@ -550,11 +576,21 @@ bool XMLWriter::declare(const XMLString& prefix, const XMLString& uri, bool inPl
     }
     if (!prefix.empty())
         checkLocalName(prefix, "namespace prefix");
-    checkText(uri);
+    checkURI(uri);
     _namespaces.declarePrefix(prefix, uri);
     if (!inPlace)
         _declarations.add(prefix, uri);
     return true;
+}
+
+void XMLWriter::checkURI(const XMLString& uri)
+{
+    if (_plainURIs.contains(uri))
+        return;
+    if (isPlain(uri, PLAIN_ATTRIBUTE_VALUE))
+        _plainURIs.add(uri);
+    else
+        checkText(uri);
 }
 
 void XMLWriter::declareFresh(const XMLString& uri, XMLString& prefix)
@@ -746,7 +782,10 @@ void XMLWriter::startElement(const XMLString& uri, const XMLString& localName, c
             _buffer += declaration.prefix.empty() ? " xmlns" : " xmlns:";
             _buffer += declaration.prefix;
             _buffer += "=\"";
-            appendAttributeValue(_buffer, declaration.uri);
+            if (_plainURIs.contains(declaration.uri))
+                _buffer += declaration.uri;
+            else
+                appendAttributeValue(_buffer, declaration.uri);
             _buffer += '"';
         }
         for (int i = 0; i < n; ++i)

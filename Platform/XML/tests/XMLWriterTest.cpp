@@ -117,6 +117,42 @@ TEST(XMLWriterTest, DeclaresAnnouncedMappingsOnTheNextStartTag)
               out);
 }
 
+// Namespaces written again and again are remembered as plain; more of them
+// on one tag than are remembered, ones that need escaping and ones that are
+// no text must still come out right on every tag, in every document.
+TEST(XMLWriterTest, NamespaceURIsAreEscapedAndCheckedOnEveryStartTag)
+{
+    const std::vector<XMLString> uris{"urn:1", "urn:2", "urn:3", "urn:4", "urn:5", "urn:6",
+                                      "urn:a&b\"c", "urn:\xC3\xA9"};
+    const std::string expected = "<r xmlns:p0=\"urn:1\" xmlns:p1=\"urn:2\" xmlns:p2=\"urn:3\" "
+                                 "xmlns:p3=\"urn:4\" xmlns:p4=\"urn:5\" xmlns:p5=\"urn:6\" "
+                                 "xmlns:p6=\"urn:a&amp;b&quot;c\" xmlns:p7=\"urn:\xC3\xA9\"><e/></r>";
+    std::ostringstream ostr;
+    XMLWriter writer(ostr, 0);
+    for (int document = 0; document < 3; ++document)
+    {
+        std::ostringstream out;
+        writer.setOutputStream(out);
+        writer.startDocument();
+        for (std::size_t i = 0; i < uris.size(); ++i)
+            writer.startPrefixMapping("p" + std::to_string(i), uris[i]);
+        writer.startElement("", "r", "r");
+        writer.startElement("", "e", "e");
+        writer.endElement("", "e", "e");
+        writer.endElement("", "r", "r");
+        writer.endDocument();
+        EXPECT_EQ(expected, out.str());
+    }
+    std::ostringstream out;
+    writer.setOutputStream(out);
+    writer.startDocument();
+    writer.startPrefixMapping("p", "urn:1");
+    writer.startPrefixMapping("q", "urn:\x01");
+    expectThrowWithMessage<XMLException>([&] { writer.startElement("", "r", "r"); },
+                                         "Character not allowed in XML: U+0001");
+    EXPECT_EQ("", out.str());
+}
+
 TEST(XMLWriterTest, ChoosesPrefixesForUnboundNamespaces)
 {
     AttributesImpl attributes;

@@ -122,6 +122,21 @@ private:
         std::size_t              _size = 0;
     };
 
+    /// Namespace URIs seen lately that are printable ASCII without a byte to
+    /// escape: the same few namespaces come back in every document, and
+    /// one of these needs neither the check of its text nor escaping.
+    class PlainURIs
+    {
+    public:
+        bool contains(const XMLString& uri) const;
+        void add(const XMLString& uri);
+
+    private:
+        XMLString _uris[4];
+        unsigned  _next = 0;
+    };
+
+    void checkURI(const XMLString& uri);
     void beginContent(bool isMarkup);
     void newLine(std::size_t depth);
     void appendDoctype(std::string& out, const XMLString& rootName);
@@ -141,6 +156,7 @@ private:
     NamespaceSupport         _namespaces;
     DeclarationList          _pendingMappings; // from startPrefixMapping, for the next start tag
     DeclarationList          _declarations;    // made on the start tag being built
+    PlainURIs                _plainURIs;
     std::vector<Element>     _elements;        // [0, _depth) are the open elements; the rest are kept for reuse
     std::size_t              _depth;
     std::vector<XMLString>   _attributeNames;  // of the start tag being built
