@@ -627,6 +627,9 @@ void FastInfosetWriter::characters(const char ch[], int start, int length)
 {
     // SAX parsers may report empty text; there is nothing to write for it.
     if (length <= 0) return;
+    // Plain text alone in the queue stays out of it, in a block of the
+    // writer's own marked by _textPending, so that the common run of text
+    // costs neither reference counting nor string growth.
     if (_states.back() == IN_CDATA)
         insertEncoding(Tarvo::AutoPtr<Encoding>(new CDataEncoding(ch + start, length)));
     else if (_textPending)
@@ -692,20 +695,10 @@ void FastInfosetWriter::ignorableWhitespace(const char ch[], int start, int leng
 
 void FastInfosetWriter::queueText(const char* data, std::size_t length)
 {
-    // Plain text alone in the queue stays out of it, in a block of the
-    // writer's own marked by _textPending, so that the common run of text
-    // costs neither reference counting nor string growth. Otherwise it goes
-    // into one reused object while that is not shared; merging gives the
-    // same result as queuing a new plain-text encoding.
-    if (_textPending)
-    {
-        appendText(data, length);
-    }
-    else if (_characters.empty())
-    {
-        startText(data, length);
-    }
-    else if (!_characters.empty() && _characters.back().get() == _ptrText.get())
+    // Behind other queued encodings, text goes into one reused object while
+    // that is not shared; merging gives the same result as queuing a new
+    // plain-text encoding.
+    if (_characters.back().get() == _ptrText.get())
     {
         _ptrText->content().append(data, length);
     }

@@ -316,6 +316,8 @@ private:
     void emitProcessingInstruction(const std::string& target, const std::string& data);
     void emitStartDTD(const std::string& publicId, const std::string& systemId);
     void emitEndDTD();
+    /// Plain text behind queued encodings (neither a run held outside the
+    /// queue nor an empty queue).
     void queueText(const char* data, std::size_t length);
     /// A run of plain text begins, held outside the empty queue.
     void startText(const char* data, std::size_t length);
