@@ -67,19 +67,23 @@ void PropertyStore::setProperty(const std::string& name, const std::string& valu
 {
     bool fresh = false;
     std::vector<std::string>& stack = values(name, fresh);
-    if (stack.empty())
-    {
-        stack.push_back(value);
-        return;
-    }
-    stack.resize(1);
     try
     {
-        stack.front() = value;
+        // The top takes the value first (a kept string keeps its memory), so
+        // that a failure leaves the property as it was.
+        if (stack.empty())
+        {
+            stack.push_back(value);
+        }
+        else
+        {
+            stack.back() = value;
+            stack.erase(stack.begin(), stack.end() - 1);
+        }
     }
     catch (...)
     {
-        // A kept property must not show its old value.
+        // A new property must not stay empty, nor a reused one show its old value.
         if (fresh)
             _properties.erase(name);
         throw;
@@ -92,7 +96,16 @@ void PropertyStore::pushProperty(const std::string& name, const std::string& val
     std::vector<std::string>& stack = values(name, fresh);
     if (fresh)
         stack.clear();
-    stack.push_back(value);
+    try
+    {
+        stack.push_back(value);
+    }
+    catch (...)
+    {
+        if (fresh)
+            _properties.erase(name); // a property without a value would have no top
+        throw;
+    }
 }
 
 void PropertyStore::popProperty(const std::string& name)
