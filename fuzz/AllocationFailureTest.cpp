@@ -366,3 +366,37 @@ TEST(AllocationFailureTest, SoapDeserializationFailsCleanlyAndTheDeserializerRea
         });
     EXPECT_GT(failures, 5);
 }
+
+// A serializer's properties are cleared and set again per message, with the
+// emptied entries reused: a failing set or push must leave no property
+// without a value, nor one with a value it was never given.
+TEST(AllocationFailureTest, PropertiesFailCleanlyAndTheStoreStaysUsable)
+{
+    const std::string a = "a property name longer than a short string";
+    const std::string b = "another property name, also too long for one";
+    const std::string va = "a value that takes an allocation of its own";
+    const std::string vb1 = "the first of two values pushed on the same name";
+    const std::string vb2 = "the second of two values pushed on the same name";
+    Tarvo::Remoting::Wrenlet::Deserializer store(true);
+    auto fill = [&] {
+        store.clearAllProperties();
+        store.setProperty(a, va);
+        store.pushProperty(b, vb1);
+        store.pushProperty(b, vb2);
+        store.setProperty(a, vb1);
+    };
+    const long failures = walk(fill, [&] {
+        if (store.hasProperty(a))
+        {
+            EXPECT_TRUE(store.getProperty(a) == va || store.getProperty(a) == vb1) << store.getProperty(a);
+        }
+        if (store.hasProperty(b))
+        {
+            EXPECT_TRUE(store.getProperty(b) == vb1 || store.getProperty(b) == vb2) << store.getProperty(b);
+        }
+        fill();
+        EXPECT_EQ(vb1, store.getProperty(a));
+        EXPECT_EQ(vb2, store.getProperty(b));
+    });
+    EXPECT_GT(failures, 3);
+}
