@@ -10,13 +10,16 @@
 #include "Tarvo/FastInfoset/Encoding.h"
 #include "Tarvo/FastInfoset/FISException.h"
 #include "Tarvo/FastInfoset/FloatEncoding.h"
+#include "Tarvo/FastInfoset/HashVocabulary.h"
 #include "Tarvo/FastInfoset/IntEncoding.h"
 #include "Tarvo/FastInfoset/LongEncoding.h"
+#include "Tarvo/FastInfoset/MapVocabulary.h"
 #include "Tarvo/FastInfoset/NullEncoding.h"
 #include "Tarvo/FastInfoset/ShortEncoding.h"
 #include "Tarvo/FastInfoset/UUIDEncoding.h"
 #include "Tarvo/FastInfoset/Vocabulary.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Tarvo {
@@ -210,14 +213,15 @@ public:
         return pSlot->index;
     }
 
-    /// Caches index for key, which find() did not know.
-    void insert(const Key& key, unsigned int index)
+    /// Caches index for key, which find() did not know; the cache's copy of
+    /// the key's octets, or nullptr when the key is not cached.
+    const char* insert(const Key& key, unsigned int index)
     {
         const std::size_t length = key.sizes[0] + key.sizes[1] + key.sizes[2];
-        if (length > MAX_KEY || key.shape == UNCACHED) return;
+        if (length > MAX_KEY || key.shape == UNCACHED) return nullptr;
         if (2 * (_count + 1) > _slots.size()) grow();
         Slot* pSlot = freeSlot(key.hash);
-        if (!pSlot) return;
+        if (!pSlot) return nullptr;
         char* const pKey = allocate(length);
         char* p = pKey;
         for (int part = 0; part < 3; ++part)
@@ -228,7 +232,11 @@ public:
         }
         *pSlot = Slot{key.hash, key.shape, pKey, index};
         ++_count;
+        return pKey;
     }
+
+    /// Whether every key cached since the last clear() is still held.
+    bool lossless() const { return _lossless; }
 
     void clear()
     {
@@ -316,6 +324,7 @@ private:
         _pFree = nullptr;
         _free = 0;
         _remembered.clear();
+        _lossless = true;
     }
 
     void setSize(std::size_t size)
@@ -335,7 +344,11 @@ private:
         {
             if (slot.hash == 0) continue;
             Slot* pSlot = freeSlot(slot.hash);
-            if (!pSlot) continue; // dropped: the vocabulary still answers it
+            if (!pSlot)
+            {
+                _lossless = false; // dropped: the vocabulary still answers it
+                continue;
+            }
             *pSlot = slot;
             ++_count;
         }
@@ -368,6 +381,7 @@ private:
     char*                                _pFree;
     std::size_t                          _free;
     std::vector<Remembered>              _remembered; // REMEMBERED per element name index
+    bool                                 _lossless;
 };
 
 
@@ -445,13 +459,97 @@ void FastInfosetWriter::init()
     _text.resize(1024);
     _textSize = 0;
     _ptrIndexCache.reset(new IndexCache);
+    deferWhereComplete();
     resetContexts();
 }
 
 
 void FastInfosetWriter::invalidateCaches()
 {
+    settleDeferred();
     _ptrIndexCache->clear();
+    deferWhereComplete();
+}
+
+
+void FastInfosetWriter::replaceVocabulary(const DocumentVocabulary& vocabulary)
+{
+    settleDeferred();
+    _vocabulary = vocabulary;
+    invalidateCaches();
+}
+
+
+FastInfosetWriter::DeferredTable* FastInfosetWriter::deferredTable(DocumentVocabulary::ID id) const
+{
+    if (id == DocumentVocabulary::ATTRIBUTE_VALUE) return &_deferred[0];
+    if (id == DocumentVocabulary::CONTENT_CHARACTER_CHUNK) return &_deferred[1];
+    return nullptr;
+}
+
+
+void FastInfosetWriter::settleDeferred() const
+{
+    settleDeferred(DocumentVocabulary::ATTRIBUTE_VALUE);
+    settleDeferred(DocumentVocabulary::CONTENT_CHARACTER_CHUNK);
+}
+
+
+void FastInfosetWriter::settleDeferred(DocumentVocabulary::ID id) const
+{
+    DeferredTable* const pDeferred = deferredTable(id);
+    if (!pDeferred || pDeferred->pending.empty()) return;
+    DeferredTable& deferred = *pDeferred;
+    DocumentVocabulary::StringVocabulary& table = *_vocabulary.vocabulary(id);
+    std::size_t entered = 0;
+    try
+    {
+        for (const auto& octets: deferred.pending)
+        {
+            bool existed;
+            const unsigned int idx = table.index(std::string(octets.first, octets.second), existed);
+            tarvo_assert(!existed && idx + deferred.pending.size() == deferred.next + entered);
+            ++entered;
+        }
+    }
+    catch (...)
+    {
+        // What was entered stays entered; the rest is still owed.
+        deferred.pending.erase(deferred.pending.begin(), deferred.pending.begin() + static_cast<std::ptrdiff_t>(entered));
+        throw;
+    }
+    deferred.pending.clear();
+}
+
+
+void FastInfosetWriter::deferWhereComplete()
+{
+    const DocumentVocabulary::ID ids[2] = {DocumentVocabulary::ATTRIBUTE_VALUE,
+                                           DocumentVocabulary::CONTENT_CHARACTER_CHUNK};
+    for (DocumentVocabulary::ID id: ids)
+    {
+        DeferredTable& deferred = *deferredTable(id);
+        tarvo_assert(deferred.pending.empty());
+        deferred.deferring = false;
+        // An empty cache knows every entry of a table that holds only the empty string.
+        const DocumentVocabulary::StringVocabulary* pTable = _vocabulary.vocabulary(id);
+        if (!_ptrIndexCache->lossless() || pTable->size() != 1 || !pTable->value(0).empty()) continue;
+        std::size_t limit = MAX_INDEX + 1;
+        if (const auto* pHash = dynamic_cast<const HashVocabulary<std::string>*>(pTable))
+            limit = std::min(limit, pHash->capacity());
+        else if (!dynamic_cast<const MapVocabulary<std::string>*>(pTable))
+            continue;
+        deferred.deferring = true;
+        deferred.next = 1;
+        deferred.limit = static_cast<std::uint32_t>(limit);
+    }
+}
+
+
+void FastInfosetWriter::stopDeferring()
+{
+    settleDeferred();
+    for (DeferredTable& deferred: _deferred) deferred.deferring = false;
 }
 
 
@@ -1221,6 +1319,31 @@ unsigned int FastInfosetWriter::enterString(DocumentVocabulary::ID id, const std
 
 unsigned int FastInfosetWriter::enterUncached(DocumentVocabulary::ID id, const CacheKey& key, bool& existed)
 {
+    DeferredTable* const pDeferred = deferredTable(id);
+    if (pDeferred && pDeferred->deferring && _ptrIndexCache->lossless())
+    {
+        if (key.sizes[2] == 0)
+        {
+            // The empty string, the one entry the table held before.
+            _ptrIndexCache->insert(key, 0);
+            existed = true;
+            return 0;
+        }
+        if (pDeferred->next < pDeferred->limit)
+        {
+            // A new string: numbered by the cache, owed to the table.
+            if (pDeferred->pending.size() == pDeferred->pending.capacity())
+                pDeferred->pending.reserve(2 * pDeferred->pending.size() + 64);
+            if (const char* pOctets = _ptrIndexCache->insert(key, pDeferred->next))
+            {
+                pDeferred->pending.emplace_back(pOctets, static_cast<std::uint32_t>(key.sizes[2]));
+                existed = false;
+                return pDeferred->next++;
+            }
+        }
+    }
+    // The table is full, or the cache lost or could not take a key: the tables answer from now on.
+    if (pDeferred && pDeferred->deferring) stopDeferring();
     // The key's hash, worked out for the probe that missed, serves the insert as well.
     const unsigned int idx = lookupOrEnter(*_vocabulary.vocabulary(id), id, std::string(key.parts[2], key.sizes[2]),
                                            existed);
@@ -1240,6 +1363,7 @@ unsigned int FastInfosetWriter::findString(DocumentVocabulary::ID id, const std:
         existed = true;
         return idx;
     }
+    settleDeferred(id);
     idx = lookup(*_vocabulary.vocabulary(id), id, s, existed);
     if (existed) _ptrIndexCache->insert(key, idx);
     return idx;
@@ -1553,6 +1677,7 @@ void FastInfosetWriter::writeHeader()
     // The pre-header is out; what the header declares is settled now, and it
     // is written once the first element (or the end of the document) shows
     // that no further declarations can come.
+    settleDeferred();
     _ptrInitialVocabulary.reset();
     _initialVocabularyURI = _externalVocabularyURI;
     if (!_externalVocabularyURI.empty())
@@ -1562,10 +1687,9 @@ void FastInfosetWriter::writeHeader()
         // handed a vocabulary already (a re-encoding parser passes its own).
         if (holdsOnlyPredefined(_vocabulary))
         {
-            _vocabulary = _externalVocabulary.implementation() == DocumentVocabulary::VOC_VECTOR
+            replaceVocabulary(_externalVocabulary.implementation() == DocumentVocabulary::VOC_VECTOR
                 ? _externalVocabulary.reentered(DocumentVocabulary::VOC_HASH)
-                : _externalVocabulary;
-            invalidateCaches();
+                : _externalVocabulary);
         }
         _ptrInitialVocabulary.reset(new DocumentVocabulary(_vocabulary - _externalVocabulary));
     }
@@ -1740,8 +1864,7 @@ void FastInfosetWriter::setDocumentVocabulary(const DocumentVocabulary& vocabula
     if (vocabulary.implementation() == DocumentVocabulary::VOC_VECTOR)
         throw Tarvo::InvalidArgumentException(
             "A DocumentVocabulary with VOC_VECTOR implementation cannot be used by FastInfosetWriter");
-    _vocabulary = vocabulary;
-    invalidateCaches();
+    replaceVocabulary(vocabulary);
 }
 
 

@@ -1232,6 +1232,83 @@ TEST(FastInfosetWriterTest, MapVocabularyStopsEnteringAtTheIndexLimit)
 }
 
 
+std::vector<std::string> entries(const FastInfosetWriter& writer, DocumentVocabulary::ID id)
+{
+    const DocumentVocabulary::StringVocabulary& table = *writer.getDocumentVocabulary().vocabulary(id);
+    std::vector<std::string> result;
+    for (std::size_t i = 0; i < table.size(); ++i) result.push_back(table.value(i));
+    return result;
+}
+
+std::string readWithOurParser(const std::string& document)
+{
+    FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+    Tarvo::FastInfoset::Test::EventRecorder recorder;
+    parser.setContentHandler(recorder.plain());
+    parser.parseMemoryNP(document.data(), document.size());
+    return recorder.listing();
+}
+
+// Whenever the tables are read, in the middle of a document or between two,
+// they hold every value written so far at the index the output used for it,
+// and an entry the caller adds through getDocumentVocabulary() is the writer's too.
+TEST(FastInfosetWriterTest, TablesHoldEveryValueAtTheIndexTheOutputUses)
+{
+    typedef std::vector<std::string> Entries;
+    const DocumentVocabulary::ID VALUES = DocumentVocabulary::ATTRIBUTE_VALUE;
+    const auto values = [](FastInfosetWriter& w, std::initializer_list<const char*> list) {
+        for (const char* v: list) w.emptyElement(E, "b", "b", attrs("x", v));
+    };
+    const auto firstDocument = [&](FastInfosetWriter& w, bool check) {
+        w.startDocument();
+        w.startElement(E, "a", "a");
+        values(w, {"1", "2", "", "1"});
+        text(w, "t");
+        if (check) EXPECT_EQ((Entries{"", "1", "2"}), entries(w, VALUES));
+        values(w, {"3", "2"});
+        if (check) EXPECT_EQ((Entries{"", "1", "2", "3"}), entries(w, VALUES));
+        if (check) EXPECT_EQ((Entries{"", "t"}), entries(w, DocumentVocabulary::CONTENT_CHARACTER_CHUNK));
+        values(w, {"4"});
+        w.endElement(E, "a", "a");
+        w.endDocument();
+    };
+    const auto secondDocument = [&](FastInfosetWriter& w) {
+        w.startDocument();
+        w.startElement(E, "a", "a");
+        values(w, {"4", "5", "1", "5"});
+        text(w, "t");
+        w.endElement(E, "a", "a");
+        w.endDocument();
+    };
+    const auto alone = [](const std::function<void(FastInfosetWriter&)>& document) {
+        std::ostringstream out;
+        {
+            FastInfosetWriter writer(out);
+            document(writer);
+        }
+        return out.str();
+    };
+
+    std::ostringstream out;
+    FastInfosetWriter writer(out);
+    firstDocument(writer, true);
+    const std::string first = out.str();
+    secondDocument(writer);
+    EXPECT_EQ((Entries{"", "1", "2", "3", "4", "5"}), entries(writer, VALUES));
+    // The second document declares the first one's values, and each reads back as written.
+    EXPECT_EQ(readWithOurParser(alone([&](FastInfosetWriter& w) { firstDocument(w, false); })),
+              readWithOurParser(first));
+    EXPECT_EQ(readWithOurParser(alone(secondDocument)), readWithOurParser(out.str().substr(first.size())));
+
+    std::ostringstream primedOut;
+    FastInfosetWriter primed(primedOut);
+    bool existed;
+    primed.getDocumentVocabulary().vocabulary(VALUES)->index("5", existed);
+    secondDocument(primed);
+    EXPECT_EQ((Entries{"", "5", "4", "1"}), entries(primed, VALUES));
+    EXPECT_EQ(readWithOurParser(alone(secondDocument)), readWithOurParser(primedOut.str()));
+}
+
 //
 // Documents from XML text
 //

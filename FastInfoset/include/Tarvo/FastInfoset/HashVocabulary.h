@@ -78,6 +78,8 @@ public:
 
     std::size_t size() const override { return this->_index.size(); }
     bool empty() const override { return this->_index.empty(); }
+    /// The number of entries the table takes, the placeholder included.
+    std::size_t capacity() const { return _capacity; }
 
     Vocabulary<T>* subtract(const Vocabulary<T>& other) const override
     {
