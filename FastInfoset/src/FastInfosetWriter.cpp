@@ -134,9 +134,10 @@ const Tarvo::XML::AttributesImpl FastInfosetWriter::EMPTY_ATTRIBUTES;
 /// A key is a kind (a string table's ID, or ELEMENT_NAMES / ATTRIBUTE_NAMES)
 /// with a prefix, a namespace name and a local name; a string is a key with
 /// an empty prefix and namespace name. The cache holds only indices the
-/// vocabulary holds, so a miss is always asked of the vocabulary, and it is
-/// cleared when the working vocabulary is replaced or handed out for changes.
-/// The key octets are copied into blocks of its own.
+/// vocabulary holds or is owed (see DeferredTable), so a miss is asked of
+/// the vocabulary unless the cache knows the whole table, and it is cleared
+/// when the working vocabulary is replaced or handed out for changes. The key
+/// octets are copied into blocks of its own, which stay until it is cleared.
 
 /// A key's kind and parts; a string's key has its octets as local name.
 /// Parts are given as octets and lengths, so that the empty prefix and
