@@ -36,6 +36,11 @@ const std::size_t MAX_INDEX = 1u << 20;
 // consulting such a table and writes literals.
 const std::size_t FULL_TABLE_LOOKUP_LIMIT = 1024;
 
+// The tables whose new strings the index cache numbers before they enter
+// them, in the order of FastInfosetWriter::_deferred.
+const DocumentVocabulary::ID DEFERRED_TABLES[2] = {DocumentVocabulary::ATTRIBUTE_VALUE,
+                                                   DocumentVocabulary::CONTENT_CHARACTER_CHUNK};
+
 const std::string EMPTY;
 
 // The writer hands its output to the stream in blocks of this size.
@@ -483,16 +488,17 @@ void FastInfosetWriter::replaceVocabulary(const DocumentVocabulary& vocabulary)
 
 FastInfosetWriter::DeferredTable* FastInfosetWriter::deferredTable(DocumentVocabulary::ID id) const
 {
-    if (id == DocumentVocabulary::ATTRIBUTE_VALUE) return &_deferred[0];
-    if (id == DocumentVocabulary::CONTENT_CHARACTER_CHUNK) return &_deferred[1];
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        if (DEFERRED_TABLES[i] == id) return &_deferred[i];
+    }
     return nullptr;
 }
 
 
 void FastInfosetWriter::settleDeferred() const
 {
-    settleDeferred(DocumentVocabulary::ATTRIBUTE_VALUE);
-    settleDeferred(DocumentVocabulary::CONTENT_CHARACTER_CHUNK);
+    for (DocumentVocabulary::ID id: DEFERRED_TABLES) settleDeferred(id);
 }
 
 
@@ -525,9 +531,7 @@ void FastInfosetWriter::settleDeferred(DocumentVocabulary::ID id) const
 
 void FastInfosetWriter::deferWhereComplete()
 {
-    const DocumentVocabulary::ID ids[2] = {DocumentVocabulary::ATTRIBUTE_VALUE,
-                                           DocumentVocabulary::CONTENT_CHARACTER_CHUNK};
-    for (DocumentVocabulary::ID id: ids)
+    for (DocumentVocabulary::ID id: DEFERRED_TABLES)
     {
         DeferredTable& deferred = *deferredTable(id);
         tarvo_assert(deferred.pending.empty());

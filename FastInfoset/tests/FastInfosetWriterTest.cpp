@@ -1264,10 +1264,16 @@ TEST(FastInfosetWriterTest, TablesHoldEveryValueAtTheIndexTheOutputUses)
         w.startElement(E, "a", "a");
         values(w, {"1", "2", "", "1"});
         text(w, "t");
-        if (check) EXPECT_EQ((Entries{"", "1", "2"}), entries(w, VALUES));
+        if (check)
+        {
+            EXPECT_EQ((Entries{"", "1", "2"}), entries(w, VALUES));
+        }
         values(w, {"3", "2"});
-        if (check) EXPECT_EQ((Entries{"", "1", "2", "3"}), entries(w, VALUES));
-        if (check) EXPECT_EQ((Entries{"", "t"}), entries(w, DocumentVocabulary::CONTENT_CHARACTER_CHUNK));
+        if (check)
+        {
+            EXPECT_EQ((Entries{"", "1", "2", "3"}), entries(w, VALUES));
+            EXPECT_EQ((Entries{"", "t"}), entries(w, DocumentVocabulary::CONTENT_CHARACTER_CHUNK));
+        }
         values(w, {"4"});
         w.endElement(E, "a", "a");
         w.endDocument();

@@ -451,7 +451,7 @@ private:
     // Indices of names and strings written before, found again by content.
     class IndexCache;
     std::unique_ptr<IndexCache>  _ptrIndexCache;
-    mutable DeferredTable        _deferred[2]; // ATTRIBUTE_VALUE, CONTENT_CHARACTER_CHUNK
+    mutable DeferredTable        _deferred[2]; // attribute values, character chunks
 
     // Namespace contexts by level: the document is level 0, the children
     // of an element at level n are level n + 1. Only a level that declares
