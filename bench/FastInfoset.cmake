@@ -6,3 +6,5 @@ tarvo_add_benchmark(FastInfosetWriterBench SOURCES FastInfosetWriterBench.cpp
     LINKS Tarvo::FastInfoset Tarvo::XML EXPAT::EXPAT ZLIB::ZLIB)
 tarvo_add_benchmark(FastInfosetParserBench SOURCES FastInfosetParserBench.cpp
     LINKS Tarvo::FastInfoset Tarvo::XML EXPAT::EXPAT)
+# The whole corpus through every path against expat; bench/corpus prints the tables.
+tarvo_add_benchmark(CorpusBench SOURCES CorpusBench.cpp LINKS Tarvo::FastInfoset Tarvo::XML EXPAT::EXPAT)
