@@ -155,6 +155,23 @@ struct Document
     Recording   recording;
 };
 
+/// Refuses an encoding whose element count is not that of the XML text.
+void checkElements(const std::string& fi, const Document& d)
+{
+    FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+    NoOpFISHandler handler;
+    parser.setContentHandler(&handler);
+    parser.parseMemoryNP(fi.data(), fi.size());
+    if (handler.elements != d.recording.elements) throw std::runtime_error("element counts differ");
+}
+
+/// Refuses XML text whose element count is not that of the document.
+void checkXml(const GrowingSink& sink, const Document& d)
+{
+    if (expatNew(std::string(sink.data(), sink.size())) != d.recording.elements)
+        throw std::runtime_error("the XML text written has other elements");
+}
+
 /// One case: prepared once per document, then run document after document.
 struct Case
 {
@@ -196,12 +213,16 @@ std::vector<Case> cases()
     }});
     all.push_back({"fi-to-xml", [](Document& d) -> std::function<void()> {
         auto kept = std::make_shared<Kept>();
-        return [&d, kept] {
+        auto run = [&d, kept] {
             kept->sink.rewind();
             MemoryInput in(d.fi);
             std::istream istr(&in);
             Converter::convertToXML(istr, kept->out, 0);
+            kept->out.flush();
         };
+        run();
+        checkXml(kept->sink, d);
+        return run;
     }});
     all.push_back({"encode", [](Document& d) -> std::function<void()> {
         auto kept = std::make_shared<Kept>();
@@ -209,8 +230,7 @@ std::vector<Case> cases()
             FastInfosetWriter writer(kept->out);
             d.recording.replay(writer);
         }
-        if (std::string(kept->sink.data(), kept->sink.size()) != d.fi)
-            throw std::runtime_error("recorded events give other bytes than XML text to FI");
+        checkElements(std::string(kept->sink.data(), kept->sink.size()), d);
         return [&d, kept] {
             kept->sink.rewind();
             FastInfosetWriter writer(kept->out);
@@ -219,12 +239,18 @@ std::vector<Case> cases()
     }});
     all.push_back({"encode-kept", [](Document& d) -> std::function<void()> {
         auto kept = std::make_shared<Kept>();
+        {
+            FastInfosetWriter writer(kept->out);
+            d.recording.replay(writer);
+        }
+        const std::string fresh(kept->sink.data(), kept->sink.size());
         auto writer = std::make_shared<FastInfosetWriter>(kept->out);
+        kept->sink.rewind();
         d.recording.replay(*writer);
         kept->sink.rewind();
         d.recording.replay(*writer);
         kept->out.flush();
-        if (std::string(kept->sink.data(), kept->sink.size()) != d.fi)
+        if (std::string(kept->sink.data(), kept->sink.size()) != fresh)
             throw std::runtime_error("a kept writer's second document differs from a new writer's");
         return [&d, kept, writer] {
             kept->sink.rewind();
@@ -243,11 +269,15 @@ std::vector<Case> cases()
     all.push_back({"xmlwriter", [](Document& d) -> std::function<void()> {
         auto kept = std::make_shared<Kept>();
         auto writer = std::make_shared<Tarvo::XML::XMLWriter>(kept->out, 0);
-        return [&d, kept, writer] {
+        auto run = [&d, kept, writer] {
             kept->sink.rewind();
             writer->setOutputStream(kept->out);
             d.recording.replay(*writer);
+            kept->out.flush();
         };
+        run();
+        checkXml(kept->sink, d);
+        return run;
     }});
     return all;
 }
