@@ -24,7 +24,6 @@
 #include "Recording.h"
 
 #include "Tarvo/FastInfoset/Converter.h"
-#include "Tarvo/FastInfoset/FISContentHandler.h"
 #include "Tarvo/FastInfoset/FastInfosetParser.h"
 #include "Tarvo/FastInfoset/FastInfosetWriter.h"
 #include "Tarvo/XML/SAXParser.h"
@@ -57,7 +56,7 @@
 
 using namespace Tarvo::FastInfoset;
 using Tarvo::Bench::GrowingSink;
-using Tarvo::Bench::NullHandler;
+using Tarvo::Bench::NoOpFISHandler;
 using Tarvo::Bench::Recording;
 
 namespace {
@@ -81,36 +80,6 @@ public:
         char* p = const_cast<char*>(data.data());
         setg(p, p, p + data.size());
     }
-};
-
-/// No-op callbacks, counting elements so that both sides can be compared.
-class NoOpFISHandler: public FISContentHandler
-{
-public:
-    std::size_t elements = 0;
-
-    void setDocumentLocator(const Tarvo::XML::Locator*) override {}
-    void startDocument() override {}
-    void endDocument() override {}
-    void startElement(const std::string&, const std::string&, const std::string&, const Tarvo::XML::Attributes&) override
-    {
-        ++elements;
-    }
-    void endElement(const std::string&, const std::string&, const std::string&) override {}
-    void characters(const char*, int, int) override {}
-    void ignorableWhitespace(const char*, int, int) override {}
-    void processingInstruction(const std::string&, const std::string&) override {}
-    void startPrefixMapping(const std::string&, const std::string&) override {}
-    void endPrefixMapping(const std::string&) override {}
-    void skippedEntity(const std::string&) override {}
-    void binaryData(const char*, unsigned long) override {}
-    void encodedData(short) override {}
-    void encodedData(int) override {}
-    void encodedData(long long) override {}
-    void encodedData(bool) override {}
-    void encodedData(float) override {}
-    void encodedData(double) override {}
-    void encodedData(const Tarvo::UUID&) override {}
 };
 
 void XMLCALL onStart(void* p, const XML_Char*, const XML_Char**) { ++*static_cast<std::size_t*>(p); }

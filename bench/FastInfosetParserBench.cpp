@@ -10,8 +10,8 @@
 // report the same number of elements.
 
 #include "LargeDocuments.h"
+#include "Recording.h"
 
-#include "Tarvo/FastInfoset/FISContentHandler.h"
 #include "Tarvo/FastInfoset/FastInfosetParser.h"
 #include "Tarvo/FastInfoset/FastInfosetWriter.h"
 #include "Tarvo/XML/LexicalHandler.h"
@@ -42,35 +42,7 @@ std::string readFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-/// Counts elements and does nothing else: what the parser costs by itself.
-class NoOpHandler: public FISContentHandler
-{
-public:
-    std::size_t elements = 0;
-
-    void setDocumentLocator(const Tarvo::XML::Locator*) override {}
-    void startDocument() override {}
-    void endDocument() override {}
-    void startElement(const std::string&, const std::string&, const std::string&, const Tarvo::XML::Attributes&) override
-    {
-        ++elements;
-    }
-    void endElement(const std::string&, const std::string&, const std::string&) override {}
-    void characters(const char*, int, int) override {}
-    void ignorableWhitespace(const char*, int, int) override {}
-    void processingInstruction(const std::string&, const std::string&) override {}
-    void startPrefixMapping(const std::string&, const std::string&) override {}
-    void endPrefixMapping(const std::string&) override {}
-    void skippedEntity(const std::string&) override {}
-    void binaryData(const char*, unsigned long) override {}
-    void encodedData(short) override {}
-    void encodedData(int) override {}
-    void encodedData(long long) override {}
-    void encodedData(bool) override {}
-    void encodedData(float) override {}
-    void encodedData(double) override {}
-    void encodedData(const Tarvo::UUID&) override {}
-};
+using NoOpHandler = Tarvo::Bench::NoOpFISHandler;
 
 std::size_t expatParse(const std::string& xml)
 {

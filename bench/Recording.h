@@ -1,6 +1,7 @@
 #ifndef Tarvo_Bench_Recording_INCLUDED
 #define Tarvo_Bench_Recording_INCLUDED
 
+#include "Tarvo/FastInfoset/FISContentHandler.h"
 #include "Tarvo/XML/Attributes.h"
 #include "Tarvo/XML/ContentHandler.h"
 #include "Tarvo/XML/DTDHandler.h"
@@ -269,6 +270,36 @@ public:
     void comment(const char[], int, int) override {}
     void notationDecl(const std::string&, const std::string*, const std::string*) override {}
     void unparsedEntityDecl(const std::string&, const std::string*, const std::string&, const std::string&) override {}
+};
+
+/// No-op callbacks, counting elements so that both sides can be compared.
+class NoOpFISHandler: public Tarvo::FastInfoset::FISContentHandler
+{
+public:
+    std::size_t elements = 0;
+
+    void setDocumentLocator(const Tarvo::XML::Locator*) override {}
+    void startDocument() override {}
+    void endDocument() override {}
+    void startElement(const std::string&, const std::string&, const std::string&, const Tarvo::XML::Attributes&) override
+    {
+        ++elements;
+    }
+    void endElement(const std::string&, const std::string&, const std::string&) override {}
+    void characters(const char*, int, int) override {}
+    void ignorableWhitespace(const char*, int, int) override {}
+    void processingInstruction(const std::string&, const std::string&) override {}
+    void startPrefixMapping(const std::string&, const std::string&) override {}
+    void endPrefixMapping(const std::string&) override {}
+    void skippedEntity(const std::string&) override {}
+    void binaryData(const char*, unsigned long) override {}
+    void encodedData(short) override {}
+    void encodedData(int) override {}
+    void encodedData(long long) override {}
+    void encodedData(bool) override {}
+    void encodedData(float) override {}
+    void encodedData(double) override {}
+    void encodedData(const Tarvo::UUID&) override {}
 };
 
 } } // namespace Tarvo::Bench
