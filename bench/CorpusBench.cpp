@@ -17,8 +17,9 @@
 // between a zeroing and a dump of callgrind's counters, named
 // "<case> <file> <N>". Either way one line per file and case goes to stdout:
 //
-//   file  class  xml_bytes  fi_bytes  case  seconds_per_document|-
+//   file  class  xml_bytes  fi_bytes  case  seconds per document | callgrind | -
 //
+// ("-": the case cannot run the document, and stderr says why).
 // bench/corpus runs this program and turns the lines into tables.
 
 #include "Recording.h"
@@ -43,7 +44,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +51,7 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
