@@ -743,7 +743,7 @@ inline void FastInfosetParser::attributeValue(BitStreamReader& reader, Attribute
     {
         const std::string& value =
             parseNonIdentifyingStringOrIndexXML(reader, DocumentVocabulary::ATTRIBUTE_VALUE, attribute.algorithm);
-        if (&value == &_rawBuffer || &value == &_textBuffer)
+        if (&value == &_nullEncoding->content() || &value == &_textBuffer)
         {
             std::string& buffer = attributes.buffer();
             buffer = value;
@@ -910,19 +910,17 @@ Encoding* FastInfosetParser::nonIdentifyingEncoding(BitStreamReader& reader, Doc
     Encoding* pEncoding = encodedCharacterString(reader);
     if (addToTable)
     {
-        if (!pEncoding) throw Tarvo::NullPointerException();
         unsigned int index;
-        const Encoding& encoding = *pEncoding;
-        if (encoding.type() == HexEncoding::TYPE || encoding.type() == DWordEncoding::TYPE)
+        if (pEncoding == _nullEncoding.get())
         {
-            // The table holds text: a later reference must deliver what the
-            // first occurrence delivered, not the raw octets.
-            std::string text;
-            algorithmText(encoding, text);
-            addString(id, text, index);
+            // Delivered from the table entry from here on, as an index would be.
+            _nullRefEncoding->setData(addString(id, pEncoding->content(), index));
+            return _nullRefEncoding.get();
         }
-        else
-            addString(id, encoding.content(), index);
+        // The table holds text: a later reference must deliver what the
+        // first occurrence delivered, not the raw octets.
+        Decoder::algorithmText(*pEncoding, _textBuffer);
+        addString(id, _textBuffer, index);
     }
     return pEncoding;
 }
@@ -931,23 +929,7 @@ Encoding* FastInfosetParser::nonIdentifyingEncoding(BitStreamReader& reader, Doc
 const std::string& FastInfosetParser::parseNonIdentifyingStringOrIndexXML(BitStreamReader& reader,
                                                                           DocumentVocabulary::ID id, unsigned int& type)
 {
-    const unsigned int position = reader.bitPosition();
-    if (position != 0 && position != 2)
-        throw FISEncodingException("Illegal startposition for a NonIdentifyingStringOrIndex value");
-    bool isIndex = false;
-    if (!reader.read(isIndex)) endOfDocument();
-    if (isIndex)
-    {
-        unsigned int index;
-        Decoder::integer(reader, index);
-        return stringAt(id, index);
-    }
-    bool addToTable = false;
-    if (!reader.read(addToTable)) endOfDocument();
-    const std::string& text = parseEncodedCharacterStringXML(reader, type);
-    if (!addToTable) return text;
-    unsigned int index;
-    return addString(id, text, index);
+    return textOf(nonIdentifyingEncoding(reader, id), type);
 }
 
 
@@ -990,7 +972,7 @@ Encoding* FastInfosetParser::encodedCharacterString(BitStreamReader& reader)
     {
         unsigned int index;
         Decoder::integer(reader, index);
-        _ptrDecoded = decodeAlgorithm(reader, index);
+        _ptrDecoded = Decoder::algorithmValue(reader, index, _vocabulary);
         return _ptrDecoded.get();
     }
     }
@@ -999,40 +981,18 @@ Encoding* FastInfosetParser::encodedCharacterString(BitStreamReader& reader)
 
 const std::string& FastInfosetParser::parseEncodedCharacterStringXML(BitStreamReader& reader, unsigned int& type)
 {
-    const unsigned int position = reader.bitPosition();
-    if (position != 2 && position != 4)
-        throw FISEncodingException("Illegal startposition for an encodedCharacterString");
-    unsigned int form = 0;
-    if (!reader.read(form, 2)) endOfDocument();
-    switch (form)
-    {
-    case DocumentVocabulary::ENC_UTF8:
-        Decoder::nonEmptyOctetString(reader, _rawBuffer);
-        return _rawBuffer;
-    case DocumentVocabulary::ENC_UTF16:
-        Decoder::nonEmptyOctetString(reader, _rawBuffer);
-        _textBuffer.clear();
-        StringDecoder::decodeUTF16(_rawBuffer, _textBuffer);
-        return _textBuffer;
-    case DocumentVocabulary::ENC_ALPHABET:
-    {
-        unsigned int index;
-        Decoder::integer(reader, index);
-        Decoder::nonEmptyOctetString(reader, _rawBuffer);
-        decodeAlphabet(index, _rawBuffer, _textBuffer);
-        return _textBuffer;
-    }
-    default:
-    {
-        unsigned int index;
-        Decoder::integer(reader, index);
-        const Tarvo::AutoPtr<Encoding> ptrEncoding = decodeAlgorithm(reader, index);
-        if (ptrEncoding.isNull()) throw Tarvo::NullPointerException();
-        type = static_cast<unsigned int>(ptrEncoding->type());
-        algorithmText(*ptrEncoding, _textBuffer);
-        return _textBuffer;
-    }
-    }
+    return textOf(encodedCharacterString(reader), type);
+}
+
+
+const std::string& FastInfosetParser::textOf(const Encoding* pEncoding, unsigned int& type)
+{
+    if (pEncoding == _nullRefEncoding.get() || pEncoding == _nullEncoding.get()) return pEncoding->content();
+    // A value of an encoding algorithm: its text, and the object goes.
+    type = static_cast<unsigned int>(pEncoding->type());
+    Decoder::algorithmText(*pEncoding, _textBuffer);
+    _ptrDecoded = nullptr;
+    return _textBuffer;
 }
 
 
@@ -1042,29 +1002,6 @@ void FastInfosetParser::decodeAlphabet(unsigned int index, const std::string& oc
     const DocumentRestrictedAlphabet::Alphabets& alphabets = _vocabulary.restrictedAlphabets().alphabets();
     if (index == 0 || index > alphabets.size()) indexRefused("Unknown restricted alphabet index", index);
     StringDecoder::decodeAlphabet(octets, alphabets[index - 1], text);
-}
-
-
-Tarvo::AutoPtr<Encoding> FastInfosetParser::decodeAlgorithm(BitStreamReader& reader, unsigned int index) const
-{
-    // The index comes from the document: only a built-in algorithm reads data.
-    if (index >= EncodingAlgorithm::USER_DEFINED) indexRefused("Unknown encoding algorithm index", index);
-    const DecodeFunction decode = _vocabulary.decodingAlgorithms().decodings()[index];
-    if (!decode || decode == &InvalidDecoding::decode) indexRefused("Unknown encoding algorithm index", index);
-    return decode(reader);
-}
-
-
-void FastInfosetParser::algorithmText(const Encoding& encoding, std::string& text) const
-{
-    // The octet algorithms keep raw octets as their content; their text is
-    // the hexadecimal or base64 form.
-    if (encoding.type() == HexEncoding::TYPE)
-        HexEncoding::decode(encoding.content(), text);
-    else if (encoding.type() == DWordEncoding::TYPE)
-        DWordEncoding::decode(encoding.content(), text);
-    else
-        text = encoding.content();
 }
 
 
@@ -1203,7 +1140,7 @@ void FastInfosetParser::parseDocumentChildren(BitStreamReader& reader, const Dec
             if (!reader.peek(id, 6)) endOfDocument();
             reader.skip(6);
         }
-        tarvo_assert(id == 60);
+        if (id != 60) Tarvo::Bugcheck::assertion("id == 60", "src/FastInfosetParser", __LINE__);
         reader.skip(2);
     }
     if (parts.unparsedEntities)
@@ -1218,7 +1155,7 @@ void FastInfosetParser::parseDocumentChildren(BitStreamReader& reader, const Dec
             if (!reader.peek(id, 7)) endOfDocument();
             reader.skip(7);
         }
-        tarvo_assert(id == 120);
+        if (id != 120) Tarvo::Bugcheck::assertion("id == 120", "src/FastInfosetParser", __LINE__);
         reader.skip(1);
     }
     if (parts.characterEncodingScheme)

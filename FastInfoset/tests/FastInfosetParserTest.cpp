@@ -405,6 +405,9 @@ INSTANTIATE_TEST_SUITE_P(Documents, FastInfosetParserBytesTest, testing::Values(
         "error: FastInfoset Encoding Exception: Unknown restricted alphabet index: 99"},
     ByteCase{"ReservedAlgorithmIndex", HEADER + "3C 00 65 8C 4C 00 00 FF",
         "error: FastInfoset Encoding Exception: Unknown encoding algorithm index: 20"},
+    // The same fault in the initial vocabulary gets the same answer.
+    ByteCase{"ReservedAlgorithmIndexInHeader", "E0 00 00 01 20 00 10 00 30 A0",
+        "error: FastInfoset Encoding Exception: Unknown encoding algorithm index: 11"},
     ByteCase{"AlgorithmIndexAboveTable", HEADER + "3C 00 65 8C 9C 00 00 FF",
         "error: FastInfoset Encoding Exception: Unknown encoding algorithm index: 40"},
     ByteCase{"HugeStringLength", HEADER + "3C 00 65 83 FF FF FF FF 61 62 63",
@@ -414,6 +417,33 @@ INSTANTIATE_TEST_SUITE_P(Documents, FastInfosetParserBytesTest, testing::Values(
     ByteCase{"ExternalHTTPVocabularyNotLoaded", "E0 00 00 01 20 10 00 14 68 74 74 70 3A 2F 2F 31 32 37 2E 30 2E 30 2E 31 2F 76 2E 66 69",
         "error: FastInfoset Exception: External vocabulary not available: http://127.0.0.1/v.fi"}),
     [](const testing::TestParamInfo<ByteCase>& i) { return std::string(i.param.name); });
+
+
+TEST(FastInfosetParserTest, ListsWithoutTheirTerminatorFailTheirAssertions)
+{
+    // A notation and an unparsed entity, each followed by a byte that neither
+    // continues nor ends its list.
+    const struct { const char* name; const char* doc; const char* condition; } cases[] = {
+        {"Notations", "E0 00 00 01 10 C2 00 6E 00 73 00 00", "id == 60"},
+        {"UnparsedEntities", "E0 00 00 01 08 D1 00 78 00 73 FF 00 6E 00 00", "id == 120"},
+    };
+    for (const auto& c: cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string doc = unhex(c.doc);
+        FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+        try
+        {
+            parser.parseMemoryNP(doc.data(), doc.size());
+            ADD_FAILURE() << "nothing thrown";
+        }
+        catch (const Tarvo::AssertionViolationException& exc)
+        {
+            const std::string expected = std::string(c.condition) + " [in file \"src/FastInfosetParser\", line ";
+            EXPECT_EQ(0u, exc.message().find(expected)) << exc.message();
+        }
+    }
+}
 
 
 TEST(FastInfosetParserTest, QualifiedNamesFollowTheNamespacePrefixesFeature)

@@ -1,6 +1,7 @@
 #ifndef Tarvo_FastInfoset_Decoder_INCLUDED
 #define Tarvo_FastInfoset_Decoder_INCLUDED
 
+#include "Tarvo/AutoPtr.h"
 #include "Tarvo/FastInfoset/BitStreamReader.h"
 #include "Tarvo/FastInfoset/QualifiedNameEntry.h"
 #include "Tarvo/FastInfoset/Vocabulary.h"
@@ -14,6 +15,7 @@ namespace Tarvo {
 namespace FastInfoset {
 
 class DocumentVocabulary;
+class Encoding;
 class FISDocumentHandler;
 
 /// Reads the primitive constructs of a Fast Infoset document, the inverse of
@@ -48,6 +50,18 @@ public:
     /// alphabet or algorithm of the vocabulary is refused with
     /// FISEncodingException.
     static void encodedCharacterString(BitStreamReader& reader, std::string& text, const DocumentVocabulary& vocabulary);
+
+    /// One value of encoding algorithm index, read by the vocabulary's
+    /// decoder. Only a built-in algorithm reads data: index 0, the reserved
+    /// indices and user-defined ones are refused with FISEncodingException
+    /// "Unknown encoding algorithm index: N", wherever the value stands.
+    static Tarvo::AutoPtr<Encoding> algorithmValue(BitStreamReader& reader, unsigned int index,
+                                                   const DocumentVocabulary& vocabulary);
+
+    /// The text a plain handler receives for a value: the octet algorithms
+    /// keep raw octets as their content, their text is the hexadecimal or
+    /// base64 form; every other algorithm's content is its text.
+    static void algorithmText(const Encoding& encoding, std::string& text);
 
     /// The header components that follow the initial vocabulary, as the
     /// document header announces them; the parser reads them.
