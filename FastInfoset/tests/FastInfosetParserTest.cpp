@@ -1,6 +1,7 @@
 #include "Tarvo/FastInfoset/FastInfosetParser.h"
 
 #include "EventRecorder.h"
+#include "ParserPaths.h"
 #include "TestSupport.h"
 #include "Tarvo/Exception.h"
 #include "Tarvo/FastInfoset/DocumentVocabulary.h"
@@ -664,6 +665,59 @@ TEST(FastInfosetParserTest, CorpusRoundTripKeepsEveryEvent)
             const std::string actual = listing(fi, mode);
             EXPECT_TRUE(expected == actual) << (mode == MEMORY ? "memory" : "stream") << " mode, "
                                             << firstDifference(expected, actual);
+        }
+    }
+}
+
+
+// The byte-level paths take the one- and two-byte forms of names, values
+// and lengths, the general readers the rest. A document whose indices and
+// literal lengths cross every such edge reads the same with the fast paths
+// and without them, and as its XML text.
+TEST(FastInfosetParserTest, FastPathsReadWhatTheGeneralReadersRead)
+{
+    // Element, attribute name, attribute value and chunk i take index i + 1
+    // (the root's name is the first element name), each twice; then literals
+    // of every length around the edges of their forms.
+    std::string xml = "<r>";
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (int i = 1; i <= 8300; ++i)
+        {
+            const std::string n = std::to_string(i);
+            xml += "<e" + n + " a" + n + "='v" + n + "'>t" + n + "</e" + n + ">";
+        }
+    }
+    for (std::size_t length: {1, 2, 3, 8, 9, 64, 65, 258, 259, 264, 265, 320, 321})
+    {
+        const std::string text(length, static_cast<char>('a' + length % 26));
+        xml += "<l v='" + text + "'>" + text + "</l>";
+    }
+    xml += "</r>";
+    const std::string fi = xmlToFi(xml);
+    const std::string expected = xmlListing(xml);
+
+    for (bool fastPaths: {true, false})
+    {
+        for (Mode mode: {MEMORY, STREAM})
+        {
+            SCOPED_TRACE(std::string(fastPaths ? "fast paths" : "general readers") + (mode == MEMORY ? ", memory" : ", stream"));
+            FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+            ParserPaths::setFastPaths(parser, fastPaths);
+            EventRecorder recorder;
+            parser.setContentHandler(recorder.plain());
+            if (mode == MEMORY)
+                parser.parseMemoryNP(fi.data(), fi.size());
+            else
+            {
+                std::istringstream in(fi);
+                Tarvo::XML::InputSource source(in);
+                parser.parse(&source);
+            }
+            EXPECT_TRUE(expected == recorder.listing()) << firstDifference(expected, recorder.listing());
+            // Values and chunks went through the tables, so their second pass reached every index edge.
+            EXPECT_LT(8257u, parser.vocabulary().vocabulary(DocumentVocabulary::ATTRIBUTE_VALUE)->size());
+            EXPECT_LT(1041u, parser.vocabulary().vocabulary(DocumentVocabulary::CONTENT_CHARACTER_CHUNK)->size());
         }
     }
 }

@@ -231,9 +231,6 @@ private:
                        std::size_t prefixesBegin);
     /// The value of an attribute whose name is read, appended to _attributes.
     void attributeValue(BitStreamReader& reader, AttributeList& attributes, const ResolvedQualName& name);
-    /// Reads an index of the second-bit form from an aligned reader whose
-    /// next byte, without its first bit, is b (below 0x60).
-    static unsigned int smallIndex(BitStreamReader& reader, unsigned int b);
     /// Plain text to the content handler, in one call.
     void deliverText(const std::string& text);
     void endOpenElement();
@@ -298,8 +295,10 @@ private:
     std::vector<const std::string*>  _declaredPrefixes;
     Tarvo::AutoPtr<Encoding>         _ptrDecoded; // the last value an encoding algorithm decoded
     std::size_t                      _maxElementDepth;
+    bool                             _fastPaths; // off only where the general readers are checked against them
 
     friend class Decoder;
+    friend class ParserPaths;
 };
 
 
