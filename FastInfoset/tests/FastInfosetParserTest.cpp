@@ -77,6 +77,19 @@ std::vector<std::string> filesEndingIn(const std::string& directory, const std::
 
 enum Mode { MEMORY, STREAM };
 
+/// Parses doc from memory or from a stream.
+void parseIn(Mode mode, const std::string& doc, FastInfosetParser& parser)
+{
+    if (mode == MEMORY)
+        parser.parseMemoryNP(doc.data(), doc.size());
+    else
+    {
+        std::istringstream in(doc);
+        Tarvo::XML::InputSource source(in);
+        parser.parse(&source);
+    }
+}
+
 /// Decodes doc in the given mode into a recorder and returns the listing.
 std::string listing(const std::string& doc, Mode mode, bool typed = false)
 {
@@ -92,14 +105,7 @@ std::string listing(const std::string& doc, Mode mode, bool typed = false)
     parser.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER,
                        static_cast<Tarvo::XML::LexicalHandler*>(&recorder));
     parser.setDTDHandler(&recorder);
-    if (mode == MEMORY)
-        parser.parseMemoryNP(doc.data(), doc.size());
-    else
-    {
-        std::istringstream in(doc);
-        Tarvo::XML::InputSource source(in);
-        parser.parse(&source);
-    }
+    parseIn(mode, doc, parser);
     return recorder.listing();
 }
 
@@ -190,14 +196,7 @@ std::string eventLog(const std::string& doc, Mode mode, FastInfosetParser& parse
     parser.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<Tarvo::XML::LexicalHandler*>(&log));
     try
     {
-        if (mode == MEMORY)
-            parser.parseMemoryNP(doc.data(), doc.size());
-        else
-        {
-            std::istringstream in(doc);
-            Tarvo::XML::InputSource source(in);
-            parser.parse(&source);
-        }
+        parseIn(mode, doc, parser);
     }
     catch (const Tarvo::Exception& exc)
     {
@@ -706,14 +705,7 @@ TEST(FastInfosetParserTest, FastPathsReadWhatTheGeneralReadersRead)
             ParserPaths::setFastPaths(parser, fastPaths);
             EventRecorder recorder;
             parser.setContentHandler(recorder.plain());
-            if (mode == MEMORY)
-                parser.parseMemoryNP(fi.data(), fi.size());
-            else
-            {
-                std::istringstream in(fi);
-                Tarvo::XML::InputSource source(in);
-                parser.parse(&source);
-            }
+            parseIn(mode, fi, parser);
             EXPECT_TRUE(expected == recorder.listing()) << firstDifference(expected, recorder.listing());
             // Values and chunks went through the tables, so their second pass reached every index edge.
             EXPECT_LT(8257u, parser.vocabulary().vocabulary(DocumentVocabulary::ATTRIBUTE_VALUE)->size());
