@@ -1,8 +1,10 @@
 // A Fast Infoset document through FastInfosetParser: from memory and from a
 // stream, namespace prefixes on and off, into a typed (FISContentHandler) and
-// a plain content handler. Both input paths must report the same events.
+// a plain content handler. Both input paths must report the same events, and
+// so must the general readers alone, without the byte-level fast paths.
 
 #include "FISFuzzSupport.h"
+#include "ParserPaths.h"
 
 #include "Tarvo/Exception.h"
 #include "Tarvo/FastInfoset/DocumentVocabulary.h"
@@ -24,10 +26,11 @@ namespace {
 
 // Parses and returns the handler's checksum and event count, or "refused".
 template <class Handler>
-std::string parse(const char* data, std::size_t size, bool prefixes, bool fromStream)
+std::string parse(const char* data, std::size_t size, bool prefixes, bool fromStream, bool fastPaths = true)
 {
     Handler handler;
     FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+    Tarvo::FastInfoset::ParserPaths::setFastPaths(parser, fastPaths);
     parser.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, prefixes);
     parser.setContentHandler(&handler);
     parser.setDTDHandler(&handler);
@@ -67,6 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (fromMemory != fromStream)
         {
             std::cerr << "memory and stream parses differ: " << fromMemory << " vs " << fromStream << std::endl;
+            std::abort();
+        }
+        const std::string general = parse<Tarvo::Fuzz::TouchingFISHandler>(doc, size, prefixes, false, false);
+        if (fromMemory != general)
+        {
+            std::cerr << "fast paths and general readers differ: " << fromMemory << " vs " << general << std::endl;
             std::abort();
         }
         parse<Tarvo::Fuzz::TouchingHandler>(doc, size, prefixes, false);

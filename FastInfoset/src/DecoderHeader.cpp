@@ -40,7 +40,8 @@ void addHeaderEntry(Vocabulary<T>& table, const T& value)
     if (table.size() > Decoder::MAX_TABLE_INDEX) return;
     bool existed;
     table.index(value, existed);
-    tarvo_assert(!existed);
+    // Reported under the name of the class, as its other checks are.
+    if (existed) Tarvo::Bugcheck::assertion("!existed", "src/Decoder", __LINE__);
 }
 
 bool isXMLResource(const std::string& uri)

@@ -9,6 +9,7 @@
 #include "Tarvo/FastInfoset/DocumentVocabulary.h"
 #include "Tarvo/FastInfoset/FISException.h"
 #include "Tarvo/FastInfoset/HexEncoding.h"
+#include "Tarvo/FastInfoset/InvalidDecoding.h"
 #include "Tarvo/FastInfoset/StringDecoder.h"
 #include "Tarvo/NumberFormatter.h"
 
@@ -51,22 +52,39 @@ void Decoder::encodedCharacterString(BitStreamReader& reader, std::string& text,
     {
         unsigned int index = 0;
         integer(reader, index);
-        // decoding() refuses an index beyond the table.
-        Tarvo::AutoPtr<Encoding> ptrEncoding = vocabulary.decodingAlgorithms().decoding(index)(reader);
-        if (ptrEncoding.isNull())
-            throw Tarvo::NullPointerException();
-        const Encoding& encoding = *ptrEncoding;
-        // The octet algorithms keep raw octets as their content; the text is
-        // what a plain handler receives, their hexadecimal or base64 form.
-        if (encoding.type() == HexEncoding::TYPE)
-            HexEncoding::decode(encoding.content(), text);
-        else if (encoding.type() == DWordEncoding::TYPE)
-            DWordEncoding::decode(encoding.content(), text);
+        Tarvo::AutoPtr<Encoding> ptrEncoding = algorithmValue(reader, index, vocabulary);
+        if (ptrEncoding->type() == HexEncoding::TYPE || ptrEncoding->type() == DWordEncoding::TYPE)
+            algorithmText(*ptrEncoding, text);
         else
             text.swap(ptrEncoding->content()); // the object is ours alone: take its text without a copy
         break;
     }
     }
+}
+
+
+Tarvo::AutoPtr<Encoding> Decoder::algorithmValue(BitStreamReader& reader, unsigned int index,
+                                                 const DocumentVocabulary& vocabulary)
+{
+    // The index comes from the document. The reserved entries of the table
+    // hold InvalidDecoding, which would name no index: refused here instead.
+    const std::vector<DecodeFunction>& decodings = vocabulary.decodingAlgorithms().decodings();
+    if (index >= decodings.size() || !decodings[index] || decodings[index] == &InvalidDecoding::decode)
+        throw FISEncodingException("Unknown encoding algorithm index", Tarvo::NumberFormatter::format(index));
+    Tarvo::AutoPtr<Encoding> ptrEncoding = decodings[index](reader);
+    if (ptrEncoding.isNull()) throw Tarvo::NullPointerException();
+    return ptrEncoding;
+}
+
+
+void Decoder::algorithmText(const Encoding& encoding, std::string& text)
+{
+    if (encoding.type() == HexEncoding::TYPE)
+        HexEncoding::decode(encoding.content(), text);
+    else if (encoding.type() == DWordEncoding::TYPE)
+        DWordEncoding::decode(encoding.content(), text);
+    else
+        text = encoding.content();
 }
 
 } } // namespace Tarvo::FastInfoset

@@ -51,30 +51,16 @@ const int ATTRIBUTE_NAMES = 11;
 
 namespace {
 
-/// The byte after the current one, at a byte boundary, consuming both.
-inline unsigned int nextByte(BitStreamReader& reader)
+/// The value of a one- or two-byte form that starts at an aligned reader,
+/// consuming the form: its bytes in one read.
+inline unsigned int shortForm(BitStreamReader& reader, const Decoder::Form& form)
 {
-    reader.skip(8);
-    unsigned char second = 0;
-    if (!reader.peek(second, 8)) endOfDocument();
-    reader.skip(8);
-    return second;
+    unsigned int bits = 0;
+    if (!reader.read(bits, static_cast<int>(8 * form.bytes))) endOfDocument();
+    return static_cast<unsigned int>(form.value(bits));
 }
 
 } // namespace
-
-
-inline unsigned int FastInfosetParser::smallIndex(BitStreamReader& reader, unsigned int b)
-{
-    // An index in the form that starts at the second bit: 1 to 64 in the
-    // byte, 65 to 8256 with the next byte.
-    if (b < 0x40)
-    {
-        reader.skip(8);
-        return b + 1u;
-    }
-    return ((b & 31u) << 8) + nextByte(reader) + 65u;
-}
 
 
 inline void FastInfosetParser::deliverText(const std::string& text)
@@ -135,6 +121,7 @@ void FastInfosetParser::init()
     _openElements.reserve(64);
     _declaredPrefixes.reserve(64);
     _maxElementDepth = DEFAULT_MAX_ELEMENT_DEPTH;
+    _fastPaths = true;
 }
 
 
@@ -464,6 +451,7 @@ void FastInfosetParser::parseContent(BitStreamReader& reader)
         if (!reader.peek(b, 8)) endOfDocument();
         const bool childRequired = childFollows;
         childFollows = false;
+        Decoder::Form form;
         if (b >= 0xF0)
         {
             // A terminator after padding would have been in the padding.
@@ -472,41 +460,27 @@ void FastInfosetParser::parseContent(BitStreamReader& reader)
             if (_openElements.empty()) return;
             endOpenElement();
         }
-        else if (b < 0x80 && (b & 0x3F) < 40)
+        else if (!_fastPaths)
+            parseElementChild(reader);
+        else if (b < 0x80 && (form = Decoder::integerForm(2, b)).bytes <= 2)
         {
-            // Element without namespace attributes, name index 1 to 2080.
-            unsigned int index = (b & 0x3Fu) + 1u;
-            if (index > 32)
-                index = ((b & 7u) << 8) + nextByte(reader) + 33u;
-            else
-                reader.skip(8);
+            // Element without namespace attributes, its name an index of one or two bytes.
+            const unsigned int index = shortForm(reader, form);
             _namespaceAttributes.clear();
             finishElement(reader, (b & 0x40) != 0, nameAt(true, index), _declaredPrefixes.size());
         }
-        else if ((b & 0xE0) == 0xA0 && (b & 0x1F) < 20)
+        else if ((b & 0xE0) == 0xA0 && (form = Decoder::integerForm(3, b)).bytes <= 2)
         {
-            // Character chunk by index 1 to 1040.
-            unsigned int index = (b & 0x1Fu) + 1u;
-            if (index > 16)
-                index = ((b & 3u) << 8) + nextByte(reader) + 17u;
-            else
-                reader.skip(8);
-            deliverText(stringAt(DocumentVocabulary::CONTENT_CHARACTER_CHUNK, index));
+            // Character chunk by an index of one or two bytes.
+            deliverText(stringAt(DocumentVocabulary::CONTENT_CHARACTER_CHUNK, shortForm(reader, form)));
         }
         else if ((b & 0xEC) == 0x80)
         {
-            // Literal UTF-8 character chunk; its length starts at position 6:
-            // 1 or 2, 3 to 258 in the next byte, or longer.
-            if ((b & 3) < 2)
+            // Literal UTF-8 character chunk; its length starts at position 6.
+            form = Decoder::stringLengthForm(6, b);
+            if (form.bytes <= 2)
             {
-                reader.skip(8);
-                if (!reader.read(_rawBuffer, (b & 1u) + 1u))
-                    throw FISEncodingException("Encountered end of stream during string reading");
-            }
-            else if ((b & 3) == 2)
-            {
-                const unsigned long length = nextByte(reader) + 3u;
-                if (!reader.read(_rawBuffer, length))
+                if (!reader.read(_rawBuffer, shortForm(reader, form)))
                     throw FISEncodingException("Encountered end of stream during string reading");
             }
             else
@@ -612,13 +586,15 @@ inline void FastInfosetParser::finishElement(BitStreamReader& reader, bool hasAt
     {
         for (;;)
         {
-            // At a byte boundary: an attribute named by index 1 to 64 is one byte.
+            // At a byte boundary: an attribute named by an index of one or two
+            // bytes (1111 would start a literal name).
             unsigned char b = 0;
-            if (reader.bitPosition() == 0 && reader.peek(b, 8))
+            if (_fastPaths && reader.bitPosition() == 0 && reader.peek(b, 8))
             {
-                if (b < 0x60)
+                Decoder::Form form;
+                if (b < 0x78 && (form = Decoder::integerForm(1, b)).bytes <= 2)
                 {
-                    attributeValue(reader, _attributes, nameAt(false, smallIndex(reader, b)));
+                    attributeValue(reader, _attributes, nameAt(false, shortForm(reader, form)));
                     continue;
                 }
                 if (b >= 0xF0)
@@ -713,24 +689,19 @@ inline void FastInfosetParser::attributeValue(BitStreamReader& reader, Attribute
     attribute.namespaceURI = name.namespaceName;
     attribute.localName = name.localName;
     attribute.algorithm = 0;
-    // At a byte boundary: an index 1 to 64, or a UTF-8 literal of 1 to 8
-    // octets read straight into the attribute's buffer.
+    // At a byte boundary: an index, or a UTF-8 literal read straight into
+    // the attribute's buffer, each in a form of one or two bytes.
     unsigned char b = 0;
-    const bool aligned = reader.bitPosition() == 0 && reader.peek(b, 8);
-    if (aligned && (b & 0x80) && (b & 0x7F) < 0x60)
+    const bool aligned = _fastPaths && reader.bitPosition() == 0 && reader.peek(b, 8);
+    Decoder::Form form;
+    if (aligned && (b & 0x80) && (form = Decoder::integerForm(1, b)).bytes <= 2)
     {
-        attribute.value = &stringAt(DocumentVocabulary::ATTRIBUTE_VALUE, smallIndex(reader, b & 0x7F));
+        attribute.value = &stringAt(DocumentVocabulary::ATTRIBUTE_VALUE, shortForm(reader, form));
     }
-    else if (aligned && (b & 0xB0) == 0 && (b & 0x0F) <= 8)
+    else if (aligned && (b & 0xB0) == 0 && (form = Decoder::stringLengthForm(4, b)).bytes <= 2)
     {
-        // The length: 1 to 8 in the byte itself, or 9 to 264 in the next one.
-        unsigned long length = (b & 0x0Fu) + 1u;
-        if (length == 9)
-            length = nextByte(reader) + 9u;
-        else
-            reader.skip(8);
         std::string& value = attributes.buffer();
-        if (!reader.read(value, length))
+        if (!reader.read(value, shortForm(reader, form)))
             throw FISEncodingException("Encountered end of stream during string reading");
         attribute.value = &value;
         if (b & 0x40)
@@ -743,7 +714,7 @@ inline void FastInfosetParser::attributeValue(BitStreamReader& reader, Attribute
     {
         const std::string& value =
             parseNonIdentifyingStringOrIndexXML(reader, DocumentVocabulary::ATTRIBUTE_VALUE, attribute.algorithm);
-        if (&value == &_rawBuffer || &value == &_textBuffer)
+        if (&value == &_nullEncoding->content() || &value == &_textBuffer)
         {
             std::string& buffer = attributes.buffer();
             buffer = value;
@@ -910,19 +881,17 @@ Encoding* FastInfosetParser::nonIdentifyingEncoding(BitStreamReader& reader, Doc
     Encoding* pEncoding = encodedCharacterString(reader);
     if (addToTable)
     {
-        if (!pEncoding) throw Tarvo::NullPointerException();
         unsigned int index;
-        const Encoding& encoding = *pEncoding;
-        if (encoding.type() == HexEncoding::TYPE || encoding.type() == DWordEncoding::TYPE)
+        if (pEncoding == _nullEncoding.get())
         {
-            // The table holds text: a later reference must deliver what the
-            // first occurrence delivered, not the raw octets.
-            std::string text;
-            algorithmText(encoding, text);
-            addString(id, text, index);
+            // Delivered from the table entry from here on, as an index would be.
+            _nullRefEncoding->setData(addString(id, pEncoding->content(), index));
+            return _nullRefEncoding.get();
         }
-        else
-            addString(id, encoding.content(), index);
+        // The table holds text: a later reference must deliver what the
+        // first occurrence delivered, not the raw octets.
+        Decoder::algorithmText(*pEncoding, _textBuffer);
+        addString(id, _textBuffer, index);
     }
     return pEncoding;
 }
@@ -931,23 +900,7 @@ Encoding* FastInfosetParser::nonIdentifyingEncoding(BitStreamReader& reader, Doc
 const std::string& FastInfosetParser::parseNonIdentifyingStringOrIndexXML(BitStreamReader& reader,
                                                                           DocumentVocabulary::ID id, unsigned int& type)
 {
-    const unsigned int position = reader.bitPosition();
-    if (position != 0 && position != 2)
-        throw FISEncodingException("Illegal startposition for a NonIdentifyingStringOrIndex value");
-    bool isIndex = false;
-    if (!reader.read(isIndex)) endOfDocument();
-    if (isIndex)
-    {
-        unsigned int index;
-        Decoder::integer(reader, index);
-        return stringAt(id, index);
-    }
-    bool addToTable = false;
-    if (!reader.read(addToTable)) endOfDocument();
-    const std::string& text = parseEncodedCharacterStringXML(reader, type);
-    if (!addToTable) return text;
-    unsigned int index;
-    return addString(id, text, index);
+    return textOf(nonIdentifyingEncoding(reader, id), type);
 }
 
 
@@ -990,7 +943,7 @@ Encoding* FastInfosetParser::encodedCharacterString(BitStreamReader& reader)
     {
         unsigned int index;
         Decoder::integer(reader, index);
-        _ptrDecoded = decodeAlgorithm(reader, index);
+        _ptrDecoded = Decoder::algorithmValue(reader, index, _vocabulary);
         return _ptrDecoded.get();
     }
     }
@@ -999,40 +952,18 @@ Encoding* FastInfosetParser::encodedCharacterString(BitStreamReader& reader)
 
 const std::string& FastInfosetParser::parseEncodedCharacterStringXML(BitStreamReader& reader, unsigned int& type)
 {
-    const unsigned int position = reader.bitPosition();
-    if (position != 2 && position != 4)
-        throw FISEncodingException("Illegal startposition for an encodedCharacterString");
-    unsigned int form = 0;
-    if (!reader.read(form, 2)) endOfDocument();
-    switch (form)
-    {
-    case DocumentVocabulary::ENC_UTF8:
-        Decoder::nonEmptyOctetString(reader, _rawBuffer);
-        return _rawBuffer;
-    case DocumentVocabulary::ENC_UTF16:
-        Decoder::nonEmptyOctetString(reader, _rawBuffer);
-        _textBuffer.clear();
-        StringDecoder::decodeUTF16(_rawBuffer, _textBuffer);
-        return _textBuffer;
-    case DocumentVocabulary::ENC_ALPHABET:
-    {
-        unsigned int index;
-        Decoder::integer(reader, index);
-        Decoder::nonEmptyOctetString(reader, _rawBuffer);
-        decodeAlphabet(index, _rawBuffer, _textBuffer);
-        return _textBuffer;
-    }
-    default:
-    {
-        unsigned int index;
-        Decoder::integer(reader, index);
-        const Tarvo::AutoPtr<Encoding> ptrEncoding = decodeAlgorithm(reader, index);
-        if (ptrEncoding.isNull()) throw Tarvo::NullPointerException();
-        type = static_cast<unsigned int>(ptrEncoding->type());
-        algorithmText(*ptrEncoding, _textBuffer);
-        return _textBuffer;
-    }
-    }
+    return textOf(encodedCharacterString(reader), type);
+}
+
+
+const std::string& FastInfosetParser::textOf(const Encoding* pEncoding, unsigned int& type)
+{
+    if (pEncoding == _nullRefEncoding.get() || pEncoding == _nullEncoding.get()) return pEncoding->content();
+    // A value of an encoding algorithm: its text, and the object goes.
+    type = static_cast<unsigned int>(pEncoding->type());
+    Decoder::algorithmText(*pEncoding, _textBuffer);
+    _ptrDecoded = nullptr;
+    return _textBuffer;
 }
 
 
@@ -1042,29 +973,6 @@ void FastInfosetParser::decodeAlphabet(unsigned int index, const std::string& oc
     const DocumentRestrictedAlphabet::Alphabets& alphabets = _vocabulary.restrictedAlphabets().alphabets();
     if (index == 0 || index > alphabets.size()) indexRefused("Unknown restricted alphabet index", index);
     StringDecoder::decodeAlphabet(octets, alphabets[index - 1], text);
-}
-
-
-Tarvo::AutoPtr<Encoding> FastInfosetParser::decodeAlgorithm(BitStreamReader& reader, unsigned int index) const
-{
-    // The index comes from the document: only a built-in algorithm reads data.
-    if (index >= EncodingAlgorithm::USER_DEFINED) indexRefused("Unknown encoding algorithm index", index);
-    const DecodeFunction decode = _vocabulary.decodingAlgorithms().decodings()[index];
-    if (!decode || decode == &InvalidDecoding::decode) indexRefused("Unknown encoding algorithm index", index);
-    return decode(reader);
-}
-
-
-void FastInfosetParser::algorithmText(const Encoding& encoding, std::string& text) const
-{
-    // The octet algorithms keep raw octets as their content; their text is
-    // the hexadecimal or base64 form.
-    if (encoding.type() == HexEncoding::TYPE)
-        HexEncoding::decode(encoding.content(), text);
-    else if (encoding.type() == DWordEncoding::TYPE)
-        DWordEncoding::decode(encoding.content(), text);
-    else
-        text = encoding.content();
 }
 
 
@@ -1203,7 +1111,7 @@ void FastInfosetParser::parseDocumentChildren(BitStreamReader& reader, const Dec
             if (!reader.peek(id, 6)) endOfDocument();
             reader.skip(6);
         }
-        tarvo_assert(id == 60);
+        if (id != 60) Tarvo::Bugcheck::assertion("id == 60", "src/FastInfosetParser", __LINE__);
         reader.skip(2);
     }
     if (parts.unparsedEntities)
@@ -1218,7 +1126,7 @@ void FastInfosetParser::parseDocumentChildren(BitStreamReader& reader, const Dec
             if (!reader.peek(id, 7)) endOfDocument();
             reader.skip(7);
         }
-        tarvo_assert(id == 120);
+        if (id != 120) Tarvo::Bugcheck::assertion("id == 120", "src/FastInfosetParser", __LINE__);
         reader.skip(1);
     }
     if (parts.characterEncodingScheme)

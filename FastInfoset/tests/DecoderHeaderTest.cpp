@@ -99,6 +99,14 @@ TEST(DecoderHeaderTest, ValueAlreadyInALookupTableFailsTheAssertion)
     const std::string data = unhex("00 02 78 6D 6C");
     BitStreamReader reader(data.data(), data.size());
     DocumentVocabulary vocabulary(DocumentVocabulary::VOC_HASH);
-    EXPECT_THROW(Decoder::handleVocabulary(reader, *vocabulary.vocabulary(DocumentVocabulary::PREFIX)),
-                 Tarvo::AssertionViolationException);
+    try
+    {
+        Decoder::handleVocabulary(reader, *vocabulary.vocabulary(DocumentVocabulary::PREFIX));
+        ADD_FAILURE() << "nothing thrown";
+    }
+    catch (const Tarvo::AssertionViolationException& exc)
+    {
+        // The source is the class's, whichever file of it holds the check.
+        EXPECT_EQ(0u, exc.message().find("!existed [in file \"src/Decoder\", line ")) << exc.message();
+    }
 }

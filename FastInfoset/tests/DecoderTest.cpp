@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -13,6 +14,7 @@
 using namespace Tarvo::FastInfoset;
 using Tarvo::FastInfoset::Test::AllocationProbe;
 using Tarvo::FastInfoset::Test::expectThrowWithMessage;
+using Tarvo::FastInfoset::Test::hex;
 using Tarvo::FastInfoset::Test::unhex;
 
 namespace {
@@ -85,6 +87,77 @@ TEST(DecoderTest, EveryIntegerReadsBackAtEveryPosition)
                 if (value != v) { ADD_FAILURE() << "wrote " << v << ", read " << value; return; }
             }
         });
+    }
+}
+
+// The edges of every form at every start position drive writer and reader
+// together: what Encoder writes after leading one bits, the general reader
+// reads back to the byte boundary, and the form Decoder tells from the first
+// byte, which the parser's byte-level paths take, spans exactly those bytes
+// and gives the same value.
+TEST(DecoderTest, FormEdgesReadTheSameThroughTheReaderAndTheirForm)
+{
+    struct Edge { bool length; unsigned int position; std::uint64_t value; unsigned int bytes; };
+    const std::uint64_t MAX_LONG = 0xFFFFFFFFull;
+    const Edge edges[] = {
+        {false, 1, 0, 1}, {false, 1, 1, 1}, {false, 1, 64, 1}, {false, 1, 65, 2}, {false, 1, 8256, 2},
+        {false, 1, 8257, 3}, {false, 1, 1048576, 3},
+        {false, 2, 1, 1}, {false, 2, 32, 1}, {false, 2, 33, 2}, {false, 2, 2080, 2}, {false, 2, 2081, 3},
+        {false, 2, 526368, 3}, {false, 2, 526369, 4}, {false, 2, 1048576, 4},
+        {false, 3, 1, 1}, {false, 3, 16, 1}, {false, 3, 17, 2}, {false, 3, 1040, 2}, {false, 3, 1041, 3},
+        {false, 3, 263184, 3}, {false, 3, 263185, 4}, {false, 3, 1048576, 4},
+        {true, 1, 1, 1}, {true, 1, 64, 1}, {true, 1, 65, 2}, {true, 1, 320, 2}, {true, 1, 321, 5},
+        {true, 1, MAX_LONG + 321, 5},
+        {true, 4, 1, 1}, {true, 4, 8, 1}, {true, 4, 9, 2}, {true, 4, 264, 2}, {true, 4, 265, 5},
+        {true, 4, MAX_LONG + 265, 5},
+        {true, 6, 1, 1}, {true, 6, 2, 1}, {true, 6, 3, 2}, {true, 6, 258, 2}, {true, 6, 259, 5},
+        {true, 6, MAX_LONG + 259, 5},
+    };
+    for (const Edge& e : edges)
+    {
+        SCOPED_TRACE(std::string(e.length ? "length " : "integer ") + std::to_string(e.value) + " at "
+                     + std::to_string(e.position));
+        std::ostringstream out;
+        {
+            BitStreamWriter writer(out, false);
+            writer.writeBits(static_cast<int>(e.position), true);
+            if (e.length)
+                Encoder::nonEmptyStringLength(writer, static_cast<unsigned long>(e.value));
+            else
+                Encoder::integer(writer, static_cast<unsigned int>(e.value));
+            ASSERT_EQ(0u, writer.bitPosition());
+            writer.write(static_cast<signed char>(0x5A), 8);
+        }
+        const std::string bytes = out.str();
+        ASSERT_EQ(e.bytes + 1, bytes.size()) << hex(bytes);
+
+        forBothModes(bytes, static_cast<int>(e.position), [&](BitStreamReader& r) {
+            std::uint64_t value;
+            if (e.length)
+            {
+                unsigned long length = 0;
+                Decoder::nonEmptyStringLength(r, length);
+                value = length;
+            }
+            else
+            {
+                unsigned int integer = 0xDEAD;
+                Decoder::integer(r, integer);
+                value = integer;
+            }
+            EXPECT_EQ(e.value, value);
+            unsigned int sentinel = 0;
+            EXPECT_TRUE(r.read(sentinel, 8));
+            EXPECT_EQ(0x5Au, sentinel);
+        });
+
+        const unsigned int first = static_cast<unsigned char>(bytes[0]);
+        const Decoder::Form form =
+            e.length ? Decoder::stringLengthForm(e.position, first) : Decoder::integerForm(e.position, first);
+        EXPECT_EQ(e.bytes, form.bytes);
+        std::uint64_t window = 0;
+        for (unsigned int i = 0; i < e.bytes; ++i) window = (window << 8) | static_cast<unsigned char>(bytes[i]);
+        EXPECT_EQ(e.value, form.value(window));
     }
 }
 

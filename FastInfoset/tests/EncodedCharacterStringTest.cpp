@@ -124,6 +124,8 @@ TEST(EncodedCharacterStringTest, RefusesIndicesThatNameNothing)
         {"ReservedAlphabet", DV::ENC_ALPHABET, 3, "Cannot decode with a restricted alphabet that has no characters"},
         {"UserDefinedAlgorithm", DV::ENC_ALGORITHM, 32, "Unknown encoding algorithm index: 32"},
         {"LastAlgorithm", DV::ENC_ALGORITHM, 256, "Unknown encoding algorithm index: 256"},
+        // No decoder behind it: refused as in the body, not by the table's placeholder.
+        {"ReservedAlgorithm", DV::ENC_ALGORITHM, 11, "Unknown encoding algorithm index: 11"},
     };
     DV vocabulary;
     for (unsigned int position: {2u, 4u})
@@ -138,12 +140,6 @@ TEST(EncodedCharacterStringTest, RefusesIndicesThatNameNothing)
             expectThrowWithMessage<FISEncodingException>(
                 [&] { Decoder::encodedCharacterString(reader, text, vocabulary); }, r.message);
         }
-        const std::string doc = fragment(position, DV::ENC_ALGORITHM, 11, "\x12");
-        BitStreamReader reader(doc.data(), doc.size());
-        reader.skip(static_cast<int>(position));
-        std::string text;
-        expectThrowWithMessage<FISException>([&] { Decoder::encodedCharacterString(reader, text, vocabulary); },
-                                             "Invalid decoding defined");
     }
 }
 

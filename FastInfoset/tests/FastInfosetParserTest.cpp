@@ -1,6 +1,7 @@
 #include "Tarvo/FastInfoset/FastInfosetParser.h"
 
 #include "EventRecorder.h"
+#include "ParserPaths.h"
 #include "TestSupport.h"
 #include "Tarvo/Exception.h"
 #include "Tarvo/FastInfoset/DocumentVocabulary.h"
@@ -76,6 +77,19 @@ std::vector<std::string> filesEndingIn(const std::string& directory, const std::
 
 enum Mode { MEMORY, STREAM };
 
+/// Parses doc from memory or from a stream.
+void parseIn(Mode mode, const std::string& doc, FastInfosetParser& parser)
+{
+    if (mode == MEMORY)
+        parser.parseMemoryNP(doc.data(), doc.size());
+    else
+    {
+        std::istringstream in(doc);
+        Tarvo::XML::InputSource source(in);
+        parser.parse(&source);
+    }
+}
+
 /// Decodes doc in the given mode into a recorder and returns the listing.
 std::string listing(const std::string& doc, Mode mode, bool typed = false)
 {
@@ -91,14 +105,7 @@ std::string listing(const std::string& doc, Mode mode, bool typed = false)
     parser.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER,
                        static_cast<Tarvo::XML::LexicalHandler*>(&recorder));
     parser.setDTDHandler(&recorder);
-    if (mode == MEMORY)
-        parser.parseMemoryNP(doc.data(), doc.size());
-    else
-    {
-        std::istringstream in(doc);
-        Tarvo::XML::InputSource source(in);
-        parser.parse(&source);
-    }
+    parseIn(mode, doc, parser);
     return recorder.listing();
 }
 
@@ -189,14 +196,7 @@ std::string eventLog(const std::string& doc, Mode mode, FastInfosetParser& parse
     parser.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<Tarvo::XML::LexicalHandler*>(&log));
     try
     {
-        if (mode == MEMORY)
-            parser.parseMemoryNP(doc.data(), doc.size());
-        else
-        {
-            std::istringstream in(doc);
-            Tarvo::XML::InputSource source(in);
-            parser.parse(&source);
-        }
+        parseIn(mode, doc, parser);
     }
     catch (const Tarvo::Exception& exc)
     {
@@ -405,6 +405,9 @@ INSTANTIATE_TEST_SUITE_P(Documents, FastInfosetParserBytesTest, testing::Values(
         "error: FastInfoset Encoding Exception: Unknown restricted alphabet index: 99"},
     ByteCase{"ReservedAlgorithmIndex", HEADER + "3C 00 65 8C 4C 00 00 FF",
         "error: FastInfoset Encoding Exception: Unknown encoding algorithm index: 20"},
+    // The same fault in the initial vocabulary gets the same answer.
+    ByteCase{"ReservedAlgorithmIndexInHeader", "E0 00 00 01 20 00 10 00 30 A0",
+        "error: FastInfoset Encoding Exception: Unknown encoding algorithm index: 11"},
     ByteCase{"AlgorithmIndexAboveTable", HEADER + "3C 00 65 8C 9C 00 00 FF",
         "error: FastInfoset Encoding Exception: Unknown encoding algorithm index: 40"},
     ByteCase{"HugeStringLength", HEADER + "3C 00 65 83 FF FF FF FF 61 62 63",
@@ -414,6 +417,33 @@ INSTANTIATE_TEST_SUITE_P(Documents, FastInfosetParserBytesTest, testing::Values(
     ByteCase{"ExternalHTTPVocabularyNotLoaded", "E0 00 00 01 20 10 00 14 68 74 74 70 3A 2F 2F 31 32 37 2E 30 2E 30 2E 31 2F 76 2E 66 69",
         "error: FastInfoset Exception: External vocabulary not available: http://127.0.0.1/v.fi"}),
     [](const testing::TestParamInfo<ByteCase>& i) { return std::string(i.param.name); });
+
+
+TEST(FastInfosetParserTest, ListsWithoutTheirTerminatorFailTheirAssertions)
+{
+    // A notation and an unparsed entity, each followed by a byte that neither
+    // continues nor ends its list.
+    const struct { const char* name; const char* doc; const char* condition; } cases[] = {
+        {"Notations", "E0 00 00 01 10 C2 00 6E 00 73 00 00", "id == 60"},
+        {"UnparsedEntities", "E0 00 00 01 08 D1 00 78 00 73 FF 00 6E 00 00", "id == 120"},
+    };
+    for (const auto& c: cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string doc = unhex(c.doc);
+        FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+        try
+        {
+            parser.parseMemoryNP(doc.data(), doc.size());
+            ADD_FAILURE() << "nothing thrown";
+        }
+        catch (const Tarvo::AssertionViolationException& exc)
+        {
+            const std::string expected = std::string(c.condition) + " [in file \"src/FastInfosetParser\", line ";
+            EXPECT_EQ(0u, exc.message().find(expected)) << exc.message();
+        }
+    }
+}
 
 
 TEST(FastInfosetParserTest, QualifiedNamesFollowTheNamespacePrefixesFeature)
@@ -634,6 +664,52 @@ TEST(FastInfosetParserTest, CorpusRoundTripKeepsEveryEvent)
             const std::string actual = listing(fi, mode);
             EXPECT_TRUE(expected == actual) << (mode == MEMORY ? "memory" : "stream") << " mode, "
                                             << firstDifference(expected, actual);
+        }
+    }
+}
+
+
+// The byte-level paths take the one- and two-byte forms of names, values
+// and lengths, the general readers the rest. A document whose indices and
+// literal lengths cross every such edge reads the same with the fast paths
+// and without them, and as its XML text.
+TEST(FastInfosetParserTest, FastPathsReadWhatTheGeneralReadersRead)
+{
+    // Element, attribute name, attribute value and chunk i take index i + 1
+    // (the root's name is the first element name), each twice; then literals
+    // of every length around the edges of their forms.
+    std::string xml = "<r>";
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (int i = 1; i <= 8300; ++i)
+        {
+            const std::string n = std::to_string(i);
+            xml += "<e" + n + " a" + n + "='v" + n + "'>t" + n + "</e" + n + ">";
+        }
+    }
+    for (std::size_t length: {1, 2, 3, 8, 9, 64, 65, 258, 259, 264, 265, 320, 321})
+    {
+        const std::string text(length, static_cast<char>('a' + length % 26));
+        xml += "<l v='" + text + "'>" + text + "</l>";
+    }
+    xml += "</r>";
+    const std::string fi = xmlToFi(xml);
+    const std::string expected = xmlListing(xml);
+
+    for (bool fastPaths: {true, false})
+    {
+        for (Mode mode: {MEMORY, STREAM})
+        {
+            SCOPED_TRACE(std::string(fastPaths ? "fast paths" : "general readers") + (mode == MEMORY ? ", memory" : ", stream"));
+            FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+            ParserPaths::setFastPaths(parser, fastPaths);
+            EventRecorder recorder;
+            parser.setContentHandler(recorder.plain());
+            parseIn(mode, fi, parser);
+            EXPECT_TRUE(expected == recorder.listing()) << firstDifference(expected, recorder.listing());
+            // Values and chunks went through the tables, so their second pass reached every index edge.
+            EXPECT_LT(8257u, parser.vocabulary().vocabulary(DocumentVocabulary::ATTRIBUTE_VALUE)->size());
+            EXPECT_LT(1041u, parser.vocabulary().vocabulary(DocumentVocabulary::CONTENT_CHARACTER_CHUNK)->size());
         }
     }
 }

@@ -1,11 +1,13 @@
 #ifndef Tarvo_FastInfoset_Decoder_INCLUDED
 #define Tarvo_FastInfoset_Decoder_INCLUDED
 
+#include "Tarvo/AutoPtr.h"
 #include "Tarvo/FastInfoset/BitStreamReader.h"
 #include "Tarvo/FastInfoset/QualifiedNameEntry.h"
 #include "Tarvo/FastInfoset/Vocabulary.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@ namespace Tarvo {
 namespace FastInfoset {
 
 class DocumentVocabulary;
+class Encoding;
 class FISDocumentHandler;
 
 /// Reads the primitive constructs of a Fast Infoset document, the inverse of
@@ -23,6 +26,29 @@ class FISDocumentHandler;
 class Decoder
 {
 public:
+    /// One form of an integer or a string length, as the byte it starts in
+    /// tells it: the form takes `bytes` bytes from that byte on, and its
+    /// value is the bits of them under `mask` plus `base`. Every form of an
+    /// integer at position 1 to 3 and of a length ends at a byte boundary,
+    /// so a reader at a byte boundary can take a whole form from its bytes.
+    struct Form
+    {
+        unsigned int  bytes;
+        unsigned int  base;
+        std::uint32_t mask; // the value's bits, the low ones of the form's
+
+        /// The value from the form's bytes, the first one included, most
+        /// significant first and right-aligned in bits.
+        std::uint64_t value(std::uint64_t bits) const { return (bits & mask) + base; }
+    };
+    /// The form of the integer that starts at position 1, 2 or 3 of the byte
+    /// first; the bits before the position are not looked at. The inverse of
+    /// Encoder::integerCode.
+    static Form integerForm(unsigned int position, unsigned int first);
+    /// The form of the string length that starts at position 1, 4 or 6 of
+    /// the byte first. The inverse of Encoder::stringLengthCode.
+    static Form stringLengthForm(unsigned int position, unsigned int first);
+
     /// An integer in the layout of the current position (1, 2, 3, 4 or 6).
     static void integer(BitStreamReader& reader, unsigned int& value);
 
@@ -48,6 +74,18 @@ public:
     /// alphabet or algorithm of the vocabulary is refused with
     /// FISEncodingException.
     static void encodedCharacterString(BitStreamReader& reader, std::string& text, const DocumentVocabulary& vocabulary);
+
+    /// One value of encoding algorithm index, read by the vocabulary's
+    /// decoder. Only a built-in algorithm reads data: index 0, the reserved
+    /// indices and user-defined ones are refused with FISEncodingException
+    /// "Unknown encoding algorithm index: N", wherever the value stands.
+    static Tarvo::AutoPtr<Encoding> algorithmValue(BitStreamReader& reader, unsigned int index,
+                                                   const DocumentVocabulary& vocabulary);
+
+    /// The text a plain handler receives for a value: the octet algorithms
+    /// keep raw octets as their content, their text is the hexadecimal or
+    /// base64 form; every other algorithm's content is its text.
+    static void algorithmText(const Encoding& encoding, std::string& text);
 
     /// The header components that follow the initial vocabulary, as the
     /// document header announces them; the parser reads them.
@@ -134,130 +172,119 @@ private:
 // inlines
 //
 
-inline void Decoder::integer(BitStreamReader& reader, unsigned int& value)
+inline Decoder::Form Decoder::integerForm(unsigned int position, unsigned int first)
 {
-    value = 0;
-    unsigned int b = 0;
-    unsigned int rest = 0;
-    bool ok;
-    switch (reader.bitPosition())
+    const unsigned int field = first & ((1u << (8 - position)) - 1);
+    switch (position)
     {
     case 1:
-        ok = reader.read(b, 7);
-        if (b == 127)
-            value = 0;
-        else if (b <= 63)
-            value = b + 1;
-        else if (b <= 95)
-        {
-            ok &= reader.read(rest, 8);
-            value = ((b & 31) << 8) + rest + 65;
-        }
-        else
-        {
-            ok &= reader.read(rest, 16);
-            value = ((b & 15) << 16) + rest + 8257;
-        }
-        break;
+        if (field == 127) return Form{1, 0, 0};
+        if (field <= 63) return Form{1, 1, 0x3F};
+        if (field <= 95) return Form{2, 65, 0x1FFF};
+        return Form{3, 8257, 0xFFFFF};
     case 2:
-        ok = reader.read(b, 6);
-        if (b <= 31)
-            value = b + 1;
-        else if (b <= 39)
-        {
-            ok &= reader.read(rest, 8);
-            value = ((b & 7) << 8) + rest + 33;
-        }
-        else if (b <= 47)
-        {
-            ok &= reader.read(rest, 16);
-            value = ((b & 7) << 16) + rest + 2081;
-        }
-        else
-        {
-            reader.skip(4);
-            ok &= reader.read(rest, 20);
-            value = rest + 526369;
-        }
-        break;
+        if (field <= 31) return Form{1, 1, 0x1F};
+        if (field <= 39) return Form{2, 33, 0x7FF};
+        if (field <= 47) return Form{3, 2081, 0x7FFFF};
+        return Form{4, 526369, 0xFFFFF}; // four filler bits before the twenty of the value
     case 3:
-        ok = reader.read(b, 5);
-        if (b <= 15)
-            value = b + 1;
-        else if (b <= 19)
-        {
-            ok &= reader.read(rest, 8);
-            value = ((b & 3) << 8) + rest + 17;
-        }
-        else if (b <= 23)
-        {
-            ok &= reader.read(rest, 16);
-            value = ((b & 3) << 16) + rest + 1041;
-        }
-        else
-        {
-            reader.skip(4);
-            ok &= reader.read(rest, 20);
-            value = rest + 263185;
-        }
-        break;
-    case 4:
-    case 6:
-        ok = reader.read(b, 8);
-        value = b + 1;
-        break;
+        if (field <= 15) return Form{1, 1, 0xF};
+        if (field <= 19) return Form{2, 17, 0x3FF};
+        if (field <= 23) return Form{3, 1041, 0x3FFFF};
+        return Form{4, 263185, 0xFFFFF};
     default:
-        integerRefused(reader.bitPosition());
+        integerRefused(position);
     }
-    if (!ok) endOfIntegerData();
+}
+
+inline Decoder::Form Decoder::stringLengthForm(unsigned int position, unsigned int first)
+{
+    if (position != 1 && position != 4 && position != 6) stringLengthRefused();
+    // The three layouts differ only in the width of their first field: below
+    // half its range it is the length - 1, at half an 8-bit field follows,
+    // above it a 32-bit one, each counting on from the last.
+    const unsigned int width = 8 - position;
+    const unsigned int half = 1u << (width - 1);
+    const unsigned int field = first & ((1u << width) - 1);
+    if (field < half) return Form{1, 1, half - 1};
+    if (field == half) return Form{2, half + 1, 0xFF};
+    return Form{5, half + 257, 0xFFFFFFFF};
 }
 
 namespace DecoderDetail {
 
-// The three string-length layouts differ only in the width of their first
-// field: below half its range the field is the length - 1, at half an 8-bit
-// field follows, above it a 32-bit one, each counting on from the last.
-template <unsigned int WIDTH>
-inline bool stringLengthLayout(BitStreamReader& reader, unsigned long& length)
+// Reads the form of an integer (LENGTH false) or a length at POSITION: the
+// rest of the current byte first, which tells how many bytes follow.
+template <bool LENGTH, unsigned int POSITION>
+inline bool readForm(BitStreamReader& reader, std::uint64_t& value)
 {
-    const unsigned int half = 1u << (WIDTH - 1);
-    unsigned int b = 0;
-    unsigned int rest = 0;
-    bool ok = reader.read(b, WIDTH);
-    if (b < half)
-        length = b + 1;
-    else if (b == half)
+    unsigned int first = 0;
+    bool ok = reader.read(first, static_cast<int>(8 - POSITION));
+    const Decoder::Form form = LENGTH ? Decoder::stringLengthForm(POSITION, first) : Decoder::integerForm(POSITION, first);
+    std::uint64_t bits = first;
+    if (form.bytes > 1)
     {
-        ok &= reader.read(rest, 8);
-        length = static_cast<unsigned long>(rest) + half + 1;
+        const unsigned int restBits = 8 * (form.bytes - 1);
+        unsigned int rest = 0;
+        ok &= reader.read(rest, static_cast<int>(restBits));
+        bits = (bits << restBits) | rest;
     }
-    else
-    {
-        ok &= reader.read(rest, 32);
-        length = static_cast<unsigned long>(rest) + half + 257;
-    }
+    value = form.value(bits);
     return ok;
 }
 
 } // namespace DecoderDetail
 
-inline void Decoder::nonEmptyStringLength(BitStreamReader& reader, unsigned long& length)
+inline void Decoder::integer(BitStreamReader& reader, unsigned int& value)
 {
+    std::uint64_t v = 0;
     bool ok;
     switch (reader.bitPosition())
     {
     case 1:
-        ok = DecoderDetail::stringLengthLayout<7>(reader, length);
+        ok = DecoderDetail::readForm<false, 1>(reader, v);
+        break;
+    case 2:
+        ok = DecoderDetail::readForm<false, 2>(reader, v);
+        break;
+    case 3:
+        ok = DecoderDetail::readForm<false, 3>(reader, v);
         break;
     case 4:
-        ok = DecoderDetail::stringLengthLayout<4>(reader, length);
+    case 6:
+    {
+        // Eight bits, 1 to 256, ending inside the next byte.
+        unsigned int b = 0;
+        ok = reader.read(b, 8);
+        v = b + 1;
+        break;
+    }
+    default:
+        integerRefused(reader.bitPosition());
+    }
+    value = static_cast<unsigned int>(v);
+    if (!ok) endOfIntegerData();
+}
+
+inline void Decoder::nonEmptyStringLength(BitStreamReader& reader, unsigned long& length)
+{
+    std::uint64_t v = 0;
+    bool ok;
+    switch (reader.bitPosition())
+    {
+    case 1:
+        ok = DecoderDetail::readForm<true, 1>(reader, v);
+        break;
+    case 4:
+        ok = DecoderDetail::readForm<true, 4>(reader, v);
         break;
     case 6:
-        ok = DecoderDetail::stringLengthLayout<2>(reader, length);
+        ok = DecoderDetail::readForm<true, 6>(reader, v);
         break;
     default:
         stringLengthRefused();
     }
+    length = static_cast<unsigned long>(v);
     if (!ok) endOfStringHeaderData();
 }
 

@@ -231,17 +231,18 @@ private:
                        std::size_t prefixesBegin);
     /// The value of an attribute whose name is read, appended to _attributes.
     void attributeValue(BitStreamReader& reader, AttributeList& attributes, const ResolvedQualName& name);
-    /// Reads an index of the second-bit form from an aligned reader whose
-    /// next byte, without its first bit, is b (below 0x60).
-    static unsigned int smallIndex(BitStreamReader& reader, unsigned int b);
     /// Plain text to the content handler, in one call.
     void deliverText(const std::string& text);
     void endOpenElement();
     const std::string& qualifiedName(const ResolvedQualName& name);
-    /// The non-identifying string as an object the parser keeps: an index
-    /// or a literal, entered into table id when the document says so.
+    /// The one reader of non-identifying strings: an index or a literal,
+    /// entered into table id when the document says so, as an object the
+    /// parser keeps; the text forms read it through textOf().
     Encoding* nonIdentifyingEncoding(BitStreamReader& reader, DocumentVocabulary::ID id);
     Encoding* encodedCharacterString(BitStreamReader& reader);
+    /// The text of an object the two readers above returned; type becomes
+    /// the algorithm index when an encoding algorithm gave the value.
+    const std::string& textOf(const Encoding* pEncoding, unsigned int& type);
     /// Enters value into table id when the table can take it and returns the
     /// stored string; index is the entry's, or NOT_INDEXED.
     const std::string& addString(DocumentVocabulary::ID id, const std::string& value, unsigned int& index);
@@ -252,8 +253,6 @@ private:
     [[noreturn]] static void stringIndexRefused(unsigned int index);
     bool resolve(const QualifiedNameEntry& entry, ResolvedQualName& name) const;
     void decodeAlphabet(unsigned int index, const std::string& octets, std::string& text) const;
-    Tarvo::AutoPtr<Encoding> decodeAlgorithm(BitStreamReader& reader, unsigned int index) const;
-    void algorithmText(const Encoding& encoding, std::string& text) const;
 
     static const unsigned int NOT_INDEXED = 0xFFFFFFFFu;
 
@@ -296,8 +295,10 @@ private:
     std::vector<const std::string*>  _declaredPrefixes;
     Tarvo::AutoPtr<Encoding>         _ptrDecoded; // the last value an encoding algorithm decoded
     std::size_t                      _maxElementDepth;
+    bool                             _fastPaths; // off only where the general readers are checked against them
 
     friend class Decoder;
+    friend class ParserPaths;
 };
 
 
