@@ -34,7 +34,7 @@ struct MethodSignature
 
     std::string name;                     ///< method name
     std::vector<std::string> parameters;  ///< one name per parameter, in order
-    std::vector<std::string> headers;     ///< the parameters that travel as headers (complex values)
+    std::vector<std::string> headers;     ///< the parameters that travel as headers (complex values, leading)
     std::string result;                   ///< name of the return value
     bool oneWay;                          ///< no reply is awaited (the method returns void)
 

@@ -58,6 +58,16 @@ struct IsSimpleType: std::integral_constant<bool,
 {
 };
 
+template <class T>
+struct IsVector: std::false_type
+{
+};
+
+template <class T, class Alloc>
+struct IsVector<std::vector<T, Alloc>>: std::true_type
+{
+};
+
 } // namespace Impl
 
 /// The simple types: passed straight to the serializer and deserializer.
