@@ -92,7 +92,8 @@ Transport::Transport(bool soapMode, bool keepAlive, bool reserved, bool faultInB
     _deserializer(soapMode),
     _soapMode(soapMode),
     _keepAlive(keepAlive),
-    _reservedFlag(reserved)
+    _reservedFlag(reserved),
+    _timeout(Tarvo::Net::HTTPClientSession::DEFAULT_TIMEOUT)
 {
 }
 
@@ -116,6 +117,7 @@ void Transport::connect(const std::string& endPoint)
     std::shared_ptr<Tarvo::Net::HTTPClientSession> pSession(
         Tarvo::Net::HTTPSessionFactory::defaultFactory().createClientSession(uri));
     pSession->setKeepAlive(_keepAlive);
+    pSession->setTimeout(_timeout);
     _target = uri.getPathEtc();
     if (_target.empty())
         _target = "/";
@@ -130,6 +132,13 @@ void Transport::disconnect()
     _pSession.reset();
     _endPoint.clear();
     _target.clear();
+}
+
+void Transport::setTimeout(std::chrono::milliseconds timeout)
+{
+    _timeout = timeout;
+    if (_pSession)
+        _pSession->setTimeout(timeout);
 }
 
 bool Transport::connected() const
