@@ -72,6 +72,20 @@ std::string faultText(const std::string& text)
     return result;
 }
 
+// Whether text is ASCII that XML holds as it is; anything else is checked
+// and, where XML cannot hold it, replaced by faultText(). The writer would
+// refuse such text in the middle of a message, after its start has gone out.
+bool plainText(const std::string& text)
+{
+    for (char byte : text)
+    {
+        const unsigned char c = static_cast<unsigned char>(byte);
+        if (c >= 0x80 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r'))
+            return false;
+    }
+    return true;
+}
+
 // The number formatter writes "inf" and "nan", which no reader of XML Schema
 // numbers (ours included) accepts; these are the forms that every one reads.
 template <class F>
@@ -267,18 +281,26 @@ void Serializer::serialize(const std::string& name, double value)
 
 void Serializer::serialize(const std::string& name, char value)
 {
-    serializeData(name, std::string(1, value));
+    serializeText(name, std::string(1, value));
 }
 
 void Serializer::serialize(const std::string& name, const char* value)
 {
     tarvo_check_ptr(value);
-    serializeData(name, std::string(value));
+    serializeText(name, std::string(value));
 }
 
 void Serializer::serialize(const std::string& name, const std::string& value)
 {
-    serializeData(name, value);
+    serializeText(name, value);
+}
+
+void Serializer::serializeText(const std::string& name, const std::string& value)
+{
+    if (plainText(value))
+        serializeData(name, value);
+    else
+        serializeData(name, faultText(value));
 }
 
 void Serializer::serialize(const std::string& name, const std::vector<char>& value)

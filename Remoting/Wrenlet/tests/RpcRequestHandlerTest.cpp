@@ -8,11 +8,13 @@
 
 #include "Tarvo/Net/HTTPClientSession.h"
 #include "Tarvo/Net/HTTPRequest.h"
+#include "Tarvo/Net/HTTPSessionInstantiator.h"
 #include "Tarvo/Net/HTTPServerParams.h"
 #include "Tarvo/Net/ServerSocket.h"
 #include "Tarvo/Net/SocketAddress.h"
 #include "Tarvo/Remoting/MethodSignature.h"
 #include "Tarvo/Remoting/ORB.h"
+#include "Tarvo/Remoting/Proxy.h"
 #include "Tarvo/Remoting/RemoteObject.h"
 #include "Tarvo/Remoting/RemotingException.h"
 #include "Tarvo/Remoting/Skeleton.h"
@@ -21,6 +23,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -137,6 +141,77 @@ TEST(RpcRequestHandlerTest, FaultPlacementFollowsTheListener)
     EXPECT_EQ(envelope("<soap:Body><soap:Fault><faultcode>soap:Server</faultcode>"
                        "<faultstring>Invalid argument: Division by zero</faultstring></soap:Fault></soap:Body>"),
               reply.body);
+}
+
+/// A service whose results hold what XML cannot.
+class Texts: public Tarvo::Remoting::RemoteObject
+{
+public:
+    Texts(): RemoteObject("Texts", "texts") {}
+    std::string text(const std::string& which) const { return CASES.at(which); }
+
+    static const std::map<std::string, std::string> CASES;
+};
+
+const std::map<std::string, std::string> Texts::CASES{
+    {"control", "\x01"},
+    {"controls", std::string("a\x00" "b\x1B[31mc\x7F", 10)},
+    {"surrogate", "x\xED\xA0\x80y"},
+    {"truncated", "caf\xC3"},
+    {"latin1", "caf\xE9!"},
+    {"nonCharacter", "\xEF\xBF\xBE"},
+    {"valid", "caf\xC3\xA9 \xF0\x9F\x99\x82\t\n"},
+};
+
+class TextsSkeleton: public Tarvo::Remoting::Skeleton
+{
+public:
+    TextsSkeleton() { addMethod({"text", {"which"}}, &Texts::text); }
+};
+
+class TextsProxy: public Tarvo::Remoting::Proxy
+{
+public:
+    TextsProxy(const std::string& uri, bool soapMode):
+        Proxy(uri, std::unique_ptr<Tarvo::Remoting::Transport>(
+                       new Tarvo::Remoting::Wrenlet::Transport(soapMode, true, false)), "Texts")
+    {
+    }
+
+    std::string text(const std::string& which) { return invoke<std::string>({"text", {"which"}}, which); }
+};
+
+// A result with characters XML cannot hold used to end the connection after
+// the 200 header had gone out, and the caller lost the reply. Now the reply
+// is complete, those characters replaced by U+FFFD, in every mode.
+TEST(RpcRequestHandlerTest, ResultsXmlCannotHoldArriveWithReplacements)
+{
+    const std::string R = "\xEF\xBF\xBD";
+    const std::map<std::string, std::string> expected{
+        {"control", R},
+        {"controls", "a" + R + "b" + R + "[31mc\x7F"},
+        {"surrogate", "x" + R + R + R + "y"},
+        {"truncated", "caf" + R},
+        {"latin1", "caf" + R + "!"},
+        {"nonCharacter", R},
+        {"valid", Texts::CASES.at("valid")},
+    };
+    Tarvo::Net::HTTPSessionInstantiator::registerInstantiator();
+    struct Mode { const char* name; bool soapMode; bool standardFaults; };
+    for (const Mode& mode: {Mode{"Soap", true, false}, Mode{"SoapStandardFaults", true, true}, Mode{"Plain", false, false}})
+    {
+        CalculatorServer server(mode.soapMode, std::string(), nullptr, mode.standardFaults);
+        Tarvo::Remoting::ORB& orb = Tarvo::Remoting::ORB::instance();
+        const std::string uri = orb.registerObject(new Texts, new TextsSkeleton, "soap:" + std::to_string(server.port()));
+        TextsProxy proxy(uri, mode.soapMode);
+        for (const auto& c: expected)
+        {
+            SCOPED_TRACE(std::string(mode.name) + " " + c.first);
+            EXPECT_EQ(c.second, proxy.text(c.first));
+        }
+        orb.unregisterObject(uri);
+    }
+    Tarvo::Net::HTTPSessionInstantiator::unregisterInstantiator();
 }
 
 // Handlers on one worker share its spare serializer and deserializer:

@@ -29,6 +29,11 @@ namespace Wrenlet {
 /// the document in memory: the envelope head until the header parameters are
 /// through, and afterwards an element that still waits for attribute values.
 ///
+/// Text values may hold what XML cannot: C0 controls other than tab, line
+/// feed and carriage return, U+FFFE, U+FFFF, bytes that are not UTF-8 (a lone
+/// surrogate included). Each such character or byte is written as U+FFFD, as
+/// in faults, so that a message is always complete once it has begun.
+///
 /// Streams are not owned. One message at a time: reset() before every message.
 class Serializer: public Tarvo::Remoting::Serializer
 {
@@ -122,6 +127,7 @@ private:
     void serializeMethodStart(const std::string& name);
     void serializeMethodEnd(const std::string& name);
     void serializeData(const std::string& name, const std::string& text);
+    void serializeText(const std::string& name, const std::string& value);
     void createSoapEnvelope();
     const std::string& elementNamespace() const;
 
