@@ -28,6 +28,7 @@ const std::string Serializer::FAULT("Fault");
 const std::string Serializer::ENCODINGSTYLE("encodingStyle");
 const std::string Serializer::FAULTCODE("faultcode");
 const std::string Serializer::FAULTCODESERVER("soap:Server");
+const std::string Serializer::FAULTCODECLIENT("soap:Client");
 const std::string Serializer::FAULTSTRING("faultstring");
 const std::string Serializer::REPLY("Response");
 
@@ -150,6 +151,7 @@ void Serializer::initialState()
     _pStartComplex = &Serializer::handleStartElementComplexImpl;
     _pEndComplex = &Serializer::handleEndElementComplexImpl;
     _rootWritten = false;
+    _faultWritten = false;
     _pOstr = nullptr;
 }
 
@@ -617,7 +619,8 @@ void Serializer::serializeError(std::ostream& ostr, const std::string&, Tarvo::E
             writer.startElement(SOAPNAMESPACE, SOAPBODY, EMPTYSTRING, EMPTYATTRIBUTES);
         writer.startElement(SOAPNAMESPACE, FAULT, EMPTYSTRING, EMPTYATTRIBUTES);
         writer.startElement(EMPTYSTRING, EMPTYSTRING, FAULTCODE, EMPTYATTRIBUTES);
-        writeText(writer, FAULTCODESERVER);
+        // The default form always says Server, as its peers expect.
+        writeText(writer, _faultInBody && hasProperty(PROP_REQUEST_FAULT) ? FAULTCODECLIENT : FAULTCODESERVER);
         writer.endElement(EMPTYSTRING, EMPTYSTRING, FAULTCODE);
         writer.startElement(EMPTYSTRING, EMPTYSTRING, FAULTSTRING, EMPTYATTRIBUTES);
         writeText(writer, faultText(exc.displayText()));
@@ -642,6 +645,7 @@ void Serializer::serializeError(std::ostream& ostr, const std::string&, Tarvo::E
     writer.endDocument();
     releaseWriter();
     _pOstr = nullptr;
+    _faultWritten = true;
 }
 
 } } } // namespace Tarvo::Remoting::Wrenlet

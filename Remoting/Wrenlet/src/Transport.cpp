@@ -197,7 +197,8 @@ std::istream& Transport::endExecute(const std::string&, const std::string&, cons
     tarvo_check_ptr(_pSession.get());
     Tarvo::Net::HTTPResponse response;
     std::istream& body = _pSession->receiveResponse(response);
-    // Our listener answers faults with 200, other SOAP stacks with 500: both
+    // Our listener answers faults with 200 by default, other SOAP stacks (and
+    // ours with standard faults) with 500: both
     // are documents for the deserializer. Anything else that is not 200 (a
     // proxy's error page, a server's own error text) would only give a parse
     // error about the wrong document, so it is reported by its status.

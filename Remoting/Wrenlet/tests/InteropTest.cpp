@@ -165,7 +165,10 @@ std::string zeepLines(bool standardFaults)
         "divide(-7, 2) = -3\n"
         "whoAmI = 'hello, t0k'\n";
     if (standardFaults)
-        lines += "divide(1, 0) fault: 'Invalid argument: Division by zero'\n";
+    {
+        lines += "divide(1, 0) fault: soap:Server 'Invalid argument: Division by zero'\n"
+                 "add(2) fault: soap:Client 'Missing parameter: b'\n";
+    }
     return lines;
 }
 

@@ -61,8 +61,8 @@ public:
     /// soapMode: SOAP envelopes, faults and the SOAPAction header (true) or
     /// plain documents (false); keepAlive: keep the HTTP connection between
     /// calls; the third flag is reserved and has no effect. faultInBody makes
-    /// the serializer write a fault inside Body, as SOAP 1.1 puts it (see
-    /// Serializer); only the server side writes faults.
+    /// the serializer write standard SOAP 1.1 faults (see Serializer); only
+    /// the server side writes faults.
     Transport(bool soapMode, bool keepAlive, bool reserved, bool faultInBody = false);
     ~Transport() override;
 
