@@ -16,8 +16,8 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <initializer_list>
 #include <utility>
-#include <vector>
 
 namespace Tarvo {
 namespace Remoting {
@@ -86,10 +86,8 @@ protected:
     /// Makes signature.name call method on objects of type Object (a
     /// subclass of RemoteObject). signature names every parameter.
     /// Parameters are taken by value or const reference: nothing travels
-    /// back through a parameter. A header parameter must be of a complex
-    /// type (neither a simple type nor a vector) and come before the others,
-    /// as transports carry headers in a block of their own ahead of the body;
-    /// any other table throws InvalidArgumentException.
+    /// back through a parameter. A signature that does not fit the method
+    /// (MethodSignature::check()) throws InvalidArgumentException.
     template <class Object, class R, class... Args>
     void addMethod(const MethodSignature& signature, R (Object::*method)(Args...));
 
@@ -112,11 +110,7 @@ private:
     class MemberMethodEntry;
 
     /// complex holds, for each parameter in order, whether it is of a complex type.
-    void add(std::unique_ptr<MethodEntry> pEntry, const MethodSignature& signature, const std::vector<bool>& complex);
-
-    template <class T>
-    using IsComplex = std::negation<std::disjunction<Impl::IsSimpleType<typename std::decay<T>::type>,
-                                                     Impl::IsVector<typename std::decay<T>::type>>>;
+    void add(std::unique_ptr<MethodEntry> pEntry, const MethodSignature& signature, std::initializer_list<bool> complex);
 
     std::map<std::string, std::unique_ptr<MethodEntry>> _methods;
 };
@@ -208,7 +202,7 @@ void Skeleton::addMethod(const MethodSignature& signature, R (Object::*method)(A
 {
     static_assert(std::is_base_of<RemoteObject, Object>::value, "a remote method belongs to a RemoteObject");
     using Entry = MemberMethodEntry<Object, R (Object::*)(Args...), R, Args...>;
-    add(std::unique_ptr<MethodEntry>(new Entry(signature, method)), signature, {IsComplex<Args>::value...});
+    add(std::unique_ptr<MethodEntry>(new Entry(signature, method)), signature, {Impl::IsComplexType<Args>::value...});
 }
 
 
@@ -217,7 +211,7 @@ void Skeleton::addMethod(const MethodSignature& signature, R (Object::*method)(A
 {
     static_assert(std::is_base_of<RemoteObject, Object>::value, "a remote method belongs to a RemoteObject");
     using Entry = MemberMethodEntry<Object, R (Object::*)(Args...) const, R, Args...>;
-    add(std::unique_ptr<MethodEntry>(new Entry(signature, method)), signature, {IsComplex<Args>::value...});
+    add(std::unique_ptr<MethodEntry>(new Entry(signature, method)), signature, {Impl::IsComplexType<Args>::value...});
 }
 
 } } // namespace Tarvo::Remoting

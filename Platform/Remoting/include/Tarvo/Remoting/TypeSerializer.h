@@ -68,6 +68,11 @@ struct IsVector<std::vector<T, Alloc>>: std::true_type
 {
 };
 
+/// A structure of its own, written with serializeComplexTypeStart/End.
+template <class T>
+using IsComplexType = std::negation<std::disjunction<IsSimpleType<typename std::decay<T>::type>,
+                                                     IsVector<typename std::decay<T>::type>>>;
+
 } // namespace Impl
 
 /// The simple types: passed straight to the serializer and deserializer.
