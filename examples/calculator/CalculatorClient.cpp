@@ -112,10 +112,10 @@ int main(int argc, char** argv)
     app.add_option("URL", url, "for example http://127.0.0.1:8080/soap/Calculator/calc")->required();
     app.add_flag("--plain", plain, "plain documents, for a server started with --plain");
     double timeout = 60;
-    app.add_option("--timeout", timeout, "seconds allowed for connecting and for each read and write")
+    app.add_option("--timeout", timeout,
+                   "seconds allowed for connecting and for each read and write (default 60, as the transport's)")
         ->type_name("SECONDS")
-        ->check(CLI::Range(0.001, 1e6))  // a bound keeps the milliseconds and the session's deadlines in range
-        ->capture_default_str();
+        ->check(CLI::Range(0.001, 1e6));  // a bound keeps the milliseconds and the session's deadlines in range
     try
     {
         app.parse(argc, argv);
