@@ -223,7 +223,11 @@ const std::map<std::string, std::string> Texts::CASES{
 class TextsSkeleton: public Tarvo::Remoting::Skeleton
 {
 public:
-    TextsSkeleton() { addMethod({"text", {"which"}}, &Texts::text); }
+    TextsSkeleton()
+    {
+        addMethod({"text", {"which"}}, &Texts::text);
+        addMethod({"badName", {"which"}, {}, "no name"}, &Texts::text);  // a result XML cannot name
+    }
 };
 
 class TextsProxy: public Tarvo::Remoting::Proxy
@@ -269,6 +273,27 @@ TEST(RpcRequestHandlerTest, ResultsXmlCannotHoldArriveWithReplacements)
         orb.unregisterObject(uri);
     }
     Tarvo::Net::HTTPSessionInstantiator::unregisterInstantiator();
+}
+
+// With standard faults the reply is complete before it goes out, so even a
+// result that cannot be written at all becomes a fault of the server.
+TEST(RpcRequestHandlerTest, StandardFaultsTurnAnUnwritableResultIntoAFault)
+{
+    CalculatorServer server(true, std::string(), nullptr, true);
+    Tarvo::Remoting::ORB& orb = Tarvo::Remoting::ORB::instance();
+    const std::string uri = orb.registerObject(new Texts, new TextsSkeleton, "soap:" + std::to_string(server.port()));
+    const std::string request = envelope("<soap:Body><badName><which>valid</which></badName></soap:Body>");
+    for (const std::string& version: {HTTPMessage::HTTP_1_1, HTTPMessage::HTTP_1_0})
+    {
+        SCOPED_TRACE(version);
+        Reply reply = exchange(server.port(), HTTPRequest::HTTP_POST, "/soap/Texts/texts", request, version);
+        EXPECT_EQ(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, reply.header.getStatus());
+        EXPECT_EQ(envelope("<soap:Body><soap:Fault><faultcode>soap:Server</faultcode>"
+                           "<faultstring>XML Exception: Invalid name of element: no name</faultstring>"
+                           "</soap:Fault></soap:Body>"),
+                  reply.body);
+    }
+    orb.unregisterObject(uri);
 }
 
 // Handlers on one worker share its spare serializer and deserializer:
