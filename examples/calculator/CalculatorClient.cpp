@@ -1,5 +1,6 @@
 // calculator-client URL: calls every operation of the calculator service
 // through our SOAP transport, prints each call and its result, and checks it.
+// Each connect, read and write may take --timeout seconds (60 by default).
 // Exit status: 0 when every result is right, 1 otherwise (a wrong result, a
 // failed call), 2 on a usage error.
 
@@ -11,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -109,6 +111,11 @@ int main(int argc, char** argv)
     bool plain = false;
     app.add_option("URL", url, "for example http://127.0.0.1:8080/soap/Calculator/calc")->required();
     app.add_flag("--plain", plain, "plain documents, for a server started with --plain");
+    double timeout = 60;
+    app.add_option("--timeout", timeout,
+                   "seconds allowed for connecting and for each read and write (default 60, as the transport's)")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(0.001, 1e6));  // a bound keeps the milliseconds and the session's deadlines in range
     try
     {
         app.parse(argc, argv);
@@ -122,7 +129,8 @@ int main(int argc, char** argv)
     try
     {
         Calculator::registerNameSpace();
-        Tarvo::Remoting::Wrenlet::TransportFactory::registerFactory(!plain, true);
+        Tarvo::Remoting::Wrenlet::TransportFactory::registerFactory(
+            !plain, true, std::chrono::milliseconds(static_cast<long long>(timeout * 1000 + 0.5)));
         CalculatorProxy calc(url, "soap");
         Report report;
 

@@ -137,7 +137,8 @@ int main(int argc, char** argv)
     app.add_option("--port", port, "TCP port; 0 picks a free one")->capture_default_str();
     app.add_option("--host", host, "address to listen on")->capture_default_str();
     auto* pPlain = app.add_flag("--plain", plain, "plain documents instead of SOAP envelopes");
-    app.add_flag("--standard-faults", standardFaults, "faults inside soap:Body, as other SOAP stacks expect")
+    app.add_flag("--standard-faults", standardFaults,
+                 "SOAP 1.1 faults as other stacks expect: in soap:Body, status 500, code Client or Server")
         ->excludes(pPlain);
     app.add_option("--wsdl-dir", wsdlDir,
                    "serve the WSDL files of this directory as they are (default: the built-in WSDL, "

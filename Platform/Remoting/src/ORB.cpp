@@ -212,6 +212,7 @@ bool ORB::invoke(const std::string& uri, std::istream& requestBody, std::ostream
     Serializer& serializer = transport.getSerializer();
     std::string name;
     std::unique_ptr<Skeleton::Call> pCall;
+    bool requestRead = false;
     try
     {
         deserializer.reset();
@@ -222,19 +223,20 @@ bool ORB::invoke(const std::string& uri, std::istream& requestBody, std::ostream
         deserializer.deserializeRequestStart(name);
         pCall->deserializeParameters(deserializer);
         deserializer.deserializeRequestEnd(name);
+        requestRead = true;
         pCall->execute(*pObject);
     }
     catch (Tarvo::Exception& exc)
     {
         // An unreadable request or a failing call becomes the error document,
         // which the caller's deserializer turns into an exception.
-        serializer.serializeError(replyBody, name, exc);
+        writeError(serializer, replyBody, name, exc, !requestRead);
         return true;
     }
     catch (std::exception& exc)
     {
         RemotingException wrapped(exc.what());
-        serializer.serializeError(replyBody, name, wrapped);
+        writeError(serializer, replyBody, name, wrapped, !requestRead);
         return true;
     }
 
@@ -248,6 +250,15 @@ bool ORB::invoke(const std::string& uri, std::istream& requestBody, std::ostream
     pCall->serializeResult(serializer);
     serializer.serializeReplyEnd(replyName);
     return true;
+}
+
+void ORB::writeError(Serializer& serializer, std::ostream& replyBody, const std::string& name,
+                     Tarvo::Exception& exc, bool requestFault)
+{
+    serializer.reset();
+    if (requestFault)
+        serializer.setProperty(Serializer::PROP_REQUEST_FAULT, "true");
+    serializer.serializeError(replyBody, name, exc);
 }
 
 } } // namespace Tarvo::Remoting

@@ -23,12 +23,11 @@ Proxy::Proxy(const std::string& uri, std::unique_ptr<Transport> pTransport, cons
 
 Proxy::~Proxy() = default;
 
-Serializer& Proxy::beginRequest(const MethodSignature& signature, std::size_t argumentCount, bool oneWay)
+Serializer& Proxy::beginRequest(const MethodSignature& signature, std::initializer_list<bool> complex, bool oneWay)
 {
     // A stub whose names do not match its arguments would write a message
     // the other end cannot read; refuse it before anything is sent.
-    if (signature.parameters.size() != argumentCount)
-        throw Tarvo::InvalidArgumentException("Parameter names do not match the method", signature.name);
+    signature.check(complex);
 
     _ptrTransport->connect(_uri);
     std::ostream& requestBody = oneWay

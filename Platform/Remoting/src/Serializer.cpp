@@ -5,6 +5,7 @@ namespace Remoting {
 
 const std::string Serializer::PROP_HEADER("Tarvo.Remoting.Header");
 const std::string Serializer::PROP_NAMESPACE("Tarvo.Remoting.Namespace");
+const std::string Serializer::PROP_REQUEST_FAULT("Tarvo.Remoting.RequestFault");
 
 Serializer::Serializer() = default;
 

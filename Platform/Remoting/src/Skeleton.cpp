@@ -34,21 +34,11 @@ bool Skeleton::hasMethod(const std::string& name) const
     return _methods.find(name) != _methods.end();
 }
 
-void Skeleton::add(std::unique_ptr<MethodEntry> pEntry, const MethodSignature& signature, std::size_t parameterCount)
+void Skeleton::add(std::unique_ptr<MethodEntry> pEntry, const MethodSignature& signature,
+                   std::initializer_list<bool> complex)
 {
     // Mistakes in a skeleton's table show at its construction, not at the first call.
-    if (signature.name.empty())
-        throw Tarvo::InvalidArgumentException("A remote method needs a name");
-    if (signature.parameters.size() != parameterCount)
-        throw Tarvo::InvalidArgumentException("Parameter names do not match the method", signature.name);
-    for (const std::string& header: signature.headers)
-    {
-        bool known = false;
-        for (const std::string& parameter: signature.parameters)
-            known = known || parameter == header;
-        if (!known)
-            throw Tarvo::InvalidArgumentException("Header is not a parameter of " + signature.name, header);
-    }
+    signature.check(complex);
     if (!_methods.emplace(signature.name, std::move(pEntry)).second)
         throw Tarvo::InvalidArgumentException("Method defined twice", signature.name);
 }

@@ -59,6 +59,7 @@ protected:
         std::istringstream requestBody(request);
         std::ostringstream replyBody;
         EXPECT_EQ(expectFound, ORB::instance().invoke(uri, requestBody, replyBody, server));
+        _lastLog = server.log();
         return replyBody.str();
     }
 
@@ -68,6 +69,7 @@ protected:
     }
 
     Tarvo::AutoPtr<InMemoryListener> _ptrListener;
+    CallLog _lastLog;  // of the server side of the last send()
     std::string _listenerId;
     std::string _uri;
 };
@@ -199,7 +201,8 @@ TEST_F(ORBTest, ExceptionOfTheObjectBecomesTheErrorDocument)
         "deser.deserialize(a)",
         "deser.deserialize(b)",
         "deser.deserializeRequestEnd(divide)",
-        "ser.serializeError(divide,Invalid argument: Division by zero)",
+        "ser.resetImpl",
+        "ser.serializeError(divide,Invalid argument: Division by zero)",  // not marked: the object's own error
     };
     EXPECT_EQ(server, transport.serverLog());
     EXPECT_EQ("error =divide =Invalid\\sargument =Division\\sby\\szero\n", transport.lastReply());
@@ -229,6 +232,11 @@ TEST_F(ORBTest, UnreadableRequestBecomesTheErrorDocument)
     {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.reply, send("/memory/Calculator/calc", c.request));
+        // The serializer is told that the request was at fault, not the object.
+        ASSERT_FALSE(_lastLog.empty());
+        const std::string& last = _lastLog.back();
+        EXPECT_EQ(0u, last.find("ser.serializeError(")) << last;
+        EXPECT_EQ(",request)", last.substr(last.size() - 9)) << last;
     }
 }
 

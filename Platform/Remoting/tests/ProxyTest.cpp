@@ -72,6 +72,7 @@ public:
     void clear() { invoke<void>(CLEAR); }
     int count() { return invoke<int>(COUNT); }            // the server answers a string
     void misnamed(int a, int b) { invoke<void>(CLEAR, a, b); }  // two arguments, no names
+    void simpleHeader(const std::string& text) { invoke<void>({"log", {"text"}, {"text"}}, text); }
 
     InMemoryTransport& memory() { return static_cast<InMemoryTransport&>(transport()); }
 };
@@ -138,6 +139,10 @@ TEST_F(ProxyTest, NamesThatDoNotMatchTheArgumentsAreRefusedBeforeSending)
     expectThrowWithMessage<Tarvo::InvalidArgumentException>([&] { journal.misnamed(1, 2); },
                                                              "Parameter names do not match the method: clear");
     EXPECT_EQ(CallLog{"disconnect"}, journal.memory().log());
+    // A header that cannot travel, as a skeleton refuses it (SkeletonTest).
+    expectThrowWithMessage<Tarvo::InvalidArgumentException>([&] { journal.simpleHeader("x"); },
+                                                             "Header must be of a complex type in log: text");
+    EXPECT_EQ((CallLog{"disconnect", "disconnect"}), journal.memory().log());
 }
 
 TEST_F(ProxyTest, FailedExchangeDropsTheConnectionAndTheNextCallStartsAfresh)

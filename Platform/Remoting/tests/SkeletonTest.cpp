@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 using namespace Tarvo::Remoting;
 using namespace Tarvo::Remoting::Test;
@@ -23,6 +24,16 @@ public:
     {
         addMethod(signature, method);
     }
+};
+
+/// Methods whose header parameters the skeleton must refuse.
+class Mixer: public RemoteObject
+{
+public:
+    Mixer(): RemoteObject("Mixer", "mix") {}
+    int pointLast(int a, const Point& p) { return a + p.x; }
+    int twoPoints(const Point& p, const Point& q) { return p.x + q.x; }
+    int ints(const std::vector<int>& values, const Point& p) { return static_cast<int>(values.size()) + p.x; }
 };
 
 } // namespace
@@ -51,6 +62,41 @@ TEST(SkeletonTest, TableMistakesAreRefusedAtConstruction)
             s.define(CalculatorMethods::add(), &Calculator::add);
             s.define(CalculatorMethods::add(), &Calculator::divide); })); },
         "Method defined twice: add");
+}
+
+// A simple header, or a header after a body parameter, cannot be carried: it
+// would reach the object as another parameter or not at all. Such a method is
+// refused when the skeleton is built, rather than misrouting calls later.
+TEST(SkeletonTest, HeadersThatCannotTravelAreRefused)
+{
+    struct Case { const char* name; std::function<void(TableSkeleton&)> fill; const char* message; };
+    const Case cases[] = {
+        {"SimpleHeader", [](TableSkeleton& s) { s.define({"add", {"a", "b"}, {"b"}}, &Calculator::add); },
+         "Header must be of a complex type in add: b"},
+        {"StringHeader",
+         [](TableSkeleton& s) { s.define({"whoAmI", {"auth", "greeting"}, {"greeting"}}, &Calculator::whoAmI); },
+         "Header must be of a complex type in whoAmI: greeting"},
+        {"VectorHeader", [](TableSkeleton& s) { s.define({"ints", {"values", "p"}, {"values", "p"}}, &Mixer::ints); },
+         "Header must be of a complex type in ints: values"},
+        {"HeaderAfterBody", [](TableSkeleton& s) { s.define({"pointLast", {"a", "p"}, {"p"}}, &Mixer::pointLast); },
+         "Header must come before the other parameters of pointLast: p"},
+        {"SecondHeaderAfterBody",
+         [](TableSkeleton& s) { s.define({"twoPoints", {"p", "q"}, {"q"}}, &Mixer::twoPoints); },
+         "Header must come before the other parameters of twoPoints: q"},
+    };
+    for (const Case& c: cases)
+    {
+        SCOPED_TRACE(c.name);
+        expectThrowWithMessage<Tarvo::InvalidArgumentException>(
+            [&] { Skeleton::Ptr p(new TableSkeleton(c.fill)); }, c.message);
+    }
+    // Leading complex headers, one or several, are what travels.
+    Skeleton::Ptr ok(new TableSkeleton([](TableSkeleton& s) {
+        s.define({"twoPoints", {"p", "q"}, {"p", "q"}}, &Mixer::twoPoints);
+        s.define({"whoAmI", {"auth", "greeting"}, {"auth"}}, &Calculator::whoAmI);
+    }));
+    EXPECT_TRUE(ok->hasMethod("twoPoints"));
+    EXPECT_TRUE(ok->hasMethod("whoAmI"));
 }
 
 TEST(SkeletonTest, CallReadsCallsAndWritesOneMethod)

@@ -161,7 +161,9 @@ void TextSerializer::serializeComplexTypeEnd(const std::string& name)
 
 void TextSerializer::serializeError(std::ostream& ostr, const std::string& name, Tarvo::Exception& exc)
 {
-    _log.push_back("ser.serializeError(" + name + "," + exc.displayText() + ")");
+    // A request that could not be read or called is marked as such.
+    _log.push_back("ser.serializeError(" + name + "," + exc.displayText() +
+                   (hasProperty(PROP_REQUEST_FAULT) ? ",request)" : ")"));
     _pOstr = &ostr;
     record("error " + field(name) + " " + field(exc.name()) + " " + field(exc.message()));
 }

@@ -1,6 +1,8 @@
 #include "Tarvo/Remoting/Wrenlet/RpcRequestHandler.h"
 
+#include "Tarvo/Exception.h"
 #include "Tarvo/Net/HTTPMessage.h"
+#include "Tarvo/Net/HTTPResponse.h"
 #include "Tarvo/Net/HTTPServerParams.h"
 #include "Tarvo/Net/HTTPServerRequest.h"
 #include "Tarvo/Net/HTTPServerResponse.h"
@@ -206,7 +208,7 @@ void RpcRequestHandler::handleRequest(Tarvo::Net::HTTPServerRequest& request, Ta
     requestBody.rdbuf(&bodyBuf);
 
     response.setContentType(Transport::CONTENT_TYPE);
-    if (request.getVersion() != Tarvo::Net::HTTPMessage::HTTP_1_0)
+    if (request.getVersion() != Tarvo::Net::HTTPMessage::HTTP_1_0 && !_faultInBody)
     {
         response.setChunkedTransferEncoding(true);
         std::ostream& responseBody = response.send();
@@ -222,9 +224,31 @@ void RpcRequestHandler::handleRequest(Tarvo::Net::HTTPServerRequest& request, Ta
     }
     else
     {
+        // The whole reply is known before its header: HTTP/1.0 needs its
+        // length, standard faults their status.
         std::ostringstream reply;
-        if (!orb.invoke(uri, requestBody, reply, *_ptrTransport))
-            writeUnknownObject(reply, uri);
+        bool fault = false;
+        try
+        {
+            if (orb.invoke(uri, requestBody, reply, *_ptrTransport))
+                fault = _ptrTransport->getSerializer().faultWritten();
+            else
+            {
+                writeUnknownObject(reply, uri);
+                fault = true;
+            }
+        }
+        catch (Tarvo::Exception& exc)
+        {
+            // Writing the result failed (a type's own serializer threw):
+            // nothing has gone out, so the caller still gets a fault.
+            reply.str(std::string());
+            _ptrTransport->getSerializer().reset();
+            _ptrTransport->getSerializer().serializeError(reply, "", exc);
+            fault = true;
+        }
+        if (fault && _faultInBody)
+            response.setStatusAndReason(Tarvo::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR);
         const std::string text = reply.str();
         response.setContentLength(static_cast<std::streamsize>(text.size()));
         std::ostream& replyBody = response.send();
@@ -237,7 +261,10 @@ void RpcRequestHandler::handleRequest(Tarvo::Net::HTTPServerRequest& request, Ta
 void RpcRequestHandler::writeUnknownObject(std::ostream& ostr, const std::string& uri)
 {
     Tarvo::Remoting::UnknownObjectException exc("Object not found", uri, 0);
-    _ptrTransport->getSerializer().serializeError(ostr, "", exc);
+    Serializer& serializer = _ptrTransport->getSerializer();
+    serializer.reset();
+    serializer.setProperty(Serializer::PROP_REQUEST_FAULT, "true");  // the caller named no object of ours
+    serializer.serializeError(ostr, "", exc);
 }
 
 } } } // namespace Tarvo::Remoting::Wrenlet

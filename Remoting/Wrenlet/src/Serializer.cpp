@@ -28,6 +28,7 @@ const std::string Serializer::FAULT("Fault");
 const std::string Serializer::ENCODINGSTYLE("encodingStyle");
 const std::string Serializer::FAULTCODE("faultcode");
 const std::string Serializer::FAULTCODESERVER("soap:Server");
+const std::string Serializer::FAULTCODECLIENT("soap:Client");
 const std::string Serializer::FAULTSTRING("faultstring");
 const std::string Serializer::REPLY("Response");
 
@@ -70,6 +71,20 @@ std::string faultText(const std::string& text)
         p += n > 0 ? n : 1;
     }
     return result;
+}
+
+// Whether text is ASCII that XML holds as it is; anything else is checked
+// and, where XML cannot hold it, replaced by faultText(). The writer would
+// refuse such text in the middle of a message, after its start has gone out.
+bool plainText(const std::string& text)
+{
+    for (char byte : text)
+    {
+        const unsigned char c = static_cast<unsigned char>(byte);
+        if (c >= 0x80 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r'))
+            return false;
+    }
+    return true;
 }
 
 // The number formatter writes "inf" and "nan", which no reader of XML Schema
@@ -136,6 +151,7 @@ void Serializer::initialState()
     _pStartComplex = &Serializer::handleStartElementComplexImpl;
     _pEndComplex = &Serializer::handleEndElementComplexImpl;
     _rootWritten = false;
+    _faultWritten = false;
     _pOstr = nullptr;
 }
 
@@ -267,18 +283,26 @@ void Serializer::serialize(const std::string& name, double value)
 
 void Serializer::serialize(const std::string& name, char value)
 {
-    serializeData(name, std::string(1, value));
+    serializeText(name, std::string(1, value));
 }
 
 void Serializer::serialize(const std::string& name, const char* value)
 {
     tarvo_check_ptr(value);
-    serializeData(name, std::string(value));
+    serializeText(name, std::string(value));
 }
 
 void Serializer::serialize(const std::string& name, const std::string& value)
 {
-    serializeData(name, value);
+    serializeText(name, value);
+}
+
+void Serializer::serializeText(const std::string& name, const std::string& value)
+{
+    if (plainText(value))
+        serializeData(name, value);
+    else
+        serializeData(name, faultText(value));
 }
 
 void Serializer::serialize(const std::string& name, const std::vector<char>& value)
@@ -595,7 +619,8 @@ void Serializer::serializeError(std::ostream& ostr, const std::string&, Tarvo::E
             writer.startElement(SOAPNAMESPACE, SOAPBODY, EMPTYSTRING, EMPTYATTRIBUTES);
         writer.startElement(SOAPNAMESPACE, FAULT, EMPTYSTRING, EMPTYATTRIBUTES);
         writer.startElement(EMPTYSTRING, EMPTYSTRING, FAULTCODE, EMPTYATTRIBUTES);
-        writeText(writer, FAULTCODESERVER);
+        // The default form always says Server, as its peers expect.
+        writeText(writer, _faultInBody && hasProperty(PROP_REQUEST_FAULT) ? FAULTCODECLIENT : FAULTCODESERVER);
         writer.endElement(EMPTYSTRING, EMPTYSTRING, FAULTCODE);
         writer.startElement(EMPTYSTRING, EMPTYSTRING, FAULTSTRING, EMPTYATTRIBUTES);
         writeText(writer, faultText(exc.displayText()));
@@ -620,6 +645,7 @@ void Serializer::serializeError(std::ostream& ostr, const std::string&, Tarvo::E
     writer.endDocument();
     releaseWriter();
     _pOstr = nullptr;
+    _faultWritten = true;
 }
 
 } } } // namespace Tarvo::Remoting::Wrenlet

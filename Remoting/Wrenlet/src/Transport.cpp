@@ -92,7 +92,8 @@ Transport::Transport(bool soapMode, bool keepAlive, bool reserved, bool faultInB
     _deserializer(soapMode),
     _soapMode(soapMode),
     _keepAlive(keepAlive),
-    _reservedFlag(reserved)
+    _reservedFlag(reserved),
+    _timeout(Tarvo::Net::HTTPClientSession::DEFAULT_TIMEOUT)
 {
 }
 
@@ -116,6 +117,7 @@ void Transport::connect(const std::string& endPoint)
     std::shared_ptr<Tarvo::Net::HTTPClientSession> pSession(
         Tarvo::Net::HTTPSessionFactory::defaultFactory().createClientSession(uri));
     pSession->setKeepAlive(_keepAlive);
+    pSession->setTimeout(_timeout);
     _target = uri.getPathEtc();
     if (_target.empty())
         _target = "/";
@@ -130,6 +132,13 @@ void Transport::disconnect()
     _pSession.reset();
     _endPoint.clear();
     _target.clear();
+}
+
+void Transport::setTimeout(std::chrono::milliseconds timeout)
+{
+    _timeout = timeout;
+    if (_pSession)
+        _pSession->setTimeout(timeout);
 }
 
 bool Transport::connected() const
@@ -188,7 +197,8 @@ std::istream& Transport::endExecute(const std::string&, const std::string&, cons
     tarvo_check_ptr(_pSession.get());
     Tarvo::Net::HTTPResponse response;
     std::istream& body = _pSession->receiveResponse(response);
-    // Our listener answers faults with 200, other SOAP stacks with 500: both
+    // Our listener answers faults with 200 by default, other SOAP stacks (and
+    // ours with standard faults) with 500: both
     // are documents for the deserializer. Anything else that is not 200 (a
     // proxy's error page, a server's own error text) would only give a parse
     // error about the wrong document, so it is reported by its status.

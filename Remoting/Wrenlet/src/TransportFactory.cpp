@@ -1,5 +1,6 @@
 #include "Tarvo/Remoting/Wrenlet/TransportFactory.h"
 
+#include "Tarvo/Net/HTTPClientSession.h"
 #include "Tarvo/Net/HTTPSessionInstantiator.h"
 #include "Tarvo/Remoting/TransportManager.h"
 #include "Tarvo/Remoting/Wrenlet/Transport.h"
@@ -12,7 +13,8 @@ TransportFactory::TransportFactory(bool soapMode, bool keepAlive, bool reserved,
     _soapMode(soapMode),
     _keepAlive(keepAlive),
     _reservedFlag(reserved),
-    _faultInBody(faultInBody)
+    _faultInBody(faultInBody),
+    _timeout(Tarvo::Net::HTTPClientSession::DEFAULT_TIMEOUT)
 {
 }
 
@@ -20,14 +22,27 @@ TransportFactory::~TransportFactory() = default;
 
 Tarvo::Remoting::Transport* TransportFactory::create()
 {
-    return new Transport(_soapMode, _keepAlive, _reservedFlag, _faultInBody);
+    Transport* pTransport = new Transport(_soapMode, _keepAlive, _reservedFlag, _faultInBody);
+    pTransport->setTimeout(_timeout);
+    return pTransport;
+}
+
+void TransportFactory::setTimeout(std::chrono::milliseconds timeout)
+{
+    _timeout = timeout;
 }
 
 void TransportFactory::registerFactory(bool soapMode, bool keepAlive)
 {
+    registerFactory(soapMode, keepAlive, Tarvo::Net::HTTPClientSession::DEFAULT_TIMEOUT);
+}
+
+void TransportFactory::registerFactory(bool soapMode, bool keepAlive, std::chrono::milliseconds timeout)
+{
     Tarvo::Net::HTTPSessionInstantiator::registerInstantiator();
-    Tarvo::Remoting::TransportManager::instance().registerFactory(Transport::ID,
-                                                                  new TransportFactory(soapMode, keepAlive, false));
+    TransportFactory* pFactory = new TransportFactory(soapMode, keepAlive, false);
+    pFactory->setTimeout(timeout);
+    Tarvo::Remoting::TransportManager::instance().registerFactory(Transport::ID, pFactory);
 }
 
 void TransportFactory::unregisterFactory()

@@ -1,7 +1,8 @@
 // Independent SOAP stacks against ours on 127.0.0.1: python3-zeep calls our
-// listener from the calculator's WSDL, and our client calls a standard SOAP
-// 1.1 server written with Python's standard library (interop/soap_server.py).
-// The tests skip when Debian's /usr/bin/python3 (or its zeep) is missing.
+// listener from the calculator's WSDL, a gSOAP client (interop/gsoap) calls
+// it too, and our client calls a standard SOAP 1.1 server written with
+// Python's standard library (interop/soap_server.py). The tests skip when
+// Debian's /usr/bin/python3 (or its zeep), or gSOAP at build time, is missing.
 
 #include "../../../Platform/Remoting/tests/CalculatorService.h"
 
@@ -165,7 +166,10 @@ std::string zeepLines(bool standardFaults)
         "divide(-7, 2) = -3\n"
         "whoAmI = 'hello, t0k'\n";
     if (standardFaults)
-        lines += "divide(1, 0) fault: 'Invalid argument: Division by zero'\n";
+    {
+        lines += "divide(1, 0) fault: soap:Server 'Invalid argument: Division by zero'\n"
+                 "add(2) fault: soap:Client 'Missing parameter: b'\n";
+    }
     return lines;
 }
 
@@ -242,6 +246,37 @@ TEST(ZeepRequestTest, DefaultPlacementPutsTheFaultInEnvelope)
                                                        "<faultstring>Invalid argument: Division by zero</faultstring>"
                                                        "</soap:Fault>"),
               reply.body);
+}
+
+#ifdef TARVO_GSOAP_CLIENT
+const char* const GSOAP_CLIENT = TARVO_GSOAP_CLIENT;
+#else
+const char* const GSOAP_CLIENT = nullptr;
+#endif
+
+// gSOAP, a client from generated code, sees standard faults as faults with
+// their codes; the default form (in Envelope, status 200) it cannot read.
+TEST(GSoapClientTest, SeesStandardFaultsAsFaults)
+{
+    if (!GSOAP_CLIENT)
+        GTEST_SKIP() << "built without gSOAP (Debian gsoap, libgsoap-dev)";
+    const struct { bool standardFaults; const char* lines; } cases[] = {
+        {true, "add(2, 3) = 5\n"
+               "divide(1, 0) fault: SOAP-ENV:Server 'Invalid argument: Division by zero'\n"
+               "multiply(2, 3) fault: SOAP-ENV:Client 'Remoting exception: Unknown method: multiply'\n"},
+        {false, "add(2, 3) = 5\n"
+                "divide(1, 0): not a fault, gSOAP error 3\n"
+                "multiply(2, 3): not a fault, gSOAP error 3\n"},
+    };
+    for (const auto& c: cases)
+    {
+        SCOPED_TRACE(c.standardFaults);
+        CalculatorServer server(true, std::string(), nullptr, c.standardFaults);
+        Child client({GSOAP_CLIENT, server.url()});
+        std::string output;
+        EXPECT_EQ(0, client.finish(output)) << output;
+        EXPECT_EQ(c.lines, output);
+    }
 }
 
 class StandardServerTest: public testing::Test

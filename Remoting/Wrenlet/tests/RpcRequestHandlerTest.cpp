@@ -8,11 +8,13 @@
 
 #include "Tarvo/Net/HTTPClientSession.h"
 #include "Tarvo/Net/HTTPRequest.h"
+#include "Tarvo/Net/HTTPSessionInstantiator.h"
 #include "Tarvo/Net/HTTPServerParams.h"
 #include "Tarvo/Net/ServerSocket.h"
 #include "Tarvo/Net/SocketAddress.h"
 #include "Tarvo/Remoting/MethodSignature.h"
 #include "Tarvo/Remoting/ORB.h"
+#include "Tarvo/Remoting/Proxy.h"
 #include "Tarvo/Remoting/RemoteObject.h"
 #include "Tarvo/Remoting/RemotingException.h"
 #include "Tarvo/Remoting/Skeleton.h"
@@ -21,6 +23,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -127,16 +131,169 @@ TEST(RpcRequestHandlerTest, UnknownObjectIsAFaultWithStatus200)
     }
 }
 
-TEST(RpcRequestHandlerTest, FaultPlacementFollowsTheListener)
+// With standard faults a fault has status 500 and says whose fault it is:
+// soap:Client for a request the server cannot read or call, soap:Server for
+// an exception of the object. Both framings carry the whole reply with a length.
+TEST(RpcRequestHandlerTest, StandardFaultsHaveStatus500AndClientOrServer)
 {
     CalculatorServer server(true, std::string(), nullptr, true);
-    const std::string divide = envelope("<soap:Body><ns1:divide " + NS +
-                                        "><ns1:a>1</ns1:a><ns1:b>0</ns1:b></ns1:divide></soap:Body>");
-    Reply reply = exchange(server.port(), HTTPRequest::HTTP_POST, "/soap/Calculator/calc", divide);
-    EXPECT_EQ(HTTPResponse::HTTP_OK, reply.header.getStatus());
+    const auto body = [](const std::string& call) { return envelope("<soap:Body>" + call + "</soap:Body>"); };
+    struct Case { const char* name; const char* target; std::string request; const char* code; std::string text; };
+    const Case cases[] = {
+        {"NotXml", "/soap/Calculator/calc", "this is not XML", "soap:Client", ""},
+        {"EmptyBody", "/soap/Calculator/calc", "", "soap:Client", ""},
+        {"UnknownMethod", "/soap/Calculator/calc", body("<ns1:multiply " + NS + "/>"), "soap:Client",
+         "Remoting exception: Unknown method: multiply"},
+        {"MissingParameter", "/soap/Calculator/calc", body("<ns1:add " + NS + "><ns1:a>1</ns1:a></ns1:add>"),
+         "soap:Client", "Missing parameter: b"},
+        {"WrongType", "/soap/Calculator/calc",
+         body("<ns1:add " + NS + "><ns1:a>one</ns1:a><ns1:b>2</ns1:b></ns1:add>"), "soap:Client", ""},
+        {"UnknownObject", "/soap/Calculator/nope", addRequest(1, 2), "soap:Client",
+         "Unknown object: Object not found: /soap/Calculator/nope"},
+        {"ObjectThrows", "/soap/Calculator/calc",
+         body("<ns1:divide " + NS + "><ns1:a>1</ns1:a><ns1:b>0</ns1:b></ns1:divide>"), "soap:Server",
+         "Invalid argument: Division by zero"},
+    };
+    for (const Case& c: cases)
+    {
+        for (const std::string& version: {HTTPMessage::HTTP_1_1, HTTPMessage::HTTP_1_0})
+        {
+            SCOPED_TRACE(std::string(c.name) + " " + version);
+            Reply reply = exchange(server.port(), HTTPRequest::HTTP_POST, c.target, c.request, version);
+            EXPECT_EQ(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, reply.header.getStatus());
+            EXPECT_EQ("text/xml; charset=utf-8", reply.header.getContentType());
+            EXPECT_FALSE(reply.header.getChunkedTransferEncoding());
+            EXPECT_EQ(static_cast<std::streamsize>(reply.body.size()), reply.header.getContentLength());
+            const std::string code = std::string("<soap:Body><soap:Fault><faultcode>") + c.code + "</faultcode>";
+            EXPECT_NE(std::string::npos, reply.body.find(code)) << reply.body;
+            const std::string text = faultText(true, reply.body, "addResponse");
+            EXPECT_NE("no fault", text);
+            if (!c.text.empty())
+            {
+                EXPECT_EQ(c.text, text);
+            }
+        }
+    }
+    // The whole document of the object's fault, and a call that succeeds: 200.
     EXPECT_EQ(envelope("<soap:Body><soap:Fault><faultcode>soap:Server</faultcode>"
                        "<faultstring>Invalid argument: Division by zero</faultstring></soap:Fault></soap:Body>"),
-              reply.body);
+              exchange(server.port(), HTTPRequest::HTTP_POST, "/soap/Calculator/calc", cases[6].request).body);
+    Reply ok = exchange(server.port(), HTTPRequest::HTTP_POST, "/soap/Calculator/calc", addRequest(2, 3));
+    EXPECT_EQ(HTTPResponse::HTTP_OK, ok.header.getStatus());
+    EXPECT_EQ(static_cast<std::streamsize>(addReply(5).size()), ok.header.getContentLength());
+    EXPECT_EQ(addReply(5), ok.body);
+}
+
+// By default the same failures keep status 200 and the code soap:Server,
+// as the peers of this transport expect.
+TEST(RpcRequestHandlerTest, DefaultFaultsKeepStatus200AndServer)
+{
+    CalculatorServer server(true);
+    for (const std::string& request: {std::string("this is not XML"), envelope("<soap:Body><ns1:divide " + NS +
+                                      "><ns1:a>1</ns1:a><ns1:b>0</ns1:b></ns1:divide></soap:Body>")})
+    {
+        Reply reply = exchange(server.port(), HTTPRequest::HTTP_POST, "/soap/Calculator/calc", request);
+        EXPECT_EQ(HTTPResponse::HTTP_OK, reply.header.getStatus());
+        EXPECT_TRUE(reply.header.getChunkedTransferEncoding());
+        const std::string start = envelope("<soap:Fault><faultcode>soap:Server</faultcode>");
+        EXPECT_EQ(start.substr(0, start.find("</soap:Envelope>")), reply.body.substr(0, start.find("</soap:Envelope>")));
+    }
+}
+
+/// A service whose results hold what XML cannot.
+class Texts: public Tarvo::Remoting::RemoteObject
+{
+public:
+    Texts(): RemoteObject("Texts", "texts") {}
+    std::string text(const std::string& which) const { return CASES.at(which); }
+
+    static const std::map<std::string, std::string> CASES;
+};
+
+const std::map<std::string, std::string> Texts::CASES{
+    {"control", "\x01"},
+    {"controls", std::string("a\x00" "b\x1B[31mc\x7F", 10)},
+    {"surrogate", "x\xED\xA0\x80y"},
+    {"truncated", "caf\xC3"},
+    {"latin1", "caf\xE9!"},
+    {"nonCharacter", "\xEF\xBF\xBE"},
+    {"valid", "caf\xC3\xA9 \xF0\x9F\x99\x82\t\n"},
+};
+
+class TextsSkeleton: public Tarvo::Remoting::Skeleton
+{
+public:
+    TextsSkeleton()
+    {
+        addMethod({"text", {"which"}}, &Texts::text);
+        addMethod({"badName", {"which"}, {}, "no name"}, &Texts::text);  // a result XML cannot name
+    }
+};
+
+class TextsProxy: public Tarvo::Remoting::Proxy
+{
+public:
+    TextsProxy(const std::string& uri, bool soapMode):
+        Proxy(uri, std::unique_ptr<Tarvo::Remoting::Transport>(
+                       new Tarvo::Remoting::Wrenlet::Transport(soapMode, true, false)), "Texts")
+    {
+    }
+
+    std::string text(const std::string& which) { return invoke<std::string>({"text", {"which"}}, which); }
+};
+
+// A result with characters XML cannot hold used to end the connection after
+// the 200 header had gone out, and the caller lost the reply. Now the reply
+// is complete, those characters replaced by U+FFFD, in every mode.
+TEST(RpcRequestHandlerTest, ResultsXmlCannotHoldArriveWithReplacements)
+{
+    const std::string R = "\xEF\xBF\xBD";
+    const std::map<std::string, std::string> expected{
+        {"control", R},
+        {"controls", "a" + R + "b" + R + "[31mc\x7F"},
+        {"surrogate", "x" + R + R + R + "y"},
+        {"truncated", "caf" + R},
+        {"latin1", "caf" + R + "!"},
+        {"nonCharacter", R},
+        {"valid", Texts::CASES.at("valid")},
+    };
+    Tarvo::Net::HTTPSessionInstantiator::registerInstantiator();
+    struct Mode { const char* name; bool soapMode; bool standardFaults; };
+    for (const Mode& mode: {Mode{"Soap", true, false}, Mode{"SoapStandardFaults", true, true}, Mode{"Plain", false, false}})
+    {
+        CalculatorServer server(mode.soapMode, std::string(), nullptr, mode.standardFaults);
+        Tarvo::Remoting::ORB& orb = Tarvo::Remoting::ORB::instance();
+        const std::string uri = orb.registerObject(new Texts, new TextsSkeleton, "soap:" + std::to_string(server.port()));
+        TextsProxy proxy(uri, mode.soapMode);
+        for (const auto& c: expected)
+        {
+            SCOPED_TRACE(std::string(mode.name) + " " + c.first);
+            EXPECT_EQ(c.second, proxy.text(c.first));
+        }
+        orb.unregisterObject(uri);
+    }
+    Tarvo::Net::HTTPSessionInstantiator::unregisterInstantiator();
+}
+
+// With standard faults the reply is complete before it goes out, so even a
+// result that cannot be written at all becomes a fault of the server.
+TEST(RpcRequestHandlerTest, StandardFaultsTurnAnUnwritableResultIntoAFault)
+{
+    CalculatorServer server(true, std::string(), nullptr, true);
+    Tarvo::Remoting::ORB& orb = Tarvo::Remoting::ORB::instance();
+    const std::string uri = orb.registerObject(new Texts, new TextsSkeleton, "soap:" + std::to_string(server.port()));
+    const std::string request = envelope("<soap:Body><badName><which>valid</which></badName></soap:Body>");
+    for (const std::string& version: {HTTPMessage::HTTP_1_1, HTTPMessage::HTTP_1_0})
+    {
+        SCOPED_TRACE(version);
+        Reply reply = exchange(server.port(), HTTPRequest::HTTP_POST, "/soap/Texts/texts", request, version);
+        EXPECT_EQ(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, reply.header.getStatus());
+        EXPECT_EQ(envelope("<soap:Body><soap:Fault><faultcode>soap:Server</faultcode>"
+                           "<faultstring>XML Exception: Invalid name of element: no name</faultstring>"
+                           "</soap:Fault></soap:Body>"),
+                  reply.body);
+    }
+    orb.unregisterObject(uri);
 }
 
 // Handlers on one worker share its spare serializer and deserializer:

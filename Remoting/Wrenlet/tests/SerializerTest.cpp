@@ -559,6 +559,7 @@ struct ErrorCase
     const char* name;
     bool soapMode;
     bool faultInBody;
+    bool requestFault;  ///< PROP_REQUEST_FAULT set: the request could not be read or called
     std::string expected;
 };
 
@@ -570,7 +571,12 @@ TEST_P(SerializerErrorTest, WritesTheErrorDocumentAndItReadsAsRemoteException)
     Serializer serializer(c.soapMode, false, c.faultInBody);
     Tarvo::InvalidArgumentException exc("Division by zero <&>");
     std::ostringstream out;
+    serializer.reset();
+    if (c.requestFault)
+        serializer.setProperty(Serializer::PROP_REQUEST_FAULT, "true");
+    EXPECT_FALSE(serializer.faultWritten());
     serializer.serializeError(out, "divide", exc);
+    EXPECT_TRUE(serializer.faultWritten());
     const std::string className = exc.className();
     std::string expected = c.expected;
     const std::string marker("CLASS");
@@ -591,14 +597,25 @@ TEST_P(SerializerErrorTest, WritesTheErrorDocumentAndItReadsAsRemoteException)
         [&] { deserializer.deserializeReplyStart("divideResponse"); }, message);
 }
 
+// Standard faults tell the request's fault (Client) from the object's
+// (Server); the default form says Server for both, as its peers expect.
 INSTANTIATE_TEST_SUITE_P(Errors, SerializerErrorTest, testing::Values(
-    ErrorCase{"SoapFaultInEnvelope", true, false,
+    ErrorCase{"SoapFaultInEnvelope", true, false, false,
               envelope("<soap:Fault><faultcode>soap:Server</faultcode>"
                        "<faultstring>Invalid argument: Division by zero &lt;&amp;&gt;</faultstring></soap:Fault>")},
-    ErrorCase{"SoapFaultInBody", true, true,
+    ErrorCase{"SoapRequestFaultInEnvelope", true, false, true,
+              envelope("<soap:Fault><faultcode>soap:Server</faultcode>"
+                       "<faultstring>Invalid argument: Division by zero &lt;&amp;&gt;</faultstring></soap:Fault>")},
+    ErrorCase{"SoapFaultInBody", true, true, false,
               body("<soap:Fault><faultcode>soap:Server</faultcode>"
                    "<faultstring>Invalid argument: Division by zero &lt;&amp;&gt;</faultstring></soap:Fault>")},
-    ErrorCase{"PlainException", false, false,
+    ErrorCase{"SoapRequestFaultInBody", true, true, true,
+              body("<soap:Fault><faultcode>soap:Client</faultcode>"
+                   "<faultstring>Invalid argument: Division by zero &lt;&amp;&gt;</faultstring></soap:Fault>")},
+    ErrorCase{"PlainException", false, false, false,
+              "<exception><type>CLASS</type><message>Invalid argument: Division by zero &lt;&amp;&gt;</message>"
+              "</exception>"},
+    ErrorCase{"PlainRequestException", false, true, true,
               "<exception><type>CLASS</type><message>Invalid argument: Division by zero &lt;&amp;&gt;</message>"
               "</exception>"}),
     [](const testing::TestParamInfo<ErrorCase>& i) { return std::string(i.param.name); });

@@ -2,6 +2,7 @@
 // what arrives and answers with a reply set by the test.
 
 #include "Tarvo/Remoting/Wrenlet/Transport.h"
+#include "Tarvo/Remoting/Wrenlet/TransportFactory.h"
 
 #include "HTTPTestSupport.h"
 #include "TestSupport.h"
@@ -10,10 +11,21 @@
 #include "Tarvo/Remoting/NameSpaceManager.h"
 #include "Tarvo/Remoting/RemotingException.h"
 
+#include "Tarvo/Exception.h"
+
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 using Tarvo::Net::HTTPResponse;
 using Tarvo::Remoting::Wrenlet::Transport;
@@ -218,6 +230,77 @@ TEST_F(TransportTest, StandardFaultWithStatus500IsReadAsFault)
     deserializer.setInputStream(reply);
     expectThrowWithMessage<Tarvo::Remoting::RemoteException>([&] { deserializer.deserializeReplyStart("addResponse"); },
                                                               "bad & wrong");
+}
+
+/// A loopback socket that accepts connections and never answers: the
+/// transport sees a server that hangs.
+class SilentServer
+{
+public:
+    SilentServer()
+    {
+        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (_fd < 0 || ::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::listen(_fd, 4) != 0 || ::getsockname(_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw Tarvo::IOException("Cannot listen on 127.0.0.1");
+        _port = ntohs(address.sin_port);
+        _acceptor = std::thread([this] {
+            int client;
+            while ((client = ::accept(_fd, nullptr, nullptr)) >= 0)
+                _clients.push_back(client);  // held open, never read or written
+        });
+    }
+
+    ~SilentServer()
+    {
+        ::shutdown(_fd, SHUT_RDWR);  // ends the blocked accept
+        _acceptor.join();
+        ::close(_fd);
+        for (int client : _clients)
+            ::close(client);
+    }
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(_port) + "/soap/Calculator/calc"; }
+
+private:
+    int _fd = -1;
+    unsigned short _port = 0;
+    std::vector<int> _clients;
+    std::thread _acceptor;
+};
+
+TEST_F(TransportTest, SilentServerTimesOutWithinTheTimeout)
+{
+    SilentServer silent;
+    Transport transport(true, true, false);
+    EXPECT_EQ(std::chrono::milliseconds(60000), transport.getTimeout());
+    transport.setTimeout(std::chrono::milliseconds(300));
+    transport.connect(silent.url());
+    const auto start = std::chrono::steady_clock::now();
+    try
+    {
+        call(transport, "Calculator", "add", "<add/>");
+        ADD_FAILURE() << "no timeout";
+    }
+    catch (const Tarvo::TimeoutException& exc)
+    {
+        EXPECT_EQ(0u, exc.displayText().find("Timeout")) << exc.displayText();
+    }
+    // The bound is generous for a shared machine; the default would be 60 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+TEST_F(TransportTest, FactoryGivesItsTransportsItsTimeout)
+{
+    Tarvo::Remoting::Wrenlet::TransportFactory factory(true, true, false);
+    EXPECT_EQ(std::chrono::milliseconds(60000), factory.getTimeout());
+    factory.setTimeout(std::chrono::milliseconds(1500));
+    std::unique_ptr<Tarvo::Remoting::Transport> ptrTransport(factory.create());
+    EXPECT_EQ(std::chrono::milliseconds(1500), dynamic_cast<Transport&>(*ptrTransport).getTimeout());
 }
 
 TEST_F(TransportTest, RefusedConnectionIsANetworkError)

@@ -3,14 +3,15 @@ by a WSDL, and prints one line per call for the test to compare.
 
 usage: zeep_client.py WSDL ADDRESS|- standard|default
 ADDRESS overrides the WSDL's soap:address ("-" keeps it). With "standard"
-the server writes faults inside Body and zeep must raise a Fault for divide
-by zero; with "default" that call is left to the test, which checks the raw
-reply instead.
+the server sends standard faults and zeep must raise a Fault with the code
+soap:Server for divide by zero and soap:Client for a missing parameter; with
+"default" those calls are left to the test, which checks the raw reply instead.
 """
 import sys
 
 import zeep
 import zeep.exceptions
+import zeep.xsd
 
 BINDING = "{http://example.com/calculator}CalculatorBinding"
 
@@ -36,7 +37,14 @@ def main():
             service.divide(a=1, b=0)
             print("divide(1, 0): no fault")
         except zeep.exceptions.Fault as fault:
-            print("divide(1, 0) fault:", ascii(fault.message))
+            print("divide(1, 0) fault:", fault.code, ascii(fault.message))
+        # SkipValue leaves b out of the request, past zeep's own check: the
+        # server cannot call add, which is the caller's fault.
+        try:
+            service.add(a=2, b=zeep.xsd.SkipValue)
+            print("add(2): no fault")
+        except zeep.exceptions.Fault as fault:
+            print("add(2) fault:", fault.code, ascii(fault.message))
 
 
 if __name__ == "__main__":

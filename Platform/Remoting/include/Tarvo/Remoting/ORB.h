@@ -65,8 +65,10 @@ public:
     /// transport's deserializer, calls the object and writes the reply onto
     /// replyBody with the transport's serializer. When the request cannot be
     /// read or the object throws, the error document is written instead
-    /// (Serializer::serializeError) and true returned. Returns false, having
-    /// read and written nothing, when no object is registered for uri.
+    /// (Serializer::serializeError) and true returned; for a request that
+    /// could not be read or called, the serializer has the property
+    /// Serializer::PROP_REQUEST_FAULT then. Returns false, having read and
+    /// written nothing, when no object is registered for uri.
     bool invoke(const std::string& uri, std::istream& requestBody, std::ostream& replyBody, Transport& transport);
 
 private:
@@ -82,6 +84,8 @@ private:
     };
 
     static std::string pathOf(const std::string& uri);
+    static void writeError(Serializer& serializer, std::ostream& replyBody, const std::string& name,
+                           Tarvo::Exception& exc, bool requestFault);
 
     mutable std::shared_mutex _mutex;
     std::map<std::string, Listener::Ptr> _listeners;  // by listener id

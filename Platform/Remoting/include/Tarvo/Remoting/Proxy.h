@@ -9,6 +9,7 @@
 #include "Tarvo/Remoting/TypeSerializer.h"
 
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -62,9 +63,10 @@ private:
     Proxy(const Proxy&) = delete;
     Proxy& operator=(const Proxy&) = delete;
 
-    /// connect, prepareExecute (or its one-way form) and the serializer's
-    /// start: returns the serializer.
-    Serializer& beginRequest(const MethodSignature& signature, std::size_t argumentCount, bool oneWay);
+    /// Checks signature against the arguments (complex: whether each is of a
+    /// complex type), then connect, prepareExecute (or its one-way form) and
+    /// the serializer's start: returns the serializer.
+    Serializer& beginRequest(const MethodSignature& signature, std::initializer_list<bool> complex, bool oneWay);
     /// The request's end, doExecute, endExecute and the deserializer's start.
     Deserializer& endRequest(const MethodSignature& signature);
     void endReply(const MethodSignature& signature);
@@ -97,7 +99,7 @@ R Proxy::invoke(const MethodSignature& signature, const Args&... args)
     std::lock_guard<std::mutex> lock(_mutex);
     try
     {
-        Serializer& ser = beginRequest(signature, sizeof...(Args), false);
+        Serializer& ser = beginRequest(signature, {Impl::IsComplexType<Args>::value...}, false);
         writeArguments(ser, signature, std::index_sequence_for<Args...>(), args...);
         Deserializer& deser = endRequest(signature);
         if constexpr (std::is_void<R>::value)
@@ -131,7 +133,7 @@ void Proxy::invokeOneWay(const MethodSignature& signature, const Args&... args)
     std::lock_guard<std::mutex> lock(_mutex);
     try
     {
-        Serializer& ser = beginRequest(signature, sizeof...(Args), true);
+        Serializer& ser = beginRequest(signature, {Impl::IsComplexType<Args>::value...}, true);
         writeArguments(ser, signature, std::index_sequence_for<Args...>(), args...);
         endOneWay(signature);
     }

@@ -33,6 +33,11 @@ public:
     static const std::string PROP_HEADER;
     /// The namespace URI of the elements of the current call.
     static const std::string PROP_NAMESPACE;
+    /// Set (to "true") before serializeError() when the request itself could
+    /// not be read or called (not XML, an unknown object or method, a missing
+    /// or malformed parameter), as opposed to a failure of the called object.
+    /// A format that tells the two apart reads it; reset() clears it.
+    static const std::string PROP_REQUEST_FAULT;
 
     Serializer();
     virtual ~Serializer();

@@ -16,6 +16,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <initializer_list>
 #include <utility>
 
 namespace Tarvo {
@@ -85,7 +86,8 @@ protected:
     /// Makes signature.name call method on objects of type Object (a
     /// subclass of RemoteObject). signature names every parameter.
     /// Parameters are taken by value or const reference: nothing travels
-    /// back through a parameter.
+    /// back through a parameter. A signature that does not fit the method
+    /// (MethodSignature::check()) throws InvalidArgumentException.
     template <class Object, class R, class... Args>
     void addMethod(const MethodSignature& signature, R (Object::*method)(Args...));
 
@@ -107,7 +109,8 @@ private:
     template <class Object, class Method, class R, class... Args>
     class MemberMethodEntry;
 
-    void add(std::unique_ptr<MethodEntry> pEntry, const MethodSignature& signature, std::size_t parameterCount);
+    /// complex holds, for each parameter in order, whether it is of a complex type.
+    void add(std::unique_ptr<MethodEntry> pEntry, const MethodSignature& signature, std::initializer_list<bool> complex);
 
     std::map<std::string, std::unique_ptr<MethodEntry>> _methods;
 };
@@ -199,7 +202,7 @@ void Skeleton::addMethod(const MethodSignature& signature, R (Object::*method)(A
 {
     static_assert(std::is_base_of<RemoteObject, Object>::value, "a remote method belongs to a RemoteObject");
     using Entry = MemberMethodEntry<Object, R (Object::*)(Args...), R, Args...>;
-    add(std::unique_ptr<MethodEntry>(new Entry(signature, method)), signature, sizeof...(Args));
+    add(std::unique_ptr<MethodEntry>(new Entry(signature, method)), signature, {Impl::IsComplexType<Args>::value...});
 }
 
 
@@ -208,7 +211,7 @@ void Skeleton::addMethod(const MethodSignature& signature, R (Object::*method)(A
 {
     static_assert(std::is_base_of<RemoteObject, Object>::value, "a remote method belongs to a RemoteObject");
     using Entry = MemberMethodEntry<Object, R (Object::*)(Args...) const, R, Args...>;
-    add(std::unique_ptr<MethodEntry>(new Entry(signature, method)), signature, sizeof...(Args));
+    add(std::unique_ptr<MethodEntry>(new Entry(signature, method)), signature, {Impl::IsComplexType<Args>::value...});
 }
 
 } } // namespace Tarvo::Remoting

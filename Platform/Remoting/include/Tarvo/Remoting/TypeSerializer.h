@@ -58,6 +58,21 @@ struct IsSimpleType: std::integral_constant<bool,
 {
 };
 
+template <class T>
+struct IsVector: std::false_type
+{
+};
+
+template <class T, class Alloc>
+struct IsVector<std::vector<T, Alloc>>: std::true_type
+{
+};
+
+/// A structure of its own, written with serializeComplexTypeStart/End.
+template <class T>
+using IsComplexType = std::negation<std::disjunction<IsSimpleType<typename std::decay<T>::type>,
+                                                     IsVector<typename std::decay<T>::type>>>;
+
 } // namespace Impl
 
 /// The simple types: passed straight to the serializer and deserializer.

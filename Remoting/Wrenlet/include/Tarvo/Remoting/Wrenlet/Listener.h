@@ -68,10 +68,13 @@ public:
                         const std::string& uri, const std::string& path, bool secure) override;
     void unregisterObject(Tarvo::Remoting::RemoteObject::Ptr pObject) override;
 
-    /// Writes faults inside Body, as SOAP 1.1 and every other SOAP stack
-    /// expect, instead of directly inside Envelope (the default, which older
-    /// peers of this transport expect). Applies to the calls that start
-    /// afterwards; does nothing without a server of our own factory.
+    /// Sends faults as SOAP 1.1 and every other SOAP stack expect them:
+    /// inside Body, with status 500 and the code soap:Client for a request
+    /// that cannot be read or called, soap:Server for an exception of the
+    /// object. The default, which older peers of this transport expect, is
+    /// the fault directly inside Envelope, code soap:Server, status 200.
+    /// Applies to the calls that start afterwards; does nothing without a
+    /// server of our own factory.
     void setFaultInBody(bool faultInBody);
     bool getFaultInBody() const;
 

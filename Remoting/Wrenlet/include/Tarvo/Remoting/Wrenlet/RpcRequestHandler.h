@@ -17,11 +17,14 @@ namespace Wrenlet {
 /// deserializer (held by a Transport that never connects, lent to the
 /// handler for its lifetime by a cache of the thread's spare ones).
 ///
-/// Every reply, faults included, has status 200 and CONTENT_TYPE. An HTTP/1.0
-/// client gets the reply with a Content-Length; HTTP/1.1 gets it chunked, its
-/// header sent before the call runs. No object for the request URI gives the
-/// fault (or plain-mode exception document) of UnknownObjectException
-/// "Object not found".
+/// Every reply has CONTENT_TYPE. By default every reply, faults included,
+/// has status 200: an HTTP/1.0 client gets the reply with a Content-Length;
+/// HTTP/1.1 gets it chunked, its header sent before the call runs. With
+/// faultInBody (standard SOAP 1.1 faults) a fault has status 500, so every
+/// reply is complete in memory before its header goes out, with a
+/// Content-Length. No object for the request URI gives the fault (or
+/// plain-mode exception document) of UnknownObjectException "Object not
+/// found", a fault of the request (soap:Client).
 ///
 /// The request body is read in full before any reply goes out, bounded by the
 /// server's body-size limit (which the deserializer also gets), so a request

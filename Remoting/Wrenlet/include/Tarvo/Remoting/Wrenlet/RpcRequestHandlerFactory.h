@@ -39,8 +39,8 @@ public:
     bool keepAlive() const { return _keepAlive; }
     const std::string& wsdlDir() const { return _wsdlDir; }
 
-    /// Faults inside Body, as SOAP 1.1 puts them and every SOAP stack reads
-    /// them, instead of directly inside Envelope (the default). See Serializer.
+    /// Standard SOAP 1.1 faults (inside Body, status 500, code soap:Client or
+    /// soap:Server) instead of the default form. See Listener.
     void setFaultInBody(bool faultInBody);
     bool getFaultInBody() const;
 

@@ -29,6 +29,11 @@ namespace Wrenlet {
 /// the document in memory: the envelope head until the header parameters are
 /// through, and afterwards an element that still waits for attribute values.
 ///
+/// Text values may hold what XML cannot: C0 controls other than tab, line
+/// feed and carriage return, U+FFFE, U+FFFF, bytes that are not UTF-8 (a lone
+/// surrogate included). Each such character or byte is written as U+FFFD, as
+/// in faults, so that a message is always complete once it has begun.
+///
 /// Streams are not owned. One message at a time: reset() before every message.
 class Serializer: public Tarvo::Remoting::Serializer
 {
@@ -47,6 +52,7 @@ public:
     static const std::string ENCODINGSTYLE;         ///< "encodingStyle"
     static const std::string FAULTCODE;             ///< "faultcode"
     static const std::string FAULTCODESERVER;       ///< "soap:Server"
+    static const std::string FAULTCODECLIENT;       ///< "soap:Client"
     static const std::string FAULTSTRING;           ///< "faultstring"
     static const std::string REPLY;                 ///< "Response"
 
@@ -69,15 +75,22 @@ public:
     };
 
     /// soapMode selects a SOAP envelope (true) or plain documents (false);
-    /// prettyPrint indents the output. faultInBody writes a SOAP fault inside
-    /// the Body, where SOAP 1.1 puts it and every SOAP stack looks for it; by
-    /// default the fault is a direct child of the Envelope, where existing
-    /// peers of this format expect it. The deserializer reads both.
+    /// prettyPrint indents the output. faultInBody writes standard SOAP 1.1
+    /// faults: inside the Body, where every SOAP stack looks for them, with
+    /// the code soap:Client when the property PROP_REQUEST_FAULT is set
+    /// (the request could not be read or called) and soap:Server otherwise;
+    /// the listener sends them with status 500. By default the fault is a
+    /// direct child of the Envelope with the code soap:Server, where and as
+    /// existing peers of this format expect it. The deserializer reads both.
     Serializer(bool soapMode, bool prettyPrint, bool faultInBody = false);
     ~Serializer() override;
 
     void setFaultInBody(bool faultInBody);
     bool getFaultInBody() const;
+
+    /// Whether the document written since the last reset() is an error
+    /// document (serializeError()).
+    bool faultWritten() const { return _faultWritten; }
 
     void pushAttribute(const std::string& namespaceURI, const std::string& name) override;
     void serializeRequestStart(const std::string& name) override;
@@ -122,6 +135,7 @@ private:
     void serializeMethodStart(const std::string& name);
     void serializeMethodEnd(const std::string& name);
     void serializeData(const std::string& name, const std::string& text);
+    void serializeText(const std::string& name, const std::string& value);
     void createSoapEnvelope();
     const std::string& elementNamespace() const;
 
@@ -160,6 +174,7 @@ private:
     ComplexHandler                             _pStartComplex;
     ComplexHandler                             _pEndComplex;
     bool                                       _rootWritten;
+    bool                                       _faultWritten;
     std::ostream*                              _pOstr;     // not owned
 };
 

@@ -5,6 +5,7 @@
 #include "Tarvo/Remoting/Wrenlet/Deserializer.h"
 #include "Tarvo/Remoting/Wrenlet/Serializer.h"
 
+#include <chrono>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -37,6 +38,11 @@ namespace Wrenlet {
 /// the HTML error page of a proxy, throws RemotingException from endExecute()
 /// with the status and reason, and the status as its code.
 ///
+/// Each connect, read and write of a call may take up to the timeout, 60
+/// seconds unless setTimeout() says otherwise (the HTTP session's default);
+/// a server that accepts and never answers makes endExecute() throw the
+/// foundation's TimeoutException after that time.
+///
 /// The listener also uses a Transport, only as the holder of a serializer and
 /// a deserializer; it never connects.
 ///
@@ -55,8 +61,8 @@ public:
     /// soapMode: SOAP envelopes, faults and the SOAPAction header (true) or
     /// plain documents (false); keepAlive: keep the HTTP connection between
     /// calls; the third flag is reserved and has no effect. faultInBody makes
-    /// the serializer write a fault inside Body, as SOAP 1.1 puts it (see
-    /// Serializer); only the server side writes faults.
+    /// the serializer write standard SOAP 1.1 faults (see Serializer); only
+    /// the server side writes faults.
     Transport(bool soapMode, bool keepAlive, bool reserved, bool faultInBody = false);
     ~Transport() override;
 
@@ -88,6 +94,11 @@ public:
     Serializer& getSerializer() override;
     Deserializer& getDeserializer() override;
 
+    /// The time allowed for connecting and for each read and write of a
+    /// call; applies to the current connection and to later ones.
+    void setTimeout(std::chrono::milliseconds timeout);
+    std::chrono::milliseconds getTimeout() const { return _timeout; }
+
     bool soapMode() const { return _soapMode; }
     bool keepAlive() const { return _keepAlive; }
 
@@ -103,6 +114,7 @@ private:
     bool                                         _soapMode;
     bool                                         _keepAlive;
     bool                                         _reservedFlag;
+    std::chrono::milliseconds                    _timeout;
     std::string                                  _target;     // path, query and fragment of the endpoint
     std::istringstream                           _errorReply; // a non-200 SOAP reply, read ahead to be checked
 };

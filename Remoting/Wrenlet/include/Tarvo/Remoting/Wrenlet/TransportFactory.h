@@ -3,6 +3,8 @@
 
 #include "Tarvo/Remoting/TransportFactory.h"
 
+#include <chrono>
+
 namespace Tarvo {
 namespace Remoting {
 namespace Wrenlet {
@@ -22,11 +24,17 @@ public:
     /// A new Transport, owned by the caller.
     Tarvo::Remoting::Transport* create() override;
 
+    /// The timeout of the transports created from now on (Transport::setTimeout()).
+    void setTimeout(std::chrono::milliseconds timeout);
+    std::chrono::milliseconds getTimeout() const { return _timeout; }
+
     /// Registers the "http" session instantiator, then a factory with these
     /// flags under Transport::ID (the manager owns it). The session factory
     /// counts its registrations; the transport manager holds one factory per
     /// ID, so a second call replaces the first one's factory and flags.
     static void registerFactory(bool soapMode, bool keepAlive);
+    /// As above, the transports with that timeout.
+    static void registerFactory(bool soapMode, bool keepAlive, std::chrono::milliseconds timeout);
 
     /// Undoes registerFactory(): unregisters the "http" instantiator once and
     /// removes the factory of Transport::ID, however often it was registered.
@@ -37,6 +45,7 @@ private:
     bool _keepAlive;
     bool _reservedFlag;
     bool _faultInBody;
+    std::chrono::milliseconds _timeout;
 };
 
 } } } // namespace Tarvo::Remoting::Wrenlet
