@@ -1249,6 +1249,78 @@ std::string readWithOurParser(const std::string& document)
     return recorder.listing();
 }
 
+/// Qualified names and the prefix mappings in force, as a reader sees them.
+class QualifiedNames: public Tarvo::XML::ContentHandler
+{
+public:
+    std::string text;
+
+    void setDocumentLocator(const Tarvo::XML::Locator*) override {}
+    void startDocument() override {}
+    void endDocument() override {}
+    void startElement(const std::string& uri, const std::string&, const std::string& qname,
+                      const Tarvo::XML::Attributes& attributes) override
+    {
+        // Our parser gives attributes no qualified names: the mappings show the prefixes.
+        text += "<" + qname + " {" + uri + "}";
+        for (int i = 0; i < attributes.getLength(); ++i)
+            text += " {" + attributes.getURI(i) + "}" + attributes.getLocalName(i);
+        text += ">";
+    }
+    void endElement(const std::string&, const std::string&, const std::string&) override {}
+    void characters(const char[], int, int) override {}
+    void ignorableWhitespace(const char[], int, int) override {}
+    void processingInstruction(const std::string&, const std::string&) override {}
+    void startPrefixMapping(const std::string& prefix, const std::string& uri) override
+    {
+        text += prefix + "=" + uri + " ";
+    }
+    void endPrefixMapping(const std::string&) override {}
+    void skippedEntity(const std::string&) override {}
+};
+
+// An attribute's prefix follows XMLWriter's rule (NamespaceSupport::attributePrefix).
+// The writer used to bind the attribute's suggested prefix to its URI even where
+// that prefix already named the element (declared on it, or further out), which
+// moved the element into the attribute's namespace; now such an attribute gets a
+// generated prefix (one the application did not bind: ns1 is taken here), and one
+// whose URI some prefix already has takes that one.
+TEST(FastInfosetWriterTest, AttributePrefixNeverMovesAnotherName)
+{
+    std::ostringstream out;
+    {
+        FastInfosetWriter writer(out);
+        AttributesImpl declaredHere;
+        declaredHere.addAttribute("urn:b", "x", "p:x", "CDATA", "1");
+        AttributesImpl boundOutside;
+        boundOutside.addAttribute("urn:c", "x", "p:x", "CDATA", "2");
+        AttributesImpl otherPrefix;
+        otherPrefix.addAttribute("urn:q", "y", "r:y", "CDATA", "3");
+        writer.startDocument();
+        writer.startPrefixMapping("p", "urn:a");
+        writer.startPrefixMapping("ns1", "urn:n");
+        writer.startPrefixMapping("q", "urn:q");
+        writer.startElement("urn:a", "r", "p:r", declaredHere);
+        writer.emptyElement("urn:a", "e", "p:e", boundOutside);
+        writer.emptyElement("urn:a", "f", "p:f", otherPrefix);
+        writer.endElement("urn:a", "r", "p:r");
+        writer.endPrefixMapping("q");
+        writer.endPrefixMapping("ns1");
+        writer.endPrefixMapping("p");
+        writer.endDocument();
+    }
+    FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+    parser.setFeature(Tarvo::XML::XMLReader::FEATURE_NAMESPACE_PREFIXES, true);
+    QualifiedNames names;
+    parser.setContentHandler(&names);
+    parser.parseMemoryNP(out.str().data(), out.str().size());
+    // ns3 comes again for p:f: generated bindings are made in the parent's context.
+    EXPECT_EQ("ns1=urn:n ns2=urn:b p=urn:a q=urn:q <p:r {urn:a} {urn:b}x>"
+              "ns3=urn:c <p:e {urn:a} {urn:c}x>ns3=urn:c <p:f {urn:a} {urn:q}y>",
+              names.text);
+}
+
+
 // Whenever the tables are read, in the middle of a document or between two,
 // they hold every value written so far at the index the output used for it,
 // and an entry the caller adds through getDocumentVocabulary() is the writer's too.

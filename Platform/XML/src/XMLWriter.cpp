@@ -795,27 +795,18 @@ void XMLWriter::Impl::attributeName(const XMLString& uri, const XMLString& local
         return;
     }
 
-    // An attribute in a namespace needs a prefix: the default namespace does
-    // not apply to attributes.
     const XMLString::size_type colon = qname.find(':');
     _prefix.assign(qname, 0, colon == XMLString::npos ? 0 : colon);
-    if (_prefix.empty() || _namespaces.getURI(_prefix) != uri)
+    switch (_namespaces.attributePrefix(_prefix, uri, _prefix))
     {
-        const XMLString& bound = _namespaces.getPrefix(uri);
-        if (!bound.empty())
-            _prefix = bound;
-        else
-        {
-            NamespaceSupport::PrefixSet prefixes;
-            _namespaces.getPrefixes(uri, prefixes);
-            prefixes.erase(EMPTY);
-            if (!prefixes.empty())
-                _prefix = *prefixes.begin();
-            else if (!_prefix.empty() && !_namespaces.isDeclaredHere(_prefix))
-                declare(_prefix, uri, false);
-            else
-                declareFresh(uri, _prefix);
-        }
+    case NamespaceSupport::PREFIX_BOUND:
+        break;
+    case NamespaceSupport::PREFIX_DECLARE:
+        declare(_prefix, uri, false);
+        break;
+    case NamespaceSupport::PREFIX_NEW:
+        declareFresh(uri, _prefix);
+        break;
     }
     name = _prefix;
     name += ':';

@@ -189,6 +189,34 @@ TEST(XMLWriterTest, FreshPrefixesSkipPrefixesInUse)
     EXPECT_EQ("<ns1:r xmlns:ns1=\"urn:taken\"><ns2:e xmlns:ns2=\"urn:new\"/></ns1:r>", out);
 }
 
+// The prefix an attribute suggests is declared only where that changes no
+// other name: the writer used to bind p to urn:c on e, whose own name p:e then
+// fell into urn:c. Declared on the element or bound further out, it gives way
+// to a new prefix; a prefix already bound to the attribute's URI is taken.
+TEST(XMLWriterTest, AttributePrefixNeverMovesAnotherName)
+{
+    AttributesImpl declaredHere;
+    declaredHere.addAttribute("urn:b", "x", "p:x", "CDATA", "1");
+    AttributesImpl boundOutside;
+    boundOutside.addAttribute("urn:c", "x", "p:x", "CDATA", "2");
+    AttributesImpl otherPrefix;
+    otherPrefix.addAttribute("urn:q", "y", "r:y", "CDATA", "3");
+    otherPrefix.addAttribute("urn:s", "z", "s:z", "CDATA", "4");
+    const std::string out = written([&](XMLWriter& w) {
+        w.startPrefixMapping("p", "urn:a");
+        w.startPrefixMapping("q", "urn:q");
+        w.startElement("urn:a", "r", "p:r", declaredHere);
+        w.startElement("urn:a", "e", "p:e", boundOutside);
+        w.endElement("urn:a", "e", "p:e");
+        w.startElement("urn:a", "f", "p:f", otherPrefix);
+        w.endElement("urn:a", "f", "p:f");
+        w.endElement("urn:a", "r", "p:r");
+    });
+    EXPECT_EQ("<p:r xmlns:p=\"urn:a\" xmlns:q=\"urn:q\" xmlns:ns1=\"urn:b\" ns1:x=\"1\">"
+              "<p:e xmlns:ns2=\"urn:c\" ns2:x=\"2\"/><p:f xmlns:s=\"urn:s\" q:y=\"3\" s:z=\"4\"/></p:r>",
+              out);
+}
+
 TEST(XMLWriterTest, RawNamespaceAttributesBecomeDeclarations)
 {
     // What a parser without namespace processing reports: raw names and xmlns attributes.
