@@ -50,6 +50,13 @@ std::string codePoint(unsigned long c)
 // Stateless; only its decode() is used, to check the UTF-8 of what is written.
 const Tarvo::UTF8Encoding UTF8;
 
+/// The characters XML admits among those UTF-8 can encode: not the C0
+/// controls but tab, LF and CR, nor U+FFFE and U+FFFF.
+bool isXMLChar(int c)
+{
+    return c >= 0x20 ? c != 0xFFFE && c != 0xFFFF : c == '\t' || c == '\n' || c == '\r';
+}
+
 /// Length of the UTF-8 sequence of an XML character at p, or an exception:
 /// the bytes are not UTF-8 (overlong forms and surrogates included) or encode
 /// a character XML does not admit (C0 controls but tab, LF and CR; U+FFFE, U+FFFF).
@@ -58,7 +65,7 @@ std::size_t checkedChar(const unsigned char* p, const unsigned char* end, int& c
     const int n = UTF8.decode(p, static_cast<std::size_t>(end - p), c);
     if (c < 0)
         throw XMLException("Text is not valid UTF-8");
-    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF)
+    if (!isXMLChar(c))
         throw XMLException("Character not allowed in XML", codePoint(static_cast<unsigned long>(c)));
     return static_cast<std::size_t>(n);
 }
@@ -1202,6 +1209,31 @@ void XMLWriter::Impl::unparsedEntityDecl(const XMLString& name, const XMLString*
     declaration += notationName;
     declaration += '>';
     addToInternalSubset(declaration);
+}
+
+XMLString XMLWriter::replaceNonXMLCharacters(const XMLString& text)
+{
+    static const char REPLACEMENT[] = "\xEF\xBF\xBD";
+    XMLString result;
+    result.reserve(text.size());
+    const unsigned char* p   = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = p + text.size();
+    while (p != end)
+    {
+        if (*p >= 0x20 && *p < 0x80)
+        {
+            result += static_cast<char>(*p++);
+            continue;
+        }
+        int c;
+        const int n = UTF8.decode(p, static_cast<std::size_t>(end - p), c);
+        if (c >= 0 && isXMLChar(c))
+            result.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
+        else
+            result += REPLACEMENT;
+        p += n;
+    }
+    return result;
 }
 
 XMLWriter::XMLWriter(std::ostream& ostr, int options): _ptrImpl(new Impl(ostr, options))

@@ -217,6 +217,37 @@ TEST(XMLWriterTest, AttributePrefixNeverMovesAnotherName)
               out);
 }
 
+// What the writer would refuse becomes U+FFFD, and the result is written as it is.
+TEST(XMLWriterTest, ReplacesWhatTextCannotHold)
+{
+    const std::string R = "\xEF\xBF\xBD";
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Plain", "a\tb\nc \xC3\xA9 \xF0\x9F\x98\x80", "a\tb\nc \xC3\xA9 \xF0\x9F\x98\x80"},
+        {"Control", std::string("a\x01" "b\0c", 5), "a" + R + "b" + R + "c"},
+        {"NonCharacters", "\xEF\xBF\xBE\xEF\xBF\xBF", R + R},
+        {"CutSequence", "a\xE2\x82", "a" + R},               // one bad unit
+        {"Surrogate", "\xED\xA0\x80", R + R + R},            // a lead byte and two stray continuations
+        {"Overlong", "\xC0\xAF", R + R},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string replaced = XMLWriter::replaceNonXMLCharacters(c.text);
+        EXPECT_EQ(c.expected, replaced);
+        EXPECT_EQ("<r>" + replaced + "</r>", written([&](XMLWriter& w) {
+            w.startElement("", "r", "r");
+            text(w, replaced);
+            w.endElement("", "r", "r");
+        }));
+    }
+}
+
 TEST(XMLWriterTest, RawNamespaceAttributesBecomeDeclarations)
 {
     // What a parser without namespace processing reports: raw names and xmlns attributes.

@@ -52,6 +52,12 @@ public:
     XMLWriter& operator=(const XMLWriter&) = delete;
     ~XMLWriter() override;
 
+    /// text with every part the writer refuses as text replaced by U+FFFD: a
+    /// byte sequence that is not UTF-8 (one replacement per bad unit) or a
+    /// character XML does not admit. For text from elsewhere, an exception's
+    /// message say, that must reach a document rather than be refused.
+    static XMLString replaceNonXMLCharacters(const XMLString& text);
+
     /// The string written per level with PRETTY_PRINT; two spaces by default.
     void setIndent(const std::string& indent);
 
