@@ -519,6 +519,7 @@ private:
     XMLString                _dtdPublicId;
     XMLString                _dtdSystemId;
     std::vector<std::string> _internalSubset; // declarations, comments and PIs of the DTD, as text
+    std::string              _afterDoctype;   // what came after a DTD that waits for the document element
 };
 
 void XMLWriter::Impl::DeclarationList::add(const XMLString& prefix, const XMLString& uri)
@@ -592,6 +593,7 @@ void XMLWriter::Impl::setOutputStream(std::ostream& ostr)
     _dtdPublicId.clear();
     _dtdSystemId.clear();
     _internalSubset.clear();
+    _afterDoctype.clear();
 }
 
 void XMLWriter::Impl::write(const std::string& text)
@@ -615,6 +617,15 @@ void XMLWriter::Impl::writeMarkup(const std::string& markup)
     if (_inDTD)
     {
         addToInternalSubset(markup);
+        return;
+    }
+    // After a DTD that waits for the document element's name, the markup
+    // follows the document type declaration once that is written.
+    if (_dtdPending)
+    {
+        if (_options & PRETTY_PRINT)
+            _afterDoctype += '\n';
+        _afterDoctype += markup;
         return;
     }
     beginContent(true);
@@ -673,6 +684,7 @@ void XMLWriter::Impl::endDocument()
     _dtdPending  = false;
     _dtdWritten  = false;
     _internalSubset.clear();
+    _afterDoctype.clear();
     _pendingMappings.clear();
 }
 
@@ -885,6 +897,7 @@ void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localN
         if (writesDoctype)
         {
             appendDoctype(_buffer, element.written);
+            _buffer += _afterDoctype;
             if (_options & PRETTY_PRINT)
                 _buffer += '\n';
         }
@@ -986,6 +999,11 @@ void XMLWriter::Impl::characters(const XMLChar ch[], int start, int length)
             throw XMLException("Text outside the document element");
         if (_options & PRETTY_PRINT)
             return;
+        if (_dtdPending)
+        {
+            _afterDoctype.append(text, n);
+            return;
+        }
         _buffer.assign(text, n);
         write(_buffer);
         return;
@@ -1129,6 +1147,7 @@ void XMLWriter::Impl::appendDoctype(std::string& out, const XMLString& rootName)
 void XMLWriter::Impl::doctypeWritten()
 {
     _internalSubset.clear();
+    _afterDoctype.clear();
     _dtdPending = false;
     _dtdWritten = true;
 }

@@ -342,6 +342,31 @@ TEST(XMLWriterTest, DeclarationsWithoutANamedDTDWaitForTheDocumentElement)
     EXPECT_EQ("<!DOCTYPE root SYSTEM \"root.dtd\" [\n<!NOTATION n SYSTEM \"viewer\">\n]><root/>", ostr.str());
 }
 
+// What follows a DTD without name (comments, processing instructions, white
+// space) waits with it: it was written before the declaration, so that the
+// comments a binary reader reports after the DTD, from inside its internal
+// subset, came back in front of the <!DOCTYPE>.
+TEST(XMLWriterTest, MarkupAfterADTDWithoutNameFollowsTheDeclaration)
+{
+    for (int options : {0, int(XMLWriter::PRETTY_PRINT)})
+    {
+        std::ostringstream ostr;
+        XMLWriter writer(ostr, options);
+        writer.startDocument();
+        writer.startDTD("", "", "");
+        writer.endDTD();
+        const std::string c = " c ";
+        writer.comment(c.data(), 0, static_cast<int>(c.size()));
+        writer.processingInstruction("p", "d");
+        writer.characters("\n");
+        writer.startElement("", "r", "r");
+        writer.endElement("", "r", "r");
+        writer.endDocument();
+        EXPECT_EQ(options ? "<!DOCTYPE r>\n<!-- c -->\n<?p d?>\n<r/>\n" : "<!DOCTYPE r><!-- c --><?p d?>\n<r/>",
+                  ostr.str());
+    }
+}
+
 TEST(XMLWriterTest, SkippedEntityIsWrittenAsAReference)
 {
     const std::string out = written([](XMLWriter& w) {

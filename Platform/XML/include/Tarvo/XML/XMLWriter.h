@@ -32,7 +32,9 @@ namespace XML {
 /// second element outside the document element.
 ///
 /// A document type declaration is written when the DTD ends, or, when
-/// startDTD gave no name, before the document element under its name.
+/// startDTD gave no name, before the document element under its name, with
+/// the comments, processing instructions and white space given after the
+/// DTD following it.
 /// Notations and unparsed entities declared inside it or before it are
 /// written in its internal subset.
 ///
