@@ -1249,36 +1249,6 @@ std::string readWithOurParser(const std::string& document)
     return recorder.listing();
 }
 
-/// Qualified names and the prefix mappings in force, as a reader sees them.
-class QualifiedNames: public Tarvo::XML::ContentHandler
-{
-public:
-    std::string text;
-
-    void setDocumentLocator(const Tarvo::XML::Locator*) override {}
-    void startDocument() override {}
-    void endDocument() override {}
-    void startElement(const std::string& uri, const std::string&, const std::string& qname,
-                      const Tarvo::XML::Attributes& attributes) override
-    {
-        // Our parser gives attributes no qualified names: the mappings show the prefixes.
-        text += "<" + qname + " {" + uri + "}";
-        for (int i = 0; i < attributes.getLength(); ++i)
-            text += " {" + attributes.getURI(i) + "}" + attributes.getLocalName(i);
-        text += ">";
-    }
-    void endElement(const std::string&, const std::string&, const std::string&) override {}
-    void characters(const char[], int, int) override {}
-    void ignorableWhitespace(const char[], int, int) override {}
-    void processingInstruction(const std::string&, const std::string&) override {}
-    void startPrefixMapping(const std::string& prefix, const std::string& uri) override
-    {
-        text += prefix + "=" + uri + " ";
-    }
-    void endPrefixMapping(const std::string&) override {}
-    void skippedEntity(const std::string&) override {}
-};
-
 // An attribute's prefix follows XMLWriter's rule (NamespaceSupport::attributePrefix).
 // The writer used to bind the attribute's suggested prefix to its URI even where
 // that prefix already named the element (declared on it, or further out), which
@@ -1309,15 +1279,15 @@ TEST(FastInfosetWriterTest, AttributePrefixNeverMovesAnotherName)
         writer.endPrefixMapping("p");
         writer.endDocument();
     }
-    FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
-    parser.setFeature(Tarvo::XML::XMLReader::FEATURE_NAMESPACE_PREFIXES, true);
-    QualifiedNames names;
-    parser.setContentHandler(&names);
-    parser.parseMemoryNP(out.str().data(), out.str().size());
+    // Our parser gives attributes no qualified names: the declarations (N) show their prefixes.
     // ns3 comes again for p:f: generated bindings are made in the parent's context.
-    EXPECT_EQ("ns1=urn:n ns2=urn:b p=urn:a q=urn:q <p:r {urn:a} {urn:b}x>"
-              "ns3=urn:c <p:e {urn:a} {urn:c}x>ns3=urn:c <p:f {urn:a} {urn:q}y>",
-              names.text);
+    EXPECT_EQ("startDocument\n"
+              "( {urn:a}r  [p:r]\n  N ns1=\"urn:n\"\n  N ns2=\"urn:b\"\n  N p=\"urn:a\"\n  N q=\"urn:q\"\n"
+              "  A {urn:b}x=\"1\"\n"
+              "( {urn:a}e  [p:e]\n  N ns3=\"urn:c\"\n  A {urn:c}x=\"2\"\n) {urn:a}e\n"
+              "( {urn:a}f  [p:f]\n  N ns3=\"urn:c\"\n  A {urn:q}y=\"3\"\n) {urn:a}f\n"
+              ") {urn:a}r\nendDocument\n",
+              readWithOurParser(out.str()));
 }
 
 
