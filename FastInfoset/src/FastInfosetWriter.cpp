@@ -1019,23 +1019,22 @@ void FastInfosetWriter::skippedEntity(const std::string&)
 
 const std::string& FastInfosetWriter::attributePrefix(const std::string& qnamePrefix, const std::string& uri)
 {
-    // An unprefixed attribute has no namespace, so a namespace-qualified one
-    // needs a real prefix: its own, another one bound to its URI, or a new one.
-    if (!qnamePrefix.empty() && qnamePrefix != Tarvo::XML::NamespaceSupport::XMLNS_NAMESPACE_PREFIX)
+    // The rule XMLWriter follows too; a prefix is never declared again for
+    // another URI, which would move the element's or another attribute's name.
+    switch (_namespaces.attributePrefix(qnamePrefix, uri, _generatedPrefix))
     {
-        if (_namespaces.getURI(qnamePrefix) != uri) declarePrefix(qnamePrefix, uri);
-        return qnamePrefix;
+    case Tarvo::XML::NamespaceSupport::PREFIX_BOUND:
+        break;
+    case Tarvo::XML::NamespaceSupport::PREFIX_DECLARE:
+        declarePrefix(_generatedPrefix, uri);
+        break;
+    case Tarvo::XML::NamespaceSupport::PREFIX_NEW:
+        // A generated prefix can be one the application bound itself.
+        do _generatedPrefix = newPrefix();
+        while (_namespaces.isPrefixBound(_generatedPrefix));
+        declarePrefix(_generatedPrefix, uri);
+        break;
     }
-    const std::string& bound = _namespaces.getPrefix(uri);
-    if (!bound.empty()) return bound;
-    _prefixSet.clear();
-    _namespaces.getPrefixes(uri, _prefixSet);
-    for (const std::string& p: _prefixSet)
-    {
-        if (!p.empty() && _namespaces.getURI(p) == uri) return p;
-    }
-    _generatedPrefix = newPrefix();
-    declarePrefix(_generatedPrefix, uri);
     return _generatedPrefix;
 }
 

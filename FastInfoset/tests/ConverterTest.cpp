@@ -289,6 +289,20 @@ TEST(ConverterTest, OptionsSelectFilterAndDeclaration)
 }
 
 
+// A comment inside the internal subset is written after the DTD (the
+// DTD of a Fast Infoset document holds processing instructions only) and
+// comes back right after the <!DOCTYPE>, not before it; the element
+// declaration is lost, as Fast Infoset has no place for it.
+TEST(ConverterTest, CommentOfTheInternalSubsetFollowsTheDoctype)
+{
+    const std::string xml = "<!DOCTYPE r [ <!-- c --> <?p d?> <!ELEMENT r ANY> ]><!-- after --><r/>";
+    EXPECT_EQ("<!DOCTYPE r [\n<?p d?>\n]><!-- c --><!-- after --><r/>", toXML(toFIS(xml, 16, 0), 0));
+    EXPECT_EQ("<!DOCTYPE r>\n<!-- c -->\n<r/>\n",
+              toXML(toFIS("<!DOCTYPE r [ <!-- c --> <!ELEMENT r ANY> ]><r/>", 16, 0),
+                    Tarvo::XML::XMLWriter::PRETTY_PRINT));
+}
+
+
 TEST(ConverterTest, NegativeIndexLengthIsRefused)
 {
     expectThrowWithMessage<Tarvo::InvalidArgumentException>(

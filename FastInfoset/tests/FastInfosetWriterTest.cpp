@@ -1249,6 +1249,48 @@ std::string readWithOurParser(const std::string& document)
     return recorder.listing();
 }
 
+// An attribute's prefix follows XMLWriter's rule (NamespaceSupport::attributePrefix).
+// The writer used to bind the attribute's suggested prefix to its URI even where
+// that prefix already named the element (declared on it, or further out), which
+// moved the element into the attribute's namespace; now such an attribute gets a
+// generated prefix (one the application did not bind: ns1 is taken here), and one
+// whose URI some prefix already has takes that one.
+TEST(FastInfosetWriterTest, AttributePrefixNeverMovesAnotherName)
+{
+    std::ostringstream out;
+    {
+        FastInfosetWriter writer(out);
+        AttributesImpl declaredHere;
+        declaredHere.addAttribute("urn:b", "x", "p:x", "CDATA", "1");
+        AttributesImpl boundOutside;
+        boundOutside.addAttribute("urn:c", "x", "p:x", "CDATA", "2");
+        AttributesImpl otherPrefix;
+        otherPrefix.addAttribute("urn:q", "y", "r:y", "CDATA", "3");
+        writer.startDocument();
+        writer.startPrefixMapping("p", "urn:a");
+        writer.startPrefixMapping("ns1", "urn:n");
+        writer.startPrefixMapping("q", "urn:q");
+        writer.startElement("urn:a", "r", "p:r", declaredHere);
+        writer.emptyElement("urn:a", "e", "p:e", boundOutside);
+        writer.emptyElement("urn:a", "f", "p:f", otherPrefix);
+        writer.endElement("urn:a", "r", "p:r");
+        writer.endPrefixMapping("q");
+        writer.endPrefixMapping("ns1");
+        writer.endPrefixMapping("p");
+        writer.endDocument();
+    }
+    // Our parser gives attributes no qualified names: the declarations (N) show their prefixes.
+    // ns3 comes again for p:f: generated bindings are made in the parent's context.
+    EXPECT_EQ("startDocument\n"
+              "( {urn:a}r  [p:r]\n  N ns1=\"urn:n\"\n  N ns2=\"urn:b\"\n  N p=\"urn:a\"\n  N q=\"urn:q\"\n"
+              "  A {urn:b}x=\"1\"\n"
+              "( {urn:a}e  [p:e]\n  N ns3=\"urn:c\"\n  A {urn:c}x=\"2\"\n) {urn:a}e\n"
+              "( {urn:a}f  [p:f]\n  N ns3=\"urn:c\"\n  A {urn:q}y=\"3\"\n) {urn:a}f\n"
+              ") {urn:a}r\nendDocument\n",
+              readWithOurParser(out.str()));
+}
+
+
 // Whenever the tables are read, in the middle of a document or between two,
 // they hold every value written so far at the index the output used for it,
 // and an entry the caller adds through getDocumentVocabulary() is the writer's too.

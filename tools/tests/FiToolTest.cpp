@@ -364,6 +364,11 @@ TEST_F(FiToolTest, DecodeOptions)
     EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a><b>t</b></a>",
               ok({"decode", "--declaration", path("in.fi"), "-"}));
     EXPECT_EQ("<a>\n  <b>t</b>\n</a>\n", ok({"decode", "--pretty", path("in.fi"), "-"}));
+
+    // A comment of the internal subset comes back after the <!DOCTYPE>.
+    writeFile(path("dtd.xml"), "<!DOCTYPE r [ <!-- c --> <!ELEMENT r ANY> ]><r/>");
+    ok({"encode", path("dtd.xml"), path("dtd.fi")});
+    EXPECT_EQ("<!DOCTYPE r><!-- c --><r/>", ok({"decode", path("dtd.fi"), "-"}));
 }
 
 

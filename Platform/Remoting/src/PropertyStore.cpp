@@ -1,6 +1,8 @@
 #include "Tarvo/Remoting/PropertyStore.h"
 
 #include "Tarvo/Exception.h"
+#include <map>
+#include <vector>
 
 namespace Tarvo {
 namespace Remoting {
@@ -14,15 +16,33 @@ const std::size_t MAX_SPARE_PROPERTY_SIZE = 512;
 
 } // namespace
 
-PropertyStore::PropertyStore() = default;
-
-PropertyStore::PropertyStore(const PropertyStore& other): _properties(other._properties)
+/// The properties and the memory kept for the next ones. Here, not in the
+/// header, so that tuning the store changes no installed header.
+class PropertyStore::Impl final
 {
+public:
+    using Map = std::map<std::string, std::vector<std::string>>;
+
+    /// The values of name, made when absent; fresh tells whether they were.
+    std::vector<std::string>& values(const std::string& name, bool& fresh);
+
+    Map                         _properties;
+    std::vector<Map::node_type> _spare; // emptied properties, for the next ones
+};
+
+PropertyStore::PropertyStore(): _ptrImpl(new Impl)
+{
+}
+
+// A copy takes the properties, not the memory kept for others.
+PropertyStore::PropertyStore(const PropertyStore& other): _ptrImpl(new Impl)
+{
+    _ptrImpl->_properties = other._ptrImpl->_properties;
 }
 
 PropertyStore& PropertyStore::operator=(const PropertyStore& other)
 {
-    _properties = other._properties;
+    _ptrImpl->_properties = other._ptrImpl->_properties;
     return *this;
 }
 
@@ -30,24 +50,24 @@ PropertyStore::~PropertyStore() = default;
 
 bool PropertyStore::hasProperty(const std::string& name) const
 {
-    return _properties.find(name) != _properties.end();
+    return _ptrImpl->_properties.find(name) != _ptrImpl->_properties.end();
 }
 
 std::string PropertyStore::getProperty(const std::string& name) const
 {
-    auto it = _properties.find(name);
-    if (it == _properties.end())
+    auto it = _ptrImpl->_properties.find(name);
+    if (it == _ptrImpl->_properties.end())
         throw Tarvo::NotFoundException("No such property", name);
     return it->second.back();
 }
 
 const std::string* PropertyStore::findProperty(const std::string& name) const noexcept
 {
-    auto it = _properties.find(name);
-    return it == _properties.end() ? nullptr : &it->second.back();
+    auto it = _ptrImpl->_properties.find(name);
+    return it == _ptrImpl->_properties.end() ? nullptr : &it->second.back();
 }
 
-std::vector<std::string>& PropertyStore::values(const std::string& name, bool& fresh)
+std::vector<std::string>& PropertyStore::Impl::values(const std::string& name, bool& fresh)
 {
     auto it = _properties.lower_bound(name);
     fresh = it == _properties.end() || it->first != name;
@@ -66,7 +86,7 @@ std::vector<std::string>& PropertyStore::values(const std::string& name, bool& f
 void PropertyStore::setProperty(const std::string& name, const std::string& value)
 {
     bool fresh = false;
-    std::vector<std::string>& stack = values(name, fresh);
+    std::vector<std::string>& stack = _ptrImpl->values(name, fresh);
     try
     {
         // The top takes the value first (a kept string keeps its memory), so
@@ -85,7 +105,7 @@ void PropertyStore::setProperty(const std::string& name, const std::string& valu
     {
         // A new property must not stay empty, nor a reused one show its old value.
         if (fresh)
-            _properties.erase(name);
+            _ptrImpl->_properties.erase(name);
         throw;
     }
 }
@@ -93,7 +113,7 @@ void PropertyStore::setProperty(const std::string& name, const std::string& valu
 void PropertyStore::pushProperty(const std::string& name, const std::string& value)
 {
     bool fresh = false;
-    std::vector<std::string>& stack = values(name, fresh);
+    std::vector<std::string>& stack = _ptrImpl->values(name, fresh);
     if (fresh)
         stack.clear();
     try
@@ -103,34 +123,34 @@ void PropertyStore::pushProperty(const std::string& name, const std::string& val
     catch (...)
     {
         if (fresh)
-            _properties.erase(name); // a property without a value would have no top
+            _ptrImpl->_properties.erase(name); // a property without a value would have no top
         throw;
     }
 }
 
 void PropertyStore::popProperty(const std::string& name)
 {
-    auto it = _properties.find(name);
-    if (it == _properties.end())
+    auto it = _ptrImpl->_properties.find(name);
+    if (it == _ptrImpl->_properties.end())
         throw Tarvo::NotFoundException("No such property", name);
     // A name never maps to an empty stack: it goes with its last value.
     it->second.pop_back();
     if (it->second.empty())
-        _properties.erase(it);
+        _ptrImpl->_properties.erase(it);
 }
 
 void PropertyStore::clearAllProperties()
 {
-    if (_spare.capacity() < MAX_SPARE_PROPERTIES)
-        _spare.reserve(MAX_SPARE_PROPERTIES); // before anything changes: may throw
-    while (!_properties.empty())
+    if (_ptrImpl->_spare.capacity() < MAX_SPARE_PROPERTIES)
+        _ptrImpl->_spare.reserve(MAX_SPARE_PROPERTIES); // before anything changes: may throw
+    while (!_ptrImpl->_properties.empty())
     {
-        Map::node_type node = _properties.extract(_properties.begin());
+        Impl::Map::node_type node = _ptrImpl->_properties.extract(_ptrImpl->_properties.begin());
         std::size_t size = node.key().capacity();
         for (const std::string& value: node.mapped())
             size += value.capacity();
-        if (_spare.size() < MAX_SPARE_PROPERTIES && node.mapped().size() <= 1 && size <= MAX_SPARE_PROPERTY_SIZE)
-            _spare.push_back(std::move(node));
+        if (_ptrImpl->_spare.size() < MAX_SPARE_PROPERTIES && node.mapped().size() <= 1 && size <= MAX_SPARE_PROPERTY_SIZE)
+            _ptrImpl->_spare.push_back(std::move(node));
     }
 }
 

@@ -167,6 +167,46 @@ bool NamespaceSupport::isDeclaredHere(const XMLString& prefix) const
     return false;
 }
 
+NamespaceSupport::PrefixChoice NamespaceSupport::attributePrefix(const XMLString& suggested,
+                                                                 const XMLString& namespaceURI,
+                                                                 XMLString& prefix) const
+{
+    if (!suggested.empty() && getURI(suggested) == namespaceURI)
+    {
+        prefix = suggested;
+        return PREFIX_BOUND;
+    }
+    const XMLString* pBound = &getPrefix(namespaceURI);
+    if (pBound->empty())
+    {
+        // The innermost binding is the default namespace, or there is none:
+        // the least prefix bound to the URI, if any.
+        pBound = nullptr;
+        for (std::size_t i = 0; i < _size; ++i)
+        {
+            const Binding& binding = _bindings[i];
+            if (binding.uri == namespaceURI && !binding.prefix.empty() && (!pBound || binding.prefix < *pBound) &&
+                isCurrent(binding, i))
+                pBound = &binding.prefix;
+        }
+    }
+    if (pBound)
+    {
+        prefix = *pBound;
+        return PREFIX_BOUND;
+    }
+    // A prefix bound further out may name the element or an attribute before
+    // this one: declaring it here would move that name to another namespace.
+    if (!suggested.empty() && suggested != XMLNS_NAMESPACE_PREFIX && getURI(suggested).empty() &&
+        !isDeclaredHere(suggested))
+    {
+        prefix = suggested;
+        return PREFIX_DECLARE;
+    }
+    prefix.clear();
+    return PREFIX_NEW;
+}
+
 void NamespaceSupport::pushContext()
 {
     _contexts.push_back(_size);

@@ -50,6 +50,13 @@ std::string codePoint(unsigned long c)
 // Stateless; only its decode() is used, to check the UTF-8 of what is written.
 const Tarvo::UTF8Encoding UTF8;
 
+/// The characters XML admits among those UTF-8 can encode: not the C0
+/// controls but tab, LF and CR, nor U+FFFE and U+FFFF.
+bool isXMLChar(int c)
+{
+    return c >= 0x20 ? c != 0xFFFE && c != 0xFFFF : c == '\t' || c == '\n' || c == '\r';
+}
+
 /// Length of the UTF-8 sequence of an XML character at p, or an exception:
 /// the bytes are not UTF-8 (overlong forms and surrogates included) or encode
 /// a character XML does not admit (C0 controls but tab, LF and CR; U+FFFE, U+FFFF).
@@ -58,7 +65,7 @@ std::size_t checkedChar(const unsigned char* p, const unsigned char* end, int& c
     const int n = UTF8.decode(p, static_cast<std::size_t>(end - p), c);
     if (c < 0)
         throw XMLException("Text is not valid UTF-8");
-    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF)
+    if (!isXMLChar(c))
         throw XMLException("Character not allowed in XML", codePoint(static_cast<unsigned long>(c)));
     return static_cast<std::size_t>(n);
 }
@@ -391,7 +398,131 @@ void checkPublicId(const XMLString& publicId)
 
 } // namespace
 
-void XMLWriter::DeclarationList::add(const XMLString& prefix, const XMLString& uri)
+/// Everything the writer keeps between events. It lives here, not in the
+/// header, so that tuning the writer changes no installed header.
+class XMLWriter::Impl final
+{
+public:
+    Impl(std::ostream& ostr, int options);
+
+    void setIndent(const std::string& indent);
+    void setOutputStream(std::ostream& ostr);
+
+    void startDocument();
+    void endDocument();
+    void startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname,
+                      const Attributes& attributes);
+    void startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname);
+    void endElement(const XMLString& uri, const XMLString& localName, const XMLString& qname);
+    void characters(const XMLChar ch[], int start, int length);
+    void characters(const XMLString& text);
+    void ignorableWhitespace(const XMLChar ch[], int start, int length);
+    void processingInstruction(const XMLString& target, const XMLString& data);
+    void startPrefixMapping(const XMLString& prefix, const XMLString& uri);
+    void endPrefixMapping(const XMLString& prefix);
+    void skippedEntity(const XMLString& name);
+
+    void startDTD(const XMLString& name, const XMLString& publicId, const XMLString& systemId);
+    void endDTD();
+    void startEntity(const XMLString& name);
+    void endEntity(const XMLString& name);
+    void startCDATA();
+    void endCDATA();
+    void comment(const XMLChar ch[], int start, int length);
+
+    void notationDecl(const XMLString& name, const XMLString* publicId, const XMLString* systemId);
+    void unparsedEntityDecl(const XMLString& name, const XMLString* publicId, const XMLString& systemId,
+                            const XMLString& notationName);
+
+private:
+    struct Element
+    {
+        XMLString uri;         // kept with a local name
+        XMLString localName;
+        XMLString qname;       // kept without one
+        XMLString written;     // the name as written in the start tag
+        bool      hasChildren; // markup was written inside: with PRETTY_PRINT the end tag gets its own line
+        bool      hasText;     // text was written inside: no indentation within
+    };
+
+    struct Declaration
+    {
+        XMLString prefix;
+        XMLString uri;
+    };
+
+    /// Declarations whose emptied entries stay behind, so that the next
+    /// element or document fills their strings again instead of allocating.
+    class DeclarationList
+    {
+    public:
+        void clear() { _size = 0; }
+        void add(const XMLString& prefix, const XMLString& uri);
+        const Declaration* begin() const { return _entries.data(); }
+        const Declaration* end() const { return _entries.data() + _size; }
+
+    private:
+        std::vector<Declaration> _entries;
+        std::size_t              _size = 0;
+    };
+
+    /// Namespace URIs seen lately that are printable ASCII without a byte to
+    /// escape: the same few namespaces come back in every document, and
+    /// one of these needs neither the check of its text nor escaping.
+    class PlainURIs
+    {
+    public:
+        bool contains(const XMLString& uri) const;
+        void add(const XMLString& uri);
+
+    private:
+        XMLString _uris[4];
+        unsigned  _next = 0;
+    };
+
+    void checkURI(const XMLString& uri);
+    void beginContent(bool isMarkup);
+    void newLine(std::size_t depth);
+    void appendDoctype(std::string& out, const XMLString& rootName);
+    void doctypeWritten();
+    void elementName(const XMLString& uri, const XMLString& localName, const XMLString& qname, XMLString& name);
+    void attributeName(const XMLString& uri, const XMLString& localName, const XMLString& qname, XMLString& name);
+    bool declare(const XMLString& prefix, const XMLString& uri, bool inPlace);
+    void declareFresh(const XMLString& uri, XMLString& prefix);
+    void appendExternalId(std::string& out, const XMLString* publicId, const XMLString* systemId);
+    void addToInternalSubset(const std::string& declaration);
+    void writeMarkup(const std::string& markup);
+    void write(const std::string& text);
+
+    std::ostream*            _pOstr;          // not owned
+    int                      _options;
+    std::string              _indent;
+    NamespaceSupport         _namespaces;
+    DeclarationList          _pendingMappings; // from startPrefixMapping, for the next start tag
+    DeclarationList          _declarations;    // made on the start tag being built
+    PlainURIs                _plainURIs;
+    std::vector<Element>     _elements;        // [0, _depth) are the open elements; the rest are kept for reuse
+    std::size_t              _depth;
+    std::vector<XMLString>   _attributeNames;  // of the start tag being built
+    std::string              _buffer;          // the text of the event being written
+    XMLString                _prefix;
+    unsigned                 _prefixCounter;
+    bool                     _rootWritten;
+    bool                     _anyOutput;
+    bool                     _startTagOpen;
+    bool                     _inCDATA;
+    int                      _cdataBrackets;  // "]" ending the CDATA text written so far (0 to 2)
+    bool                     _inDTD;
+    bool                     _dtdPending;     // a DTD without name waits for the document element
+    bool                     _dtdWritten;
+    XMLString                _dtdName;
+    XMLString                _dtdPublicId;
+    XMLString                _dtdSystemId;
+    std::vector<std::string> _internalSubset; // declarations, comments and PIs of the DTD, as text
+    std::string              _afterDoctype;   // what came after a DTD that waits for the document element
+};
+
+void XMLWriter::Impl::DeclarationList::add(const XMLString& prefix, const XMLString& uri)
 {
     if (_size == _entries.size())
         _entries.emplace_back();
@@ -400,7 +531,7 @@ void XMLWriter::DeclarationList::add(const XMLString& prefix, const XMLString& u
     declaration.uri    = uri;
 }
 
-bool XMLWriter::PlainURIs::contains(const XMLString& uri) const
+bool XMLWriter::Impl::PlainURIs::contains(const XMLString& uri) const
 {
     for (const XMLString& plain : _uris)
     {
@@ -410,13 +541,13 @@ bool XMLWriter::PlainURIs::contains(const XMLString& uri) const
     return false;
 }
 
-void XMLWriter::PlainURIs::add(const XMLString& uri)
+void XMLWriter::Impl::PlainURIs::add(const XMLString& uri)
 {
     _uris[_next] = uri;
     _next = (_next + 1) % (sizeof(_uris) / sizeof(_uris[0]));
 }
 
-XMLWriter::XMLWriter(std::ostream& ostr, int options):
+XMLWriter::Impl::Impl(std::ostream& ostr, int options):
     _pOstr(&ostr),
     _options(options),
     _indent("  "),
@@ -433,16 +564,12 @@ XMLWriter::XMLWriter(std::ostream& ostr, int options):
 {
 }
 
-XMLWriter::~XMLWriter()
-{
-}
-
-void XMLWriter::setIndent(const std::string& indent)
+void XMLWriter::Impl::setIndent(const std::string& indent)
 {
     _indent = indent;
 }
 
-void XMLWriter::setOutputStream(std::ostream& ostr)
+void XMLWriter::Impl::setOutputStream(std::ostream& ostr)
 {
     // One long text should not keep its copy's memory for every later document.
     const std::size_t KEPT_BUFFER = 64 * 1024;
@@ -466,23 +593,24 @@ void XMLWriter::setOutputStream(std::ostream& ostr)
     _dtdPublicId.clear();
     _dtdSystemId.clear();
     _internalSubset.clear();
+    _afterDoctype.clear();
 }
 
-void XMLWriter::write(const std::string& text)
+void XMLWriter::Impl::write(const std::string& text)
 {
     _pOstr->write(text.data(), static_cast<std::streamsize>(text.size()));
     _anyOutput    = true;
     _startTagOpen = false; // content starts with the ">" that beginContent put in front
 }
 
-void XMLWriter::newLine(std::size_t depth)
+void XMLWriter::Impl::newLine(std::size_t depth)
 {
     _buffer += '\n';
     for (std::size_t i = 0; i < depth; ++i)
         _buffer += _indent;
 }
 
-void XMLWriter::writeMarkup(const std::string& markup)
+void XMLWriter::Impl::writeMarkup(const std::string& markup)
 {
     // A comment or processing instruction inside the DTD goes to its internal
     // subset; elsewhere it is content.
@@ -491,12 +619,21 @@ void XMLWriter::writeMarkup(const std::string& markup)
         addToInternalSubset(markup);
         return;
     }
+    // After a DTD that waits for the document element's name, the markup
+    // follows the document type declaration once that is written.
+    if (_dtdPending)
+    {
+        if (_options & PRETTY_PRINT)
+            _afterDoctype += '\n';
+        _afterDoctype += markup;
+        return;
+    }
     beginContent(true);
     _buffer += markup;
     write(_buffer);
 }
 
-void XMLWriter::beginContent(bool isMarkup)
+void XMLWriter::Impl::beginContent(bool isMarkup)
 {
     // Prepares _buffer for content of the current element (or of the document),
     // starting with the ">" of an open start tag: one stream write per event.
@@ -520,11 +657,7 @@ void XMLWriter::beginContent(bool isMarkup)
         parent.hasText = true;
 }
 
-void XMLWriter::setDocumentLocator(const Locator*)
-{
-}
-
-void XMLWriter::startDocument()
+void XMLWriter::Impl::startDocument()
 {
     _rootWritten = false;
     _namespaces.reset();
@@ -533,7 +666,7 @@ void XMLWriter::startDocument()
         write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 }
 
-void XMLWriter::endDocument()
+void XMLWriter::Impl::endDocument()
 {
     if (_depth > 0)
         throw XMLException("Document ends inside an element", _elements[_depth - 1].written);
@@ -551,10 +684,11 @@ void XMLWriter::endDocument()
     _dtdPending  = false;
     _dtdWritten  = false;
     _internalSubset.clear();
+    _afterDoctype.clear();
     _pendingMappings.clear();
 }
 
-bool XMLWriter::declare(const XMLString& prefix, const XMLString& uri, bool inPlace)
+bool XMLWriter::Impl::declare(const XMLString& prefix, const XMLString& uri, bool inPlace)
 {
     if (prefix == NamespaceSupport::XML_NAMESPACE_PREFIX)
     {
@@ -583,7 +717,7 @@ bool XMLWriter::declare(const XMLString& prefix, const XMLString& uri, bool inPl
     return true;
 }
 
-void XMLWriter::checkURI(const XMLString& uri)
+void XMLWriter::Impl::checkURI(const XMLString& uri)
 {
     if (_plainURIs.contains(uri))
         return;
@@ -593,7 +727,7 @@ void XMLWriter::checkURI(const XMLString& uri)
         checkText(uri);
 }
 
-void XMLWriter::declareFresh(const XMLString& uri, XMLString& prefix)
+void XMLWriter::Impl::declareFresh(const XMLString& uri, XMLString& prefix)
 {
     do
     {
@@ -607,7 +741,7 @@ void XMLWriter::declareFresh(const XMLString& uri, XMLString& prefix)
     declare(prefix, uri, false);
 }
 
-void XMLWriter::elementName(const XMLString& uri, const XMLString& localName, const XMLString& qname,
+void XMLWriter::Impl::elementName(const XMLString& uri, const XMLString& localName, const XMLString& qname,
                             XMLString& name)
 {
     if (localName.empty())
@@ -661,7 +795,7 @@ void XMLWriter::elementName(const XMLString& uri, const XMLString& localName, co
     }
 }
 
-void XMLWriter::attributeName(const XMLString& uri, const XMLString& localName, const XMLString& qname,
+void XMLWriter::Impl::attributeName(const XMLString& uri, const XMLString& localName, const XMLString& qname,
                               XMLString& name)
 {
     if (localName.empty())
@@ -680,39 +814,30 @@ void XMLWriter::attributeName(const XMLString& uri, const XMLString& localName, 
         return;
     }
 
-    // An attribute in a namespace needs a prefix: the default namespace does
-    // not apply to attributes.
     const XMLString::size_type colon = qname.find(':');
     _prefix.assign(qname, 0, colon == XMLString::npos ? 0 : colon);
-    if (_prefix.empty() || _namespaces.getURI(_prefix) != uri)
+    switch (_namespaces.attributePrefix(_prefix, uri, _prefix))
     {
-        const XMLString& bound = _namespaces.getPrefix(uri);
-        if (!bound.empty())
-            _prefix = bound;
-        else
-        {
-            NamespaceSupport::PrefixSet prefixes;
-            _namespaces.getPrefixes(uri, prefixes);
-            prefixes.erase(EMPTY);
-            if (!prefixes.empty())
-                _prefix = *prefixes.begin();
-            else if (!_prefix.empty() && !_namespaces.isDeclaredHere(_prefix))
-                declare(_prefix, uri, false);
-            else
-                declareFresh(uri, _prefix);
-        }
+    case NamespaceSupport::PREFIX_BOUND:
+        break;
+    case NamespaceSupport::PREFIX_DECLARE:
+        declare(_prefix, uri, false);
+        break;
+    case NamespaceSupport::PREFIX_NEW:
+        declareFresh(uri, _prefix);
+        break;
     }
     name = _prefix;
     name += ':';
     name += localName;
 }
 
-void XMLWriter::startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname)
+void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname)
 {
     startElement(uri, localName, qname, NO_ATTRIBUTES);
 }
 
-void XMLWriter::startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname,
+void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname,
                              const Attributes& attributes)
 {
     if (_inCDATA)
@@ -772,6 +897,7 @@ void XMLWriter::startElement(const XMLString& uri, const XMLString& localName, c
         if (writesDoctype)
         {
             appendDoctype(_buffer, element.written);
+            _buffer += _afterDoctype;
             if (_options & PRETTY_PRINT)
                 _buffer += '\n';
         }
@@ -824,7 +950,7 @@ void XMLWriter::startElement(const XMLString& uri, const XMLString& localName, c
     element.hasText     = false;
 }
 
-void XMLWriter::endElement(const XMLString& uri, const XMLString& localName, const XMLString& qname)
+void XMLWriter::Impl::endElement(const XMLString& uri, const XMLString& localName, const XMLString& qname)
 {
     if (_depth == 0)
         throw XMLException("End tag without a start tag", localName.empty() ? qname : localName);
@@ -859,7 +985,7 @@ void XMLWriter::endElement(const XMLString& uri, const XMLString& localName, con
         _rootWritten = true;
 }
 
-void XMLWriter::characters(const XMLChar ch[], int start, int length)
+void XMLWriter::Impl::characters(const XMLChar ch[], int start, int length)
 {
     if (length <= 0)
         return;
@@ -873,6 +999,11 @@ void XMLWriter::characters(const XMLChar ch[], int start, int length)
             throw XMLException("Text outside the document element");
         if (_options & PRETTY_PRINT)
             return;
+        if (_dtdPending)
+        {
+            _afterDoctype.append(text, n);
+            return;
+        }
         _buffer.assign(text, n);
         write(_buffer);
         return;
@@ -885,17 +1016,17 @@ void XMLWriter::characters(const XMLChar ch[], int start, int length)
     write(_buffer);
 }
 
-void XMLWriter::characters(const XMLString& text)
+void XMLWriter::Impl::characters(const XMLString& text)
 {
     characters(text.data(), 0, static_cast<int>(text.size()));
 }
 
-void XMLWriter::ignorableWhitespace(const XMLChar ch[], int start, int length)
+void XMLWriter::Impl::ignorableWhitespace(const XMLChar ch[], int start, int length)
 {
     characters(ch, start, length);
 }
 
-void XMLWriter::processingInstruction(const XMLString& target, const XMLString& data)
+void XMLWriter::Impl::processingInstruction(const XMLString& target, const XMLString& data)
 {
     if (_inCDATA)
         throw XMLException("Processing instruction inside a CDATA section");
@@ -917,17 +1048,17 @@ void XMLWriter::processingInstruction(const XMLString& target, const XMLString& 
     writeMarkup(pi);
 }
 
-void XMLWriter::startPrefixMapping(const XMLString& prefix, const XMLString& uri)
+void XMLWriter::Impl::startPrefixMapping(const XMLString& prefix, const XMLString& uri)
 {
     _pendingMappings.add(prefix, uri);
 }
 
-void XMLWriter::endPrefixMapping(const XMLString&)
+void XMLWriter::Impl::endPrefixMapping(const XMLString&)
 {
     // The binding ends with the element that declared it.
 }
 
-void XMLWriter::skippedEntity(const XMLString& name)
+void XMLWriter::Impl::skippedEntity(const XMLString& name)
 {
     // Only a general entity in content can be written back as a reference.
     if (_depth == 0 || _inCDATA || name.empty() || name[0] == '%')
@@ -940,7 +1071,7 @@ void XMLWriter::skippedEntity(const XMLString& name)
     write(_buffer);
 }
 
-void XMLWriter::startDTD(const XMLString& name, const XMLString& publicId, const XMLString& systemId)
+void XMLWriter::Impl::startDTD(const XMLString& name, const XMLString& publicId, const XMLString& systemId)
 {
     if (_inDTD || _dtdWritten || _dtdPending || _depth > 0 || _rootWritten)
         throw XMLException("A document type declaration must come once, before the document element");
@@ -954,7 +1085,7 @@ void XMLWriter::startDTD(const XMLString& name, const XMLString& publicId, const
     _inDTD       = true;
 }
 
-void XMLWriter::endDTD()
+void XMLWriter::Impl::endDTD()
 {
     if (!_inDTD)
         throw XMLException("End of a document type declaration that was not started");
@@ -972,7 +1103,7 @@ void XMLWriter::endDTD()
     }
 }
 
-void XMLWriter::appendExternalId(std::string& out, const XMLString* publicId, const XMLString* systemId)
+void XMLWriter::Impl::appendExternalId(std::string& out, const XMLString* publicId, const XMLString* systemId)
 {
     if (publicId)
     {
@@ -992,7 +1123,7 @@ void XMLWriter::appendExternalId(std::string& out, const XMLString* publicId, co
     }
 }
 
-void XMLWriter::appendDoctype(std::string& out, const XMLString& rootName)
+void XMLWriter::Impl::appendDoctype(std::string& out, const XMLString& rootName)
 {
     out += "<!DOCTYPE ";
     out += rootName;
@@ -1013,29 +1144,30 @@ void XMLWriter::appendDoctype(std::string& out, const XMLString& rootName)
     out += '>';
 }
 
-void XMLWriter::doctypeWritten()
+void XMLWriter::Impl::doctypeWritten()
 {
     _internalSubset.clear();
+    _afterDoctype.clear();
     _dtdPending = false;
     _dtdWritten = true;
 }
 
-void XMLWriter::addToInternalSubset(const std::string& declaration)
+void XMLWriter::Impl::addToInternalSubset(const std::string& declaration)
 {
     if (_dtdWritten || _depth > 0 || _rootWritten)
         throw XMLException("Declarations must come before the document element");
     _internalSubset.push_back(declaration);
 }
 
-void XMLWriter::startEntity(const XMLString&)
+void XMLWriter::Impl::startEntity(const XMLString&)
 {
 }
 
-void XMLWriter::endEntity(const XMLString&)
+void XMLWriter::Impl::endEntity(const XMLString&)
 {
 }
 
-void XMLWriter::startCDATA()
+void XMLWriter::Impl::startCDATA()
 {
     if (_inCDATA)
         throw XMLException("CDATA sections cannot be nested");
@@ -1048,7 +1180,7 @@ void XMLWriter::startCDATA()
     _cdataBrackets = 0;
 }
 
-void XMLWriter::endCDATA()
+void XMLWriter::Impl::endCDATA()
 {
     if (!_inCDATA)
         throw XMLException("End of a CDATA section that was not started");
@@ -1056,7 +1188,7 @@ void XMLWriter::endCDATA()
     _inCDATA = false;
 }
 
-void XMLWriter::comment(const XMLChar ch[], int start, int length)
+void XMLWriter::Impl::comment(const XMLChar ch[], int start, int length)
 {
     if (_inCDATA)
         throw XMLException("Comment inside a CDATA section");
@@ -1072,7 +1204,7 @@ void XMLWriter::comment(const XMLChar ch[], int start, int length)
     writeMarkup(comment);
 }
 
-void XMLWriter::notationDecl(const XMLString& name, const XMLString* publicId, const XMLString* systemId)
+void XMLWriter::Impl::notationDecl(const XMLString& name, const XMLString* publicId, const XMLString* systemId)
 {
     checkName(name, "notation");
     if (!publicId && !systemId)
@@ -1084,7 +1216,7 @@ void XMLWriter::notationDecl(const XMLString& name, const XMLString* publicId, c
     addToInternalSubset(declaration);
 }
 
-void XMLWriter::unparsedEntityDecl(const XMLString& name, const XMLString* publicId, const XMLString& systemId,
+void XMLWriter::Impl::unparsedEntityDecl(const XMLString& name, const XMLString* publicId, const XMLString& systemId,
                                    const XMLString& notationName)
 {
     checkName(name, "entity");
@@ -1096,6 +1228,158 @@ void XMLWriter::unparsedEntityDecl(const XMLString& name, const XMLString* publi
     declaration += notationName;
     declaration += '>';
     addToInternalSubset(declaration);
+}
+
+XMLString XMLWriter::replaceNonXMLCharacters(const XMLString& text)
+{
+    static const char REPLACEMENT[] = "\xEF\xBF\xBD";
+    XMLString result;
+    result.reserve(text.size());
+    const unsigned char* p   = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = p + text.size();
+    while (p != end)
+    {
+        if (*p >= 0x20 && *p < 0x80)
+        {
+            result += static_cast<char>(*p++);
+            continue;
+        }
+        int c;
+        const int n = UTF8.decode(p, static_cast<std::size_t>(end - p), c);
+        if (c >= 0 && isXMLChar(c))
+            result.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
+        else
+            result += REPLACEMENT;
+        p += n;
+    }
+    return result;
+}
+
+XMLWriter::XMLWriter(std::ostream& ostr, int options): _ptrImpl(new Impl(ostr, options))
+{
+}
+
+XMLWriter::~XMLWriter() = default;
+
+void XMLWriter::setIndent(const std::string& indent)
+{
+    _ptrImpl->setIndent(indent);
+}
+
+void XMLWriter::setOutputStream(std::ostream& ostr)
+{
+    _ptrImpl->setOutputStream(ostr);
+}
+
+void XMLWriter::setDocumentLocator(const Locator*)
+{
+}
+
+void XMLWriter::startDocument()
+{
+    _ptrImpl->startDocument();
+}
+
+void XMLWriter::endDocument()
+{
+    _ptrImpl->endDocument();
+}
+
+void XMLWriter::startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname,
+                             const Attributes& attributes)
+{
+    _ptrImpl->startElement(uri, localName, qname, attributes);
+}
+
+void XMLWriter::startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname)
+{
+    _ptrImpl->startElement(uri, localName, qname);
+}
+
+void XMLWriter::endElement(const XMLString& uri, const XMLString& localName, const XMLString& qname)
+{
+    _ptrImpl->endElement(uri, localName, qname);
+}
+
+void XMLWriter::characters(const XMLChar ch[], int start, int length)
+{
+    _ptrImpl->characters(ch, start, length);
+}
+
+void XMLWriter::characters(const XMLString& text)
+{
+    _ptrImpl->characters(text);
+}
+
+void XMLWriter::ignorableWhitespace(const XMLChar ch[], int start, int length)
+{
+    _ptrImpl->ignorableWhitespace(ch, start, length);
+}
+
+void XMLWriter::processingInstruction(const XMLString& target, const XMLString& data)
+{
+    _ptrImpl->processingInstruction(target, data);
+}
+
+void XMLWriter::startPrefixMapping(const XMLString& prefix, const XMLString& uri)
+{
+    _ptrImpl->startPrefixMapping(prefix, uri);
+}
+
+void XMLWriter::endPrefixMapping(const XMLString& prefix)
+{
+    _ptrImpl->endPrefixMapping(prefix);
+}
+
+void XMLWriter::skippedEntity(const XMLString& name)
+{
+    _ptrImpl->skippedEntity(name);
+}
+
+void XMLWriter::startDTD(const XMLString& name, const XMLString& publicId, const XMLString& systemId)
+{
+    _ptrImpl->startDTD(name, publicId, systemId);
+}
+
+void XMLWriter::endDTD()
+{
+    _ptrImpl->endDTD();
+}
+
+void XMLWriter::startEntity(const XMLString& name)
+{
+    _ptrImpl->startEntity(name);
+}
+
+void XMLWriter::endEntity(const XMLString& name)
+{
+    _ptrImpl->endEntity(name);
+}
+
+void XMLWriter::startCDATA()
+{
+    _ptrImpl->startCDATA();
+}
+
+void XMLWriter::endCDATA()
+{
+    _ptrImpl->endCDATA();
+}
+
+void XMLWriter::comment(const XMLChar ch[], int start, int length)
+{
+    _ptrImpl->comment(ch, start, length);
+}
+
+void XMLWriter::notationDecl(const XMLString& name, const XMLString* publicId, const XMLString* systemId)
+{
+    _ptrImpl->notationDecl(name, publicId, systemId);
+}
+
+void XMLWriter::unparsedEntityDecl(const XMLString& name, const XMLString* publicId, const XMLString& systemId,
+                                   const XMLString& notationName)
+{
+    _ptrImpl->unparsedEntityDecl(name, publicId, systemId, notationName);
 }
 
 } } // namespace Tarvo::XML

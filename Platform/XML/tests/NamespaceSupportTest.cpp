@@ -100,3 +100,54 @@ TEST(NamespaceSupportTest, ResetForgetsEverythingAndTheOutermostContextStays)
     ns.getPrefixes(all);
     EXPECT_EQ((NamespaceSupport::PrefixSet{"a", "xml"}), all);
 }
+
+TEST(NamespaceSupportTest, AttributePrefixChangesTheMeaningOfNoOtherName)
+{
+    // Around the element: o for urn:o, s for urn:s, b and z for urn:d, which
+    // is also the default namespace further in. On the element: h for urn:h,
+    // and s again, for urn:t.
+    NamespaceSupport ns;
+    ns.declarePrefix("o", "urn:o");
+    ns.declarePrefix("s", "urn:s");
+    ns.declarePrefix("z", "urn:d");
+    ns.declarePrefix("b", "urn:d");
+    ns.pushContext();
+    ns.declarePrefix("", "urn:d");
+    ns.pushContext();
+    ns.declarePrefix("h", "urn:h");
+    ns.declarePrefix("s", "urn:t");
+
+    struct Case
+    {
+        const char*                    suggested;
+        const char*                    uri;
+        NamespaceSupport::PrefixChoice choice;
+        const char*                    prefix;
+    };
+    const Case cases[] = {
+        {"o", "urn:o", NamespaceSupport::PREFIX_BOUND, "o"},     // the suggestion means the URI
+        {"x", "urn:o", NamespaceSupport::PREFIX_BOUND, "o"},     // another prefix does
+        {"", "urn:o", NamespaceSupport::PREFIX_BOUND, "o"},
+        {"", "urn:d", NamespaceSupport::PREFIX_BOUND, "b"},      // not the default one: the least prefix
+        {"h", "urn:h", NamespaceSupport::PREFIX_BOUND, "h"},
+        {"", NamespaceSupport::XML_NAMESPACE.c_str(), NamespaceSupport::PREFIX_BOUND, "xml"},
+        {"x", "urn:x", NamespaceSupport::PREFIX_DECLARE, "x"},   // free everywhere
+        {"h", "urn:x", NamespaceSupport::PREFIX_NEW, ""},        // declared here for another URI
+        {"o", "urn:x", NamespaceSupport::PREFIX_NEW, ""},        // bound further out: may name the element
+        {"s", "urn:s", NamespaceSupport::PREFIX_NEW, ""},        // shadowed here: no prefix means urn:s
+        {"", "urn:s", NamespaceSupport::PREFIX_NEW, ""},
+        {"", "urn:x", NamespaceSupport::PREFIX_NEW, ""},
+        {"xml", "urn:x", NamespaceSupport::PREFIX_NEW, ""},
+        {"xmlns", "urn:x", NamespaceSupport::PREFIX_NEW, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.suggested) + " " + c.uri);
+        XMLString prefix = "stale";
+        EXPECT_EQ(c.choice, ns.attributePrefix(c.suggested, c.uri, prefix));
+        EXPECT_EQ(c.prefix, prefix);
+        XMLString same = c.suggested; // the suggestion as the result, as the writers pass it
+        EXPECT_EQ(c.choice, ns.attributePrefix(same, c.uri, same));
+        EXPECT_EQ(c.prefix, same);
+    }
+}

@@ -189,6 +189,65 @@ TEST(XMLWriterTest, FreshPrefixesSkipPrefixesInUse)
     EXPECT_EQ("<ns1:r xmlns:ns1=\"urn:taken\"><ns2:e xmlns:ns2=\"urn:new\"/></ns1:r>", out);
 }
 
+// The prefix an attribute suggests is declared only where that changes no
+// other name: the writer used to bind p to urn:c on e, whose own name p:e then
+// fell into urn:c. Declared on the element or bound further out, it gives way
+// to a new prefix; a prefix already bound to the attribute's URI is taken.
+TEST(XMLWriterTest, AttributePrefixNeverMovesAnotherName)
+{
+    AttributesImpl declaredHere;
+    declaredHere.addAttribute("urn:b", "x", "p:x", "CDATA", "1");
+    AttributesImpl boundOutside;
+    boundOutside.addAttribute("urn:c", "x", "p:x", "CDATA", "2");
+    AttributesImpl otherPrefix;
+    otherPrefix.addAttribute("urn:q", "y", "r:y", "CDATA", "3");
+    otherPrefix.addAttribute("urn:s", "z", "s:z", "CDATA", "4");
+    const std::string out = written([&](XMLWriter& w) {
+        w.startPrefixMapping("p", "urn:a");
+        w.startPrefixMapping("q", "urn:q");
+        w.startElement("urn:a", "r", "p:r", declaredHere);
+        w.startElement("urn:a", "e", "p:e", boundOutside);
+        w.endElement("urn:a", "e", "p:e");
+        w.startElement("urn:a", "f", "p:f", otherPrefix);
+        w.endElement("urn:a", "f", "p:f");
+        w.endElement("urn:a", "r", "p:r");
+    });
+    EXPECT_EQ("<p:r xmlns:p=\"urn:a\" xmlns:q=\"urn:q\" xmlns:ns1=\"urn:b\" ns1:x=\"1\">"
+              "<p:e xmlns:ns2=\"urn:c\" ns2:x=\"2\"/><p:f xmlns:s=\"urn:s\" q:y=\"3\" s:z=\"4\"/></p:r>",
+              out);
+}
+
+// What the writer would refuse becomes U+FFFD, and the result is written as it is.
+TEST(XMLWriterTest, ReplacesWhatTextCannotHold)
+{
+    const std::string R = "\xEF\xBF\xBD";
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Plain", "a\tb\nc \xC3\xA9 \xF0\x9F\x98\x80", "a\tb\nc \xC3\xA9 \xF0\x9F\x98\x80"},
+        {"Control", std::string("a\x01" "b\0c", 5), "a" + R + "b" + R + "c"},
+        {"NonCharacters", "\xEF\xBF\xBE\xEF\xBF\xBF", R + R},
+        {"CutSequence", "a\xE2\x82", "a" + R},               // one bad unit
+        {"Surrogate", "\xED\xA0\x80", R + R + R},            // a lead byte and two stray continuations
+        {"Overlong", "\xC0\xAF", R + R},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string replaced = XMLWriter::replaceNonXMLCharacters(c.text);
+        EXPECT_EQ(c.expected, replaced);
+        EXPECT_EQ("<r>" + replaced + "</r>", written([&](XMLWriter& w) {
+            w.startElement("", "r", "r");
+            text(w, replaced);
+            w.endElement("", "r", "r");
+        }));
+    }
+}
+
 TEST(XMLWriterTest, RawNamespaceAttributesBecomeDeclarations)
 {
     // What a parser without namespace processing reports: raw names and xmlns attributes.
@@ -281,6 +340,31 @@ TEST(XMLWriterTest, DeclarationsWithoutANamedDTDWaitForTheDocumentElement)
     writer.endElement("", "root", "root");
     writer.endDocument();
     EXPECT_EQ("<!DOCTYPE root SYSTEM \"root.dtd\" [\n<!NOTATION n SYSTEM \"viewer\">\n]><root/>", ostr.str());
+}
+
+// What follows a DTD without name (comments, processing instructions, white
+// space) waits with it: it was written before the declaration, so that the
+// comments a binary reader reports after the DTD, from inside its internal
+// subset, came back in front of the <!DOCTYPE>.
+TEST(XMLWriterTest, MarkupAfterADTDWithoutNameFollowsTheDeclaration)
+{
+    for (int options : {0, int(XMLWriter::PRETTY_PRINT)})
+    {
+        std::ostringstream ostr;
+        XMLWriter writer(ostr, options);
+        writer.startDocument();
+        writer.startDTD("", "", "");
+        writer.endDTD();
+        const std::string c = " c ";
+        writer.comment(c.data(), 0, static_cast<int>(c.size()));
+        writer.processingInstruction("p", "d");
+        writer.characters("\n");
+        writer.startElement("", "r", "r");
+        writer.endElement("", "r", "r");
+        writer.endDocument();
+        EXPECT_EQ(options ? "<!DOCTYPE r>\n<!-- c -->\n<?p d?>\n<r/>\n" : "<!DOCTYPE r><!-- c --><?p d?>\n<r/>",
+                  ostr.str());
+    }
 }
 
 TEST(XMLWriterTest, SkippedEntityIsWrittenAsAReference)

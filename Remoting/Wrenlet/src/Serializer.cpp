@@ -4,7 +4,6 @@
 #include "Tarvo/Bugcheck.h"
 #include "Tarvo/NumberFormatter.h"
 #include "Tarvo/Remoting/Wrenlet/Transport.h"
-#include "Tarvo/UTF8Encoding.h"
 #include "Tarvo/XML/XMLWriter.h"
 
 #include <cmath>
@@ -48,29 +47,7 @@ void writeText(Tarvo::XML::XMLWriter& writer, const std::string& text)
 // becomes U+FFFD instead of failing the reply after its header has gone out.
 std::string faultText(const std::string& text)
 {
-    static const Tarvo::UTF8Encoding utf8;
-    static const char REPLACEMENT[] = "\xEF\xBF\xBD";
-    std::string result;
-    result.reserve(text.size());
-    const unsigned char* p   = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* end = p + text.size();
-    while (p != end)
-    {
-        if (*p >= 0x20 && *p < 0x80)
-        {
-            result += static_cast<char>(*p++);
-            continue;
-        }
-        int c;
-        const int n = utf8.decode(p, static_cast<std::size_t>(end - p), c);
-        const bool allowed = c >= 0x20 ? c != 0xFFFE && c != 0xFFFF : c == '\t' || c == '\n' || c == '\r';
-        if (allowed)
-            result.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
-        else
-            result += REPLACEMENT;
-        p += n > 0 ? n : 1;
-    }
-    return result;
+    return Tarvo::XML::XMLWriter::replaceNonXMLCharacters(text);
 }
 
 // Whether text is ASCII that XML holds as it is; anything else is checked

@@ -1,9 +1,8 @@
 #ifndef Tarvo_Remoting_PropertyStore_INCLUDED
 #define Tarvo_Remoting_PropertyStore_INCLUDED
 
-#include <map>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace Tarvo {
 namespace Remoting {
@@ -57,13 +56,8 @@ protected:
     const std::string* findProperty(const std::string& name) const noexcept;
 
 private:
-    using Map = std::map<std::string, std::vector<std::string>>;
-
-    /// The values of name, made when absent; fresh tells whether they were.
-    std::vector<std::string>& values(const std::string& name, bool& fresh);
-
-    Map                         _properties;
-    std::vector<Map::node_type> _spare; // emptied properties, for the next ones
+    class Impl;
+    std::unique_ptr<Impl> _ptrImpl;
 };
 
 } } // namespace Tarvo::Remoting

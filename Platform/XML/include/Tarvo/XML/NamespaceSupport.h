@@ -54,6 +54,26 @@ public:
     /// Whether prefix is declared in the current context.
     bool isDeclaredHere(const XMLString& prefix) const;
 
+    /// What a writer does to give an attribute its prefix (see attributePrefix).
+    enum PrefixChoice
+    {
+        PREFIX_BOUND,   ///< the prefix is bound to the URI: nothing to declare
+        PREFIX_DECLARE, ///< the suggested prefix is free: declare it for the URI
+        PREFIX_NEW      ///< no prefix fits: make a new one and declare it
+    };
+
+    /// The prefix for an attribute in namespaceURI (not empty) whose qualified
+    /// name suggests suggested (empty for none), for a writer whose current
+    /// context is the element's. An attribute needs a prefix of its own, the
+    /// default namespace does not apply to it; in this order: the suggested
+    /// one when it is bound to namespaceURI; else a prefix bound to it (the
+    /// innermost, else the least); else the suggested one when declaring it
+    /// changes the meaning of no name on the element or around it: it is
+    /// neither bound nor declared here, nor "xml" or "xmlns"; else none.
+    /// prefix (which may be suggested itself) receives the choice, and is
+    /// cleared for PREFIX_NEW.
+    PrefixChoice attributePrefix(const XMLString& suggested, const XMLString& namespaceURI, XMLString& prefix) const;
+
     void pushContext();
     /// Discards the current context; the outermost one cannot be popped (assertion).
     void popContext();

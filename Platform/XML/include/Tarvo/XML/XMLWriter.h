@@ -6,7 +6,9 @@
 #include "Tarvo/XML/DTDHandler.h"
 #include "Tarvo/XML/LexicalHandler.h"
 #include "Tarvo/XML/NamespaceSupport.h"
+#include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace Tarvo {
@@ -30,7 +32,9 @@ namespace XML {
 /// second element outside the document element.
 ///
 /// A document type declaration is written when the DTD ends, or, when
-/// startDTD gave no name, before the document element under its name.
+/// startDTD gave no name, before the document element under its name, with
+/// the comments, processing instructions and white space given after the
+/// DTD following it.
 /// Notations and unparsed entities declared inside it or before it are
 /// written in its internal subset.
 ///
@@ -49,6 +53,12 @@ public:
     XMLWriter(const XMLWriter&) = delete;
     XMLWriter& operator=(const XMLWriter&) = delete;
     ~XMLWriter() override;
+
+    /// text with every part the writer refuses as text replaced by U+FFFD: a
+    /// byte sequence that is not UTF-8 (one replacement per bad unit) or a
+    /// character XML does not admit. For text from elsewhere, an exception's
+    /// message say, that must reach a document rather than be refused.
+    static XMLString replaceNonXMLCharacters(const XMLString& text);
 
     /// The string written per level with PRETTY_PRINT; two spaces by default.
     void setIndent(const std::string& indent);
@@ -91,90 +101,8 @@ public:
                             const XMLString& notationName) override;
 
 private:
-    struct Element
-    {
-        XMLString uri;         // kept with a local name
-        XMLString localName;
-        XMLString qname;       // kept without one
-        XMLString written;     // the name as written in the start tag
-        bool      hasChildren; // markup was written inside: with PRETTY_PRINT the end tag gets its own line
-        bool      hasText;     // text was written inside: no indentation within
-    };
-
-    struct Declaration
-    {
-        XMLString prefix;
-        XMLString uri;
-    };
-
-    /// Declarations whose emptied entries stay behind, so that the next
-    /// element or document fills their strings again instead of allocating.
-    class DeclarationList
-    {
-    public:
-        void clear() { _size = 0; }
-        void add(const XMLString& prefix, const XMLString& uri);
-        const Declaration* begin() const { return _entries.data(); }
-        const Declaration* end() const { return _entries.data() + _size; }
-
-    private:
-        std::vector<Declaration> _entries;
-        std::size_t              _size = 0;
-    };
-
-    /// Namespace URIs seen lately that are printable ASCII without a byte to
-    /// escape: the same few namespaces come back in every document, and
-    /// one of these needs neither the check of its text nor escaping.
-    class PlainURIs
-    {
-    public:
-        bool contains(const XMLString& uri) const;
-        void add(const XMLString& uri);
-
-    private:
-        XMLString _uris[4];
-        unsigned  _next = 0;
-    };
-
-    void checkURI(const XMLString& uri);
-    void beginContent(bool isMarkup);
-    void newLine(std::size_t depth);
-    void appendDoctype(std::string& out, const XMLString& rootName);
-    void doctypeWritten();
-    void elementName(const XMLString& uri, const XMLString& localName, const XMLString& qname, XMLString& name);
-    void attributeName(const XMLString& uri, const XMLString& localName, const XMLString& qname, XMLString& name);
-    bool declare(const XMLString& prefix, const XMLString& uri, bool inPlace);
-    void declareFresh(const XMLString& uri, XMLString& prefix);
-    void appendExternalId(std::string& out, const XMLString* publicId, const XMLString* systemId);
-    void addToInternalSubset(const std::string& declaration);
-    void writeMarkup(const std::string& markup);
-    void write(const std::string& text);
-
-    std::ostream*            _pOstr;          // not owned
-    int                      _options;
-    std::string              _indent;
-    NamespaceSupport         _namespaces;
-    DeclarationList          _pendingMappings; // from startPrefixMapping, for the next start tag
-    DeclarationList          _declarations;    // made on the start tag being built
-    PlainURIs                _plainURIs;
-    std::vector<Element>     _elements;        // [0, _depth) are the open elements; the rest are kept for reuse
-    std::size_t              _depth;
-    std::vector<XMLString>   _attributeNames;  // of the start tag being built
-    std::string              _buffer;          // the text of the event being written
-    XMLString                _prefix;
-    unsigned                 _prefixCounter;
-    bool                     _rootWritten;
-    bool                     _anyOutput;
-    bool                     _startTagOpen;
-    bool                     _inCDATA;
-    int                      _cdataBrackets;  // "]" ending the CDATA text written so far (0 to 2)
-    bool                     _inDTD;
-    bool                     _dtdPending;     // a DTD without name waits for the document element
-    bool                     _dtdWritten;
-    XMLString                _dtdName;
-    XMLString                _dtdPublicId;
-    XMLString                _dtdSystemId;
-    std::vector<std::string> _internalSubset; // declarations, comments and PIs of the DTD, as text
+    class Impl;
+    std::unique_ptr<Impl> _ptrImpl;
 };
 
 } } // namespace Tarvo::XML
