@@ -3,7 +3,7 @@
 // 1.1 server written with Python's standard library (interop/soap_server.py).
 // The tests skip when Debian's /usr/bin/python3 (or its zeep) is missing.
 
-#include "../../../Platform/Remoting/tests/CalculatorService.h"
+#include "CalculatorService.h"
 
 #include "HTTPTestSupport.h"
 #include "TestSupport.h"
@@ -29,7 +29,7 @@
 
 extern char** environ;
 
-using namespace Tarvo::Remoting::Test;
+using namespace CalculatorExample;
 using Tarvo::Remoting::Wrenlet::TransportFactory;
 using Tarvo::Remoting::Wrenlet::Test::CalculatorServer;
 using Tarvo::Remoting::Wrenlet::Test::Reply;
