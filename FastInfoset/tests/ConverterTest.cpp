@@ -310,6 +310,34 @@ TEST(ConverterTest, NegativeIndexLengthIsRefused)
 }
 
 
+// Fast Infoset lets a name in no namespace hold a colon ("a:b" as the local
+// name, without a prefix). convertToXML writes it as it is: well-formed XML
+// that a reader without namespaces reads back with the same names, and that a
+// namespace-aware reader refuses, taking the colon for an unbound prefix.
+// ConverterFuzzer's oracle excuses such documents for this reason.
+TEST(ConverterTest, ColonInANameWithoutNamespaceIsWrittenAsItIs)
+{
+    std::ostringstream fi;
+    {
+        FastInfosetWriter writer(fi);
+        Tarvo::XML::AttributesImpl attributes;
+        attributes.addAttribute("", "c:d", "c:d", "CDATA", "v");
+        writer.startDocument();
+        writer.startElement("", "a:b", "a:b", attributes);
+        writer.endElement("", "a:b", "a:b");
+        writer.endDocument();
+    }
+    EXPECT_EQ("startDocument\n( a:b  [a:b]\n  A c:d=\"v\"\n) a:b\nendDocument\n", fiListing(fi.str()));
+    const std::string xml = toXML(fi.str(), 0);
+    EXPECT_EQ("<a:b c:d=\"v\"/>", xml);
+
+    Tarvo::XML::SAXParser plain;
+    plain.setFeature(Tarvo::XML::XMLReader::FEATURE_NAMESPACES, false);
+    EXPECT_NO_THROW(plain.parseMemoryNP(xml.data(), xml.size()));
+
+    expectThrowWithMessage<Tarvo::XML::SAXParseException>([&] { xmlListing(xml); }, "unbound prefix (line 1, column 1)");
+}
+
 TEST(ConverterTest, ErrorsOfTheParsersPassUnchanged)
 {
     EXPECT_THROW(toFIS("<a><b></a>", 16, 0), Tarvo::XML::SAXParseException);

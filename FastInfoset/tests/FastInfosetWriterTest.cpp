@@ -630,11 +630,15 @@ INSTANTIATE_TEST_SUITE_P(Primitives, FastInfosetWriterPositionTest, testing::Val
 
 
 //
-// Reading back. Until the library has its parser, ReadBack decodes what this
-// writer produces (no initial vocabulary, UTF-8 and cdata strings) with the
-// table rules of a reader: every literal marked for indexing is appended, and
-// no table grows past index 2^20. Its listing names elements and attributes
-// by namespace and local name, so that generated prefixes do not matter.
+// Reading back. A round trip reads the output with the library's own
+// FastInfosetParser (readBack below). Where the point is how the tables are
+// numbered once they fill (full tables, the 2^20 index limit), a parser that
+// shared the writer's mistake would agree with it; there ReadBack, a second
+// small decoder of what this writer produces (no initial vocabulary, UTF-8
+// and cdata strings), applies the table rules of a reader on its own: every
+// literal marked for indexing is appended, and no table grows past index
+// 2^20. Both listings name elements and attributes by namespace and local
+// name, so that generated prefixes do not matter.
 //
 
 
@@ -1030,6 +1034,18 @@ private:
 };
 
 /// Feeds events to the writer and to a source listing at once.
+/// The listing of what the library's own parser reads from document.
+std::string readBack(const std::string& document)
+{
+    SourceListing listing;
+    FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+    parser.setContentHandler(&listing);
+    parser.setDTDHandler(&listing);
+    parser.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER, static_cast<Tarvo::XML::LexicalHandler*>(&listing));
+    parser.parseMemoryNP(document.data(), document.size());
+    return listing.str();
+}
+
 class Tee
 {
 public:
@@ -1140,7 +1156,7 @@ TEST(FastInfosetWriterTest, NamespaceBindingsEndWithTheirElements)
         writer.endDocument();
         source.endDocument();
     }
-    expectSameListing(source.str(), ReadBack(out.str()).listing());
+    expectSameListing(source.str(), readBack(out.str()));
     EXPECT_EQ(HEADER + " 38 CF 00 70 01 75 31 F0 3F 81 81 03 72 6F 6F 74 3C 04 70 6C 61 69 6E 38 CF 81 01 75 32 F0"
                        " 3F 81 82 04 69 6E 6E 65 72 3C 03 64 65 65 70 38 CF 02 6E 73 31 01 75 33 F0 3F 82 83 06 75"
                        " 6E 62 6F 75 6E 64 F0 38 CF 82 83 F0 3F 81 82 00 67 FF F0 7F 81 81 00 73 7B 81 81 00 61 40"
@@ -1181,7 +1197,7 @@ TEST(FastInfosetWriterTest, DefaultNamespaceServesOnlyWhileBound)
         writer.endDocument();
         source.endDocument();
     }
-    expectSameListing(source.str(), ReadBack(out.str()).listing());
+    expectSameListing(source.str(), readBack(out.str()));
     EXPECT_EQ(HEADER + " 38 CD 01 75 31 F0 3D 81 03 72 6F 6F 74 3D 81 00 61 F0 38 CD 01 75 32 F0 3D 82 00 62 3D 82"
                        " 00 63 FF 38 CF 02 6E 73 31 82 F0 3F 81 82 00 64 F0 38 CF 81 82 F0 01 FF F0",
               hex(out.str()));
@@ -1430,7 +1446,7 @@ TEST(FastInfosetWriterTest, CorpusReadsBackWithTheSameEvents)
         try
         {
             fi = encode(xml);
-            expectSameListing(source.str(), ReadBack(fi).listing());
+            expectSameListing(source.str(), readBack(fi));
         }
         catch (const Tarvo::Exception& exc)
         {

@@ -31,19 +31,6 @@ namespace Tarvo {
 namespace FastInfoset {
 namespace Test {
 
-std::string hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned char c : bytes)
-    {
-        if (!text.empty()) text += ' ';
-        text += digits[c >> 4];
-        text += digits[c & 15];
-    }
-    return text;
-}
-
 std::string unhex(const std::string& text)
 {
     std::string bytes;

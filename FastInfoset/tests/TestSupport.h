@@ -1,6 +1,8 @@
 #ifndef Tarvo_FastInfoset_TestSupport_INCLUDED
 #define Tarvo_FastInfoset_TestSupport_INCLUDED
 
+#include "Foundation/tests/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -10,23 +12,9 @@ namespace Tarvo {
 namespace FastInfoset {
 namespace Test {
 
-/// Runs f and expects it to throw E (or a subclass) with exactly message.
-template <class E, class F>
-void expectThrowWithMessage(F f, const std::string& message)
-{
-    try
-    {
-        f();
-        ADD_FAILURE() << "nothing thrown, expected: " << message;
-    }
-    catch (const E& exc)
-    {
-        EXPECT_EQ(message, exc.message());
-    }
-}
-
-/// Bytes as spaced upper-case hex ("E0 00 00 01"), so that a diff reads.
-std::string hex(const std::string& bytes);
+// Foundation's test helpers serve the tests of every library.
+using ::Tarvo::Test::expectThrowWithMessage;
+using ::Tarvo::Test::hex;
 
 /// The bytes of a hex text; spaces are ignored.
 std::string unhex(const std::string& text);

@@ -5,11 +5,13 @@
 
 #include <istream>
 #include <string>
+#include <typeinfo>
 
 namespace Tarvo {
 namespace Test {
 
-/// Runs f and expects it to throw E (or a subclass) with exactly message.
+/// Runs f and expects an exception of exactly class E (not a subclass) with
+/// exactly message. The tests of every library use this one check.
 template <class E, class F>
 void expectThrowWithMessage(F f, const std::string& message)
 {
@@ -20,6 +22,7 @@ void expectThrowWithMessage(F f, const std::string& message)
     }
     catch (const E& exc)
     {
+        EXPECT_EQ(typeid(E), typeid(exc)) << "thrown: " << exc.className() << ": " << exc.message();
         EXPECT_EQ(message, exc.message());
     }
 }

@@ -13,6 +13,7 @@
 
 using namespace Tarvo::Remoting;
 using namespace Tarvo::Remoting::Test;
+using namespace CalculatorExample;
 
 namespace {
 

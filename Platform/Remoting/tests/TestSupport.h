@@ -7,6 +7,8 @@
 #include "Tarvo/Remoting/Transport.h"
 #include "Tarvo/Remoting/TransportFactory.h"
 
+#include "Foundation/tests/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -14,28 +16,14 @@
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 namespace Tarvo {
 namespace Remoting {
 namespace Test {
 
-/// Runs f and expects an exception of exactly class E with message.
-template <class E, class F>
-void expectThrowWithMessage(F f, const std::string& message)
-{
-    try
-    {
-        f();
-        ADD_FAILURE() << "nothing thrown, expected: " << message;
-    }
-    catch (const E& exc)
-    {
-        EXPECT_EQ(typeid(E), typeid(exc)) << "thrown: " << exc.displayText();
-        EXPECT_EQ(message, exc.message());
-    }
-}
+// Foundation's test helpers serve the tests of every library.
+using ::Tarvo::Test::expectThrowWithMessage;
 
 /// A text as one field of the test format ("=" and the text with spaces,
 /// line ends and backslashes escaped).

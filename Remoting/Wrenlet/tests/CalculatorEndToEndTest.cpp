@@ -2,7 +2,7 @@
 // its proxy and the ORB with our serializer and deserializer on both sides,
 // over streams in memory.
 
-#include "../../../Platform/Remoting/tests/CalculatorService.h"
+#include "CalculatorService.h"
 
 #include "Tarvo/Remoting/Listener.h"
 #include "Tarvo/Remoting/ORB.h"
@@ -17,7 +17,7 @@
 #include <sstream>
 #include <string>
 
-using namespace Tarvo::Remoting::Test;
+using namespace CalculatorExample;
 using Tarvo::Remoting::Wrenlet::Test::LoopbackTransport;
 using Tarvo::Remoting::Wrenlet::Test::envelope;
 using Tarvo::Remoting::Wrenlet::Test::expectThrowWithMessage;

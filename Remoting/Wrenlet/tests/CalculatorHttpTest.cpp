@@ -1,7 +1,7 @@
 // The calculator test service end to end over HTTP on 127.0.0.1: its proxy
 // over our Transport (from the TransportManager), our Listener, the ORB.
 
-#include "../../../Platform/Remoting/tests/CalculatorService.h"
+#include "CalculatorService.h"
 
 #include "HTTPTestSupport.h"
 #include "TestSupport.h"
@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-using namespace Tarvo::Remoting::Test;
+using namespace CalculatorExample;
 using Tarvo::Remoting::Wrenlet::TransportFactory;
 using Tarvo::Remoting::Wrenlet::Test::CalculatorServer;
 using Tarvo::Remoting::Wrenlet::Test::expectThrowWithMessage;

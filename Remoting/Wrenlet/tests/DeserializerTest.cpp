@@ -13,6 +13,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 using Tarvo::Remoting::Wrenlet::Deserializer;
@@ -453,8 +454,9 @@ TEST(DeserializerTest, SimpleElementAttributesAreDroppedWhenNotRead)
 namespace {
 
 // Reads a document the way the calculator's proxy and skeleton do, for every
-// call name the document may carry; refusals are Tarvo exceptions.
-void readLikeTheFramework(Deserializer& deserializer, const std::string& document)
+// call name the document may carry. Returns the class of the Tarvo exception
+// that refused it, or null when it was read.
+const std::type_info* readLikeTheFramework(Deserializer& deserializer, const std::string& document)
 {
     try
     {
@@ -484,20 +486,84 @@ void readLikeTheFramework(Deserializer& deserializer, const std::string& documen
         }
         deserializer.deserializeRequestEnd(name);
     }
-    catch (const Tarvo::Exception&)
+    catch (const Tarvo::Exception& exc)
     {
+        return &typeid(exc);
     }
+    return nullptr;
 }
+
+} // namespace
+
+namespace {
+
+// One damaged document per way a document breaks, and the class that refuses
+// it: malformed XML is the parser's SAXParseException; no envelope or no body
+// is a RemotingException; a missing mandatory value a MissingParamException,
+// a number that does not parse the SyntaxException of the number parser and
+// bad base64 a DeserializerException. A fault read as a request, and plain
+// mode's elements read as calls, are read.
+struct Mutation
+{
+    const char* name;
+    bool soapMode;
+    std::string document;
+    const std::type_info* outcome;  // the exception class, or null: read
+};
+
+using Tarvo::Remoting::DeserializerException;
+using Tarvo::Remoting::MissingParamException;
+using Tarvo::Remoting::RemotingException;
+using Tarvo::XML::SAXParseException;
+const std::type_info* const READ = nullptr;
+
+const std::string CALL = "<m id=\"1\"><a>1</a><data>AQID</data><v>1</v><v>2</v></m>";
+const std::string SOAP_SEED = envelope("<soap:Header><auth><token>t</token></auth></soap:Header><soap:Body>" + CALL
+                                       + "</soap:Body>");
+
+const Mutation MUTATIONS[] = {
+    {"Unchanged", true, SOAP_SEED, READ},
+    {"CutInsideTheCall", true, SOAP_SEED.substr(0, SOAP_SEED.find("<data>")), &typeid(SAXParseException)},
+    {"CutAfterTheEnvelope", true, SOAP_SEED.substr(0, SOAP_SEED.size() - 1), &typeid(SAXParseException)},
+    {"Empty", true, "", &typeid(SAXParseException)},
+    {"StrayAmpersand", true, body("<m><a>1&</a></m>"), &typeid(SAXParseException)},
+    {"BrokenUTF8", true, body("<m><a>1\xC3</a></m>"), &typeid(SAXParseException)},
+    {"WrongEndTag", true, body("<m><a>1</b></m>"), &typeid(SAXParseException)},
+    {"UnboundPrefix", true, body("<m><x:a>1</x:a></m>"), &typeid(SAXParseException)},
+    {"NotAnInteger", true, body("<m><a>one</a></m>"), &typeid(Tarvo::SyntaxException)},
+    {"NotBase64", true, body("<m><data>A!B</data></m>"), &typeid(DeserializerException)},
+    {"HeaderWithoutToken", true, envelope("<soap:Header><auth/></soap:Header><soap:Body><m/></soap:Body>"),
+     &typeid(MissingParamException)},
+    {"NoBody", true, envelope("<soap:Header/>"), &typeid(RemotingException)},
+    {"NotAnEnvelope", true, CALL, &typeid(RemotingException)},
+    {"FaultAsRequest", true,
+     body("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>x</faultstring></soap:Fault>"), READ},
+    {"PlainUnchanged", false, CALL, READ},
+    {"PlainCut", false, CALL.substr(0, 10), &typeid(SAXParseException)},
+    {"PlainEnvelope", false, SOAP_SEED, READ},
+    {"PlainException", false, "<exception><type>T</type><message>M</message></exception>", READ},
+};
 
 } // namespace
 
 TEST(DeserializerTest, MutatedDocumentsAreReadOrRefused)
 {
-    // Every mutation either reads or is refused with a Tarvo exception; the
-    // sanitizer build shows any read outside the tree.
+    const auto className = [](const std::type_info* type) { return type ? type->name() : "read"; };
+    std::vector<const std::type_info*> classes;
+    for (const Mutation& m: MUTATIONS)
+    {
+        SCOPED_TRACE(m.name);
+        Deserializer deserializer(m.soapMode);
+        const std::type_info* outcome = readLikeTheFramework(deserializer, m.document);
+        EXPECT_EQ(className(m.outcome), std::string(className(outcome)));
+        classes.push_back(m.outcome);
+    }
+
+    // Random damage to the same seeds meets no other class; the sanitizer
+    // build shows any read outside the tree. DeserializerFuzzer explores
+    // further from its corpus.
     const std::string seeds[] = {
-        envelope("<soap:Header><auth><token>t</token></auth></soap:Header><soap:Body><m id=\"1\"><a>1</a>"
-                 "<data>AQID</data><v>1</v><v>2</v></m></soap:Body>"),
+        SOAP_SEED,
         body("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>x</faultstring></soap:Fault>"),
         "<exception><type>T</type><message>M</message></exception>",
     };
@@ -526,7 +592,9 @@ TEST(DeserializerTest, MutatedDocumentsAreReadOrRefused)
                     default: document.resize(at); break;
                     }
                 }
-                readLikeTheFramework(deserializer, document);
+                const std::type_info* outcome = readLikeTheFramework(deserializer, document);
+                EXPECT_NE(classes.end(), std::find(classes.begin(), classes.end(), outcome))
+                    << className(outcome) << ": " << document;
             }
         }
     }

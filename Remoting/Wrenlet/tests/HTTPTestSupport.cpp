@@ -1,6 +1,6 @@
 #include "HTTPTestSupport.h"
 
-#include "../../../Platform/Remoting/tests/CalculatorService.h"
+#include "CalculatorService.h"
 
 #include "Tarvo/Net/HTTPClientSession.h"
 #include "Tarvo/Net/HTTPRequest.h"
@@ -54,7 +54,7 @@ Reply exchange(unsigned short port, const std::string& method, const std::string
 CalculatorServer::CalculatorServer(bool soapMode, const std::string& wsdlDir, Tarvo::Net::HTTPServerParams::Ptr pParams,
                                    bool faultInBody)
 {
-    Tarvo::Remoting::Test::Calculator::registerNameSpace();
+    CalculatorExample::Calculator::registerNameSpace();
     if (!pParams)
         pParams = new Tarvo::Net::HTTPServerParams;
     Tarvo::Net::ServerSocket socket(Tarvo::Net::SocketAddress("127.0.0.1", 0));
@@ -63,8 +63,8 @@ CalculatorServer::CalculatorServer(bool soapMode, const std::string& wsdlDir, Ta
     _pListener->setFaultInBody(faultInBody);
     Tarvo::Remoting::ORB& orb = Tarvo::Remoting::ORB::instance();
     _listenerId = orb.registerListener(_pListener);
-    _objectURI = orb.registerObject(new Tarvo::Remoting::Test::CalculatorImpl,
-                                    new Tarvo::Remoting::Test::CalculatorSkeleton, _listenerId);
+    _objectURI = orb.registerObject(new CalculatorExample::CalculatorImpl,
+                                    new CalculatorExample::CalculatorSkeleton, _listenerId);
     _pListener->start();
 }
 

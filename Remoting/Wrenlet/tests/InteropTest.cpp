@@ -4,7 +4,7 @@
 // Python's standard library (interop/soap_server.py). The tests skip when
 // Debian's /usr/bin/python3 (or its zeep), or gSOAP at build time, is missing.
 
-#include "../../../Platform/Remoting/tests/CalculatorService.h"
+#include "CalculatorService.h"
 
 #include "HTTPTestSupport.h"
 #include "TestSupport.h"
@@ -30,7 +30,7 @@
 
 extern char** environ;
 
-using namespace Tarvo::Remoting::Test;
+using namespace CalculatorExample;
 using Tarvo::Remoting::Wrenlet::TransportFactory;
 using Tarvo::Remoting::Wrenlet::Test::CalculatorServer;
 using Tarvo::Remoting::Wrenlet::Test::Reply;

@@ -5,34 +5,22 @@
 #include "Tarvo/Remoting/Wrenlet/Deserializer.h"
 #include "Tarvo/Remoting/Wrenlet/Serializer.h"
 
+#include "Foundation/tests/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <typeinfo>
 
 namespace Tarvo {
 namespace Remoting {
 namespace Wrenlet {
 namespace Test {
 
-/// Runs f and expects an exception of exactly class E with message.
-template <class E, class F>
-void expectThrowWithMessage(F f, const std::string& message)
-{
-    try
-    {
-        f();
-        ADD_FAILURE() << "nothing thrown, expected: " << message;
-    }
-    catch (const E& exc)
-    {
-        EXPECT_EQ(typeid(E), typeid(exc)) << "thrown: " << exc.displayText();
-        EXPECT_EQ(message, exc.message());
-    }
-}
+// Foundation's test helpers serve the tests of every library.
+using ::Tarvo::Test::expectThrowWithMessage;
 
 /// Writes one message: reset, output stream, the properties and calls of
 /// body (which starts and ends the message itself). Returns the document.

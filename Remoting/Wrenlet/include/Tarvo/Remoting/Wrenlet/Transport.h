@@ -113,7 +113,7 @@ private:
     std::string                                  _endPoint;
     bool                                         _soapMode;
     bool                                         _keepAlive;
-    bool                                         _reservedFlag;
+    [[maybe_unused]] bool                        _reservedFlag; // kept, read by nothing: the flag is reserved
     std::chrono::milliseconds                    _timeout;
     std::string                                  _target;     // path, query and fragment of the endpoint
     std::istringstream                           _errorReply; // a non-200 SOAP reply, read ahead to be checked
