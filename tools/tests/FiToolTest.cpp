@@ -231,7 +231,7 @@ TEST_F(FiToolTest, EncodeDumpDecodeAndStatsOfACorpusFile)
     const std::string stats = ok({"stats", path("doc.fi")});
     EXPECT_EQ(path("doc.fi") + "\n", stats.substr(0, stats.find('\n') + 1));
     EXPECT_EQ(std::to_string(readFile(path("doc.fi")).size()), statsValue(stats, "Fast Infoset bytes"));
-    EXPECT_EQ(std::to_string(readFile(path("doc.xml")).size()), statsValue(stats, "XML bytes"));
+    EXPECT_EQ(std::to_string(readFile(path("doc.xml")).size()), statsValue(stats, "decoded XML bytes"));
     EXPECT_EQ(std::to_string(countLines(listing, "( ")), statsValue(stats, "elements"));
     EXPECT_EQ(std::to_string(countLines(listing, "  A ")), statsValue(stats, "attributes"));
     EXPECT_EQ(std::to_string(countLines(listing, "  N ")), statsValue(stats, "namespace declarations"));
