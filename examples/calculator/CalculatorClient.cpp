@@ -9,6 +9,8 @@
 #include "Tarvo/Remoting/RemotingException.h"
 #include "Tarvo/Remoting/Wrenlet/TransportFactory.h"
 
+#include "CommandLine.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -104,20 +106,15 @@ private:
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"Calls every operation of the calculator service at URL"};
+    CLI::App app{"Calls every operation of the calculator service at URL", "calculator-client"};
+    app.set_version_flag("--version", Tarvo::Tools::versionLine("calculator-client"));
     std::string url;
     bool plain = false;
     app.add_option("URL", url, "for example http://127.0.0.1:8080/soap/Calculator/calc")->required();
     app.add_flag("--plain", plain, "plain documents, for a server started with --plain");
-    try
-    {
-        app.parse(argc, argv);
-    }
-    catch (const CLI::ParseError& exc)
-    {
-        // --help is no error; every usage error exits with 2.
-        return app.exit(exc) == 0 ? 0 : 2;
-    }
+    const int status = Tarvo::Tools::parse(app, "calculator-client", argc, argv);
+    if (status >= 0)
+        return status;
 
     try
     {

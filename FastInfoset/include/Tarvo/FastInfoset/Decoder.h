@@ -1,6 +1,7 @@
 #ifndef Tarvo_FastInfoset_Decoder_INCLUDED
 #define Tarvo_FastInfoset_Decoder_INCLUDED
 
+#include "Tarvo/Config.h"
 #include "Tarvo/FastInfoset/BitStreamReader.h"
 #include "Tarvo/FastInfoset/QualifiedNameEntry.h"
 #include "Tarvo/FastInfoset/Vocabulary.h"
