@@ -15,18 +15,24 @@ namespace {
 
 const std::string URI = "urn:sensor:1";
 
-/// One reading; with an external vocabulary, the document names it.
-std::string reading(const Tarvo::FastInfoset::DocumentVocabulary* pExternal)
+/// One reading, through writer.
+void writeReading(Tarvo::FastInfoset::FastInfosetWriter& writer)
 {
-    std::ostringstream fi;
-    Tarvo::FastInfoset::FastInfosetWriter writer(fi);
-    if (pExternal) writer.setExternalVocabulary(URI, *pExternal);
     writer.startDocument();
     writer.startElement("", "reading", "reading");
     writer.dataElement("", "sensor", "sensor", "kitchen");
     writer.dataElement("", "unit", "unit", "celsius");
     writer.endElement("", "reading", "reading");
     writer.endDocument();
+}
+
+/// One reading; with an external vocabulary, the document names it.
+std::string reading(const Tarvo::FastInfoset::DocumentVocabulary* pExternal)
+{
+    std::ostringstream fi;
+    Tarvo::FastInfoset::FastInfosetWriter writer(fi);
+    if (pExternal) writer.setExternalVocabulary(URI, *pExternal);
+    writeReading(writer);
     return fi.str();
 }
 
@@ -50,12 +56,7 @@ int main()
     {
         std::ostringstream sample;
         FastInfosetWriter writer(sample);
-        writer.startDocument();
-        writer.startElement("", "reading", "reading");
-        writer.dataElement("", "sensor", "sensor", "kitchen");
-        writer.dataElement("", "unit", "unit", "celsius");
-        writer.endElement("", "reading", "reading");
-        writer.endDocument();
+        writeReading(writer);
         vocabulary = writer.getDocumentVocabulary();
     }
     vocabulary.setURI(URI);

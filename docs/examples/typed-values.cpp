@@ -1,20 +1,21 @@
 // Typed values: numbers, booleans and octets stored in binary by the writer,
 // received as what they are by a FISContentHandler, and as their text by any
 // other handler (here through Converter to XML text).
+#include "Ignoring.h"
+
 #include "Tarvo/FastInfoset/Converter.h"
 #include "Tarvo/FastInfoset/DocumentVocabulary.h"
 #include "Tarvo/FastInfoset/FISContentHandler.h"
 #include "Tarvo/FastInfoset/FastInfosetParser.h"
 #include "Tarvo/FastInfoset/FastInfosetWriter.h"
 #include "Tarvo/UUID.h"
-#include "Tarvo/XML/Attributes.h"
 
 #include <iostream>
 #include <sstream>
 #include <string>
 
 /// Lists the typed values it receives, with their types.
-class TypedValues: public Tarvo::FastInfoset::FISContentHandler
+class TypedValues: public Ignoring<Tarvo::FastInfoset::FISContentHandler>
 {
 public:
     std::ostringstream out;
@@ -32,17 +33,6 @@ public:
     {
         out << "text " << std::string(ch + start, static_cast<std::size_t>(length)) << "\n";
     }
-    void setDocumentLocator(const Tarvo::XML::Locator*) override {}
-    void startDocument() override {}
-    void endDocument() override {}
-    void startElement(const std::string&, const std::string&, const std::string&,
-                      const Tarvo::XML::Attributes&) override {}
-    void endElement(const std::string&, const std::string&, const std::string&) override {}
-    void ignorableWhitespace(const char[], int, int) override {}
-    void processingInstruction(const std::string&, const std::string&) override {}
-    void startPrefixMapping(const std::string&, const std::string&) override {}
-    void endPrefixMapping(const std::string&) override {}
-    void skippedEntity(const std::string&) override {}
 };
 
 int main()

@@ -1,5 +1,7 @@
 // Writing Fast Infoset from SAX calls with FastInfosetWriter, and reading it
 // with FastInfosetParser into a handler of our own.
+#include "Ignoring.h"
+
 #include "Tarvo/FastInfoset/DocumentVocabulary.h"
 #include "Tarvo/FastInfoset/FastInfosetParser.h"
 #include "Tarvo/FastInfoset/FastInfosetWriter.h"
@@ -12,7 +14,7 @@
 #include <string>
 
 /// Prints each element with its attributes and text.
-class Printer: public Tarvo::XML::ContentHandler
+class Printer: public Ignoring<Tarvo::XML::ContentHandler>
 {
 public:
     std::ostringstream out;
@@ -33,14 +35,6 @@ public:
     {
         out << "text " << std::string(ch + start, static_cast<std::size_t>(length)) << "\n";
     }
-    void setDocumentLocator(const Tarvo::XML::Locator*) override {}
-    void startDocument() override {}
-    void endDocument() override {}
-    void ignorableWhitespace(const char[], int, int) override {}
-    void processingInstruction(const std::string&, const std::string&) override {}
-    void startPrefixMapping(const std::string&, const std::string&) override {}
-    void endPrefixMapping(const std::string&) override {}
-    void skippedEntity(const std::string&) override {}
 };
 
 int main()
