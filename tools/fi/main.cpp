@@ -216,11 +216,17 @@ int main(int argc, char** argv)
     CLI::App* pStats = app.add_subcommand("stats", "Sizes, counts and what the vocabulary tables did");
     pStats->add_option("IN.fi", s.input, "Fast Infoset document")->required();
 
-    // The first word that is no option names the command.
+    // The first word that is no option names the command; the options
+    // before it are fi's own.
     for (int i = 1; i < argc; ++i)
     {
         const std::string word = argv[i];
-        if (word.empty() || word[0] == '-') continue;
+        if (!word.empty() && word[0] == '-')
+        {
+            if (!app.get_option_no_throw(word.substr(0, word.find('='))))
+                return Tarvo::Tools::usageError("fi", "unknown option '" + word + "'", app.help());
+            continue;
+        }
         try
         {
             app.get_subcommand(word);

@@ -465,6 +465,7 @@ TEST_F(FiToolTest, UsageErrorsExitTwoSayingWhatIsWrong)
         {{}, "fi: no command given"},
         {{"convert", path("in.xml"), path("out.fi")}, "fi: unknown command 'convert'"},
         {{"--quiet", "frob"}, "fi: unknown command 'frob'"},
+        {{"--frob", "dump", path("in.xml")}, "fi: unknown option '--frob'"},
         {{"encode", path("in.xml")}, "fi: OUT.fi is required"},
         {{"encode", "--index-max", "-1", path("in.xml"), path("out.fi")},
          "fi: --index-max: -1 is not a length (0 to 2147483647)"},
