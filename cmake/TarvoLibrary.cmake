@@ -9,6 +9,9 @@ function(tarvo_add_library target)
     add_library(Tarvo::${ARG_COMPONENT} ALIAS ${target})
     set_target_properties(${target} PROPERTIES EXPORT_NAME ${ARG_COMPONENT}
         VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+    # At least C++17 for whoever links it; a feature rather than a flag, so
+    # that an application's newer standard stays.
+    target_compile_features(${target} PUBLIC cxx_std_17)
     target_include_directories(${target} PUBLIC
         $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
         $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
@@ -25,10 +28,12 @@ function(tarvo_add_library target)
     if(ARG_PRIVATE)
         target_link_libraries(${target} PRIVATE ${ARG_PRIVATE})
     endif()
+    # The shared object goes to the libraries' package, what compiles
+    # against it (headers, the .so link, CMake and pkg-config files) to -dev.
     install(TARGETS ${target} EXPORT TarvoTargets
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    install(DIRECTORY include/ TYPE INCLUDE)
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT libraries NAMELINK_COMPONENT dev
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT libraries)
+    install(DIRECTORY include/ TYPE INCLUDE COMPONENT dev)
 
     string(REPLACE ";" " " pc_requires "${ARG_PC_REQUIRES}")
     string(REPLACE ";" " " pc_libs "${ARG_PC_LIBS}")
@@ -43,9 +48,10 @@ Version: ${PROJECT_VERSION}
 Requires: ${pc_requires}
 Libs: -L\${libdir} -l${target}
 Libs.private: ${pc_libs}
-Cflags: -I\${includedir} -std=c++17
+Cflags: -I\${includedir}
 ")
-    install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${target}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+    install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${target}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+        COMPONENT dev)
     set_property(GLOBAL APPEND PROPERTY TARVO_COMPONENTS ${ARG_COMPONENT})
 endfunction()
 

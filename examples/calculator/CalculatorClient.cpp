@@ -10,6 +10,8 @@
 #include "Tarvo/Remoting/RemotingException.h"
 #include "Tarvo/Remoting/Wrenlet/TransportFactory.h"
 
+#include "CommandLine.h"
+
 #include <CLI/CLI.hpp>
 
 #include <chrono>
@@ -106,7 +108,8 @@ private:
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"Calls every operation of the calculator service at URL"};
+    CLI::App app{"Calls every operation of the calculator service at URL", "calculator-client"};
+    app.set_version_flag("--version", Tarvo::Tools::versionLine("calculator-client"));
     std::string url;
     bool plain = false;
     app.add_option("URL", url, "for example http://127.0.0.1:8080/soap/Calculator/calc")->required();
@@ -116,15 +119,9 @@ int main(int argc, char** argv)
                    "seconds allowed for connecting and for each read and write (default 60, as the transport's)")
         ->type_name("SECONDS")
         ->check(CLI::Range(0.001, 1e6));  // a bound keeps the milliseconds and the session's deadlines in range
-    try
-    {
-        app.parse(argc, argv);
-    }
-    catch (const CLI::ParseError& exc)
-    {
-        // --help is no error; every usage error exits with 2.
-        return app.exit(exc) == 0 ? 0 : 2;
-    }
+    const int status = Tarvo::Tools::parse(app, "calculator-client", argc, argv);
+    if (status >= 0)
+        return status;
 
     try
     {

@@ -19,6 +19,8 @@
 #include "Tarvo/XML/XMLReader.h"
 #include "Tarvo/XML/XMLWriter.h"
 
+#include "CommandLine.h"
+
 #include <CLI/CLI.hpp>
 
 #include <csignal>
@@ -127,14 +129,17 @@ std::string urlHost(const std::string& host)
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"Serves the calculator SOAP service at http://HOST:PORT/soap/Calculator/calc"};
+    CLI::App app{"Serves the calculator SOAP service at http://HOST:PORT/soap/Calculator/calc", "calculator-server"};
+    app.set_version_flag("--version", Tarvo::Tools::versionLine("calculator-server"));
     unsigned short port = 8080;
     std::string host = "127.0.0.1";
     bool plain = false;
     bool standardFaults = false;
     std::string wsdlDir;
     int threads = Tarvo::Net::HTTPServerParams::DEFAULT_MAX_THREADS;
-    app.add_option("--port", port, "TCP port; 0 picks a free one")->capture_default_str();
+    app.add_option("--port", port, "TCP port; 0 picks a free one")
+        ->check(Tarvo::Tools::integerIn(0, 65535, "a port"))
+        ->capture_default_str();
     app.add_option("--host", host, "address to listen on")->capture_default_str();
     auto* pPlain = app.add_flag("--plain", plain, "plain documents instead of SOAP envelopes");
     app.add_flag("--standard-faults", standardFaults,
@@ -145,16 +150,10 @@ int main(int argc, char** argv)
                    "with the address it listens on)")
         ->check(CLI::ExistingDirectory)
         ->excludes(pPlain);
-    app.add_option("--threads", threads, "worker threads")->check(CLI::Range(1, 1024))->capture_default_str();
-    try
-    {
-        app.parse(argc, argv);
-    }
-    catch (const CLI::ParseError& exc)
-    {
-        // --help is no error; every usage error exits with 2.
-        return app.exit(exc) == 0 ? 0 : 2;
-    }
+    app.add_option("--threads", threads, "worker threads")->check(Tarvo::Tools::integerIn(1, 1024, "a number of threads"))->capture_default_str();
+    const int status = Tarvo::Tools::parse(app, "calculator-server", argc, argv);
+    if (status >= 0)
+        return status;
 
     // The workers inherit this mask, so the signals reach only sigwait below.
     sigset_t stopSignals;

@@ -408,8 +408,8 @@ void Statistics::print(std::ostream& ostr, const std::string& name, std::uint64_
 
     ostr << name << "\n";
     put("Fast Infoset bytes", fiSize);
-    put("XML bytes", xmlSize);
-    std::snprintf(line, sizeof line, "%-26s %12.3f\n", "FI/XML", xmlSize ? double(fiSize) / double(xmlSize) : 0.0);
+    put("decoded XML bytes", xmlSize);
+    std::snprintf(line, sizeof line, "%-26s %12.3f\n", "FI/decoded XML", xmlSize ? double(fiSize) / double(xmlSize) : 0.0);
     ostr << line;
     put("elements", _elements);
     put("maximum depth", _maxDepth);

@@ -15,6 +15,8 @@
 #include "Tarvo/XML/XMLReader.h"
 #include "Tarvo/XML/XMLWriter.h"
 
+#include "CommandLine.h"
+
 #include <CLI/CLI.hpp>
 
 #include <climits>
@@ -24,6 +26,8 @@
 #include <new>
 #include <streambuf>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -64,6 +68,7 @@ struct Settings
     int indexMax = 16;
     bool typed = false;
     bool xmlDeclaration = false;
+    bool force = false;
     bool pretty = false;
     bool declaration = false;
     bool progress = false;
@@ -178,7 +183,8 @@ int main(int argc, char** argv)
 
     CLI::App app("Converts XML text to Fast Infoset and back, and shows what a Fast Infoset document holds.\n"
                  "A file name of - is standard input or output.", "fi");
-    app.set_version_flag("--version", std::string("fi (Tarvo) ") + TARVO_VERSION);
+    app.set_version_flag("--version", Tarvo::Tools::versionLine("fi"));
+    app.set_help_all_flag("--help-all", "Print this help message with every command's options and exit");
     app.require_subcommand(1);
     app.fallthrough();
 
@@ -189,11 +195,12 @@ int main(int argc, char** argv)
     CLI::App* pEncode = app.add_subcommand("encode", "XML text to Fast Infoset");
     pEncode->add_flag("--strip-whitespace", s.stripWhitespace, "Drop text made only of white space between markup");
     pEncode->add_option("--index-max", s.indexMax, "Longest attribute value, text or comment entered into the tables")
-        ->check(CLI::Range(0, INT_MAX))
+        ->check(Tarvo::Tools::integerIn(0, INT_MAX, "a length"))
         ->capture_default_str();
     pEncode->add_flag("--typed", s.typed,
                       "Store numbers, booleans, UUIDs and base64 data as typed values where they read back unchanged");
     pEncode->add_flag("--xml-declaration", s.xmlDeclaration, "Start the document with <?xml encoding='finf'?>");
+    pEncode->add_flag("-f,--force", s.force, "Write to standard output even when it is a terminal");
     pEncode->add_option("IN.xml", s.input, "XML text")->required();
     pEncode->add_option("OUT.fi", s.output, "Fast Infoset document")->required();
 
@@ -209,33 +216,42 @@ int main(int argc, char** argv)
     CLI::App* pStats = app.add_subcommand("stats", "Sizes, counts and what the vocabulary tables did");
     pStats->add_option("IN.fi", s.input, "Fast Infoset document")->required();
 
-    try
+    // The first word that is no option names the command; the options
+    // before it are fi's own.
+    for (int i = 1; i < argc; ++i)
     {
-        app.parse(argc, argv);
+        const std::string word = argv[i];
+        if (!word.empty() && word[0] == '-')
+        {
+            if (!app.get_option_no_throw(word.substr(0, word.find('='))))
+                return Tarvo::Tools::usageError("fi", "unknown option '" + word + "'", app.help());
+            continue;
+        }
+        try
+        {
+            app.get_subcommand(word);
+        }
+        catch (const CLI::OptionNotFound&)
+        {
+            return Tarvo::Tools::usageError("fi", "unknown command '" + word + "'", app.help());
+        }
+        break;
     }
-    catch (const CLI::CallForHelp&)
-    {
-        std::cout << app.help();
-        return 0;
-    }
-    catch (const CLI::CallForAllHelp&)
-    {
-        std::cout << app.help("", CLI::AppFormatMode::All);
-        return 0;
-    }
-    catch (const CLI::CallForVersion&)
-    {
-        std::cout << app.version() << std::endl;
-        return 0;
-    }
-    catch (const CLI::ParseError& exc)
-    {
-        // The usage of the subcommand given, if any.
-        std::cerr << "fi: " << exc.what() << "\n" << app.help();
-        return 2;
-    }
+    const int status = Tarvo::Tools::parse(app, "fi", argc, argv);
+    if (status >= 0) return status;
 
-    if (pEncode->parsed()) return run(encode, s);
+    if (pEncode->parsed())
+    {
+        // As compressors do: binary data on a terminal only helps nobody.
+        if (s.output == "-" && !s.force && ::isatty(STDOUT_FILENO))
+        {
+            std::cerr << "fi: Fast Infoset is binary: not writing it to a terminal "
+                         "(redirect standard output, or use --force)"
+                      << std::endl;
+            return 1;
+        }
+        return run(encode, s);
+    }
     if (pDecode->parsed()) return run(decode, s);
     if (pDump->parsed()) return run(dump, s);
     return run(stats, s);

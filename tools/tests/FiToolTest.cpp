@@ -124,15 +124,17 @@ protected:
         return names;
     }
 
-    /// Runs fi with args; standard input comes from the file input (none: /dev/null).
-    Result fi(const std::vector<std::string>& args, const std::string& input = "/dev/null") const
+    /// Runs fi with args; standard input comes from the file input (none:
+    /// /dev/null), standard output goes to output (none: captured in out).
+    Result fi(const std::vector<std::string>& args, const std::string& input = "/dev/null",
+              const std::string& output = std::string()) const
     {
-        const std::string outPath = _dir + "/.stdout";
+        const std::string outPath = output.empty() ? _dir + "/.stdout" : output;
         const std::string errPath = _dir + "/.stderr";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::vector<std::string> argv{FI};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -147,9 +149,12 @@ protected:
             if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
         }
         posix_spawn_file_actions_destroy(&actions);
-        result.out = readFile(outPath);
         result.err = readFile(errPath);
-        ::unlink(outPath.c_str());
+        if (output.empty())
+        {
+            result.out = readFile(outPath);
+            ::unlink(outPath.c_str());
+        }
         ::unlink(errPath.c_str());
         return result;
     }
@@ -231,7 +236,7 @@ TEST_F(FiToolTest, EncodeDumpDecodeAndStatsOfACorpusFile)
     const std::string stats = ok({"stats", path("doc.fi")});
     EXPECT_EQ(path("doc.fi") + "\n", stats.substr(0, stats.find('\n') + 1));
     EXPECT_EQ(std::to_string(readFile(path("doc.fi")).size()), statsValue(stats, "Fast Infoset bytes"));
-    EXPECT_EQ(std::to_string(readFile(path("doc.xml")).size()), statsValue(stats, "XML bytes"));
+    EXPECT_EQ(std::to_string(readFile(path("doc.xml")).size()), statsValue(stats, "decoded XML bytes"));
     EXPECT_EQ(std::to_string(countLines(listing, "( ")), statsValue(stats, "elements"));
     EXPECT_EQ(std::to_string(countLines(listing, "  A ")), statsValue(stats, "attributes"));
     EXPECT_EQ(std::to_string(countLines(listing, "  N ")), statsValue(stats, "namespace declarations"));
@@ -453,28 +458,38 @@ TEST_F(FiToolTest, BadInputExitsOneWithOneLineAndNoOutputFile)
 }
 
 
-TEST_F(FiToolTest, UsageErrorsExitTwoWithTheUsage)
+TEST_F(FiToolTest, UsageErrorsExitTwoSayingWhatIsWrong)
 {
     writeFile(path("in.xml"), "<a/>");
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"convert", path("in.xml"), path("out.fi")},
-        {"encode", path("in.xml")},
-        {"encode", "--index-max", "-1", path("in.xml"), path("out.fi")},
-        {"encode", "--index-max", "many", path("in.xml"), path("out.fi")},
-        {"encode", "--no-such-option", path("in.xml"), path("out.fi")},
-        {"decode", path("in.xml"), path("out.xml"), "extra"},
-        {"dump"},
-        {"--progress", "--quiet", "dump", path("in.xml")},
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string firstLine;
     };
-    for (const std::vector<std::string>& args: cases)
+    const std::vector<Case> cases = {
+        {{}, "fi: no command given"},
+        {{"convert", path("in.xml"), path("out.fi")}, "fi: unknown command 'convert'"},
+        {{"--quiet", "frob"}, "fi: unknown command 'frob'"},
+        {{"--frob", "dump", path("in.xml")}, "fi: unknown option '--frob'"},
+        {{"encode", path("in.xml")}, "fi: OUT.fi is required"},
+        {{"encode", "--index-max", "-1", path("in.xml"), path("out.fi")},
+         "fi: --index-max: -1 is not a length (0 to 2147483647)"},
+        {{"encode", "--index-max", "abc", path("in.xml"), path("out.fi")}, "fi: --index-max: 'abc' is not a number"},
+        {{"encode", "--index-max", "99999999999999999999", path("in.xml"), path("out.fi")},
+         "fi: --index-max: 99999999999999999999 is not a length (0 to 2147483647)"},
+        {{"encode", "--no-such-option", path("in.xml"), path("out.fi")}, "fi: unknown option '--no-such-option'"},
+        {{"decode", path("in.xml"), path("out.xml"), "extra"}, "fi: unexpected argument 'extra'"},
+        {{"dump"}, "fi: IN.fi is required"},
+        {{"--progress", "--quiet", "dump", path("in.xml")}, "fi: --progress excludes --quiet"},
+    };
+    for (const Case& c: cases)
     {
         std::string joined;
-        for (const std::string& a: args) joined += a + " ";
+        for (const std::string& a: c.args) joined += a + " ";
         SCOPED_TRACE(joined);
-        const Result r = fi(args);
+        const Result r = fi(c.args);
         EXPECT_EQ(2, r.status);
-        EXPECT_EQ(0u, r.err.find("fi: ")) << r.err;
+        EXPECT_EQ(c.firstLine, r.err.substr(0, r.err.find('\n')));
         EXPECT_NE(std::string::npos, r.err.find("Usage: ")) << r.err;
         EXPECT_EQ("", r.out);
     }
@@ -493,4 +508,39 @@ TEST_F(FiToolTest, HelpAndVersion)
     for (const char* word: {"--strip-whitespace", "--index-max", "--typed", "--xml-declaration"})
         EXPECT_NE(std::string::npos, encodeHelp.find(word)) << word;
     EXPECT_EQ(0u, ok({"--version"}).find("fi (Tarvo) "));
+    EXPECT_NE(std::string::npos, ok({"--help-all"}).find("--strip-whitespace"));
+}
+
+
+TEST_F(FiToolTest, EncodeWritesToATerminalOnlyWhenForced)
+{
+    writeFile(path("in.xml"), "<a>text</a>");
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_LE(0, master);
+    ASSERT_EQ(0, ::grantpt(master));
+    ASSERT_EQ(0, ::unlockpt(master));
+    const std::string terminal = ::ptsname(master);
+    const auto readTerminal = [master] {
+        std::string data;
+        char buffer[4096];
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+        ssize_t n;
+        while ((n = ::read(master, buffer, sizeof buffer)) > 0) data.append(buffer, static_cast<std::size_t>(n));
+        return data;
+    };
+
+    const Result refused = fi({"encode", path("in.xml"), "-"}, "/dev/null", terminal);
+    EXPECT_EQ(1, refused.status);
+    EXPECT_EQ("fi: Fast Infoset is binary: not writing it to a terminal (redirect standard output, or use --force)\n",
+              refused.err);
+    EXPECT_EQ("", readTerminal());
+
+    const Result forced = fi({"encode", "-f", path("in.xml"), "-"}, "/dev/null", terminal);
+    EXPECT_EQ(0, forced.status) << forced.err;
+    EXPECT_NE(std::string::npos, readTerminal().find("text"));
+    // A file named on the command line is no terminal's business, nor is decoding.
+    EXPECT_EQ(0, fi({"encode", path("in.xml"), path("out.fi")}, "/dev/null", terminal).status);
+    EXPECT_EQ(0, fi({"decode", path("out.fi"), "-"}, "/dev/null", terminal).status);
+    EXPECT_NE(std::string::npos, readTerminal().find("<a>text</a>"));
+    ::close(master);
 }

@@ -1,6 +1,7 @@
 #ifndef Tarvo_FastInfoset_Converter_INCLUDED
 #define Tarvo_FastInfoset_Converter_INCLUDED
 
+#include "Tarvo/Config.h"
 #include <istream>
 #include <ostream>
 

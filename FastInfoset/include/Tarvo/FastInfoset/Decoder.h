@@ -2,6 +2,7 @@
 #define Tarvo_FastInfoset_Decoder_INCLUDED
 
 #include "Tarvo/AutoPtr.h"
+#include "Tarvo/Config.h"
 #include "Tarvo/FastInfoset/BitStreamReader.h"
 #include "Tarvo/FastInfoset/QualifiedNameEntry.h"
 #include "Tarvo/FastInfoset/Vocabulary.h"

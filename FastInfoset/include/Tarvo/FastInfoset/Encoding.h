@@ -1,6 +1,7 @@
 #ifndef Tarvo_FastInfoset_Encoding_INCLUDED
 #define Tarvo_FastInfoset_Encoding_INCLUDED
 
+#include "Tarvo/Config.h"
 #include "Tarvo/AutoPtr.h"
 #include "Tarvo/RefCountedObject.h"
 

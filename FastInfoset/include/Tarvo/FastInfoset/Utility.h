@@ -1,6 +1,7 @@
 #ifndef Tarvo_FastInfoset_Utility_INCLUDED
 #define Tarvo_FastInfoset_Utility_INCLUDED
 
+#include "Tarvo/Config.h"
 #include <iosfwd>
 
 namespace Tarvo {

@@ -1,6 +1,7 @@
 #ifndef Tarvo_FastInfoset_Vocabulary_INCLUDED
 #define Tarvo_FastInfoset_Vocabulary_INCLUDED
 
+#include "Tarvo/Config.h"
 #include "Tarvo/FastInfoset/VerbTable.h"
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 #ifndef Tarvo_Foundation_AutoPtr_INCLUDED
 #define Tarvo_Foundation_AutoPtr_INCLUDED
 
+#include "Tarvo/Config.h"
 #include "Tarvo/Exception.h"
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 #ifndef Tarvo_Foundation_Exception_INCLUDED
 #define Tarvo_Foundation_Exception_INCLUDED
 
+#include "Tarvo/Config.h"
 #include <exception>
 #include <string>
 #include <typeinfo>

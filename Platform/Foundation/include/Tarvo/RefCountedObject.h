@@ -1,6 +1,7 @@
 #ifndef Tarvo_Foundation_RefCountedObject_INCLUDED
 #define Tarvo_Foundation_RefCountedObject_INCLUDED
 
+#include "Tarvo/Config.h"
 #include <atomic>
 
 namespace Tarvo {

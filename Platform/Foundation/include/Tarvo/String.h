@@ -1,6 +1,7 @@
 #ifndef Tarvo_Foundation_String_INCLUDED
 #define Tarvo_Foundation_String_INCLUDED
 
+#include "Tarvo/Config.h"
 #include <cstddef>
 #include <string>
 

@@ -1,6 +1,7 @@
 #ifndef Tarvo_Net_DNS_INCLUDED
 #define Tarvo_Net_DNS_INCLUDED
 
+#include "Tarvo/Config.h"
 #include <string>
 #include <vector>
 

@@ -1,6 +1,7 @@
 #ifndef Tarvo_Net_HTTPMessage_INCLUDED
 #define Tarvo_Net_HTTPMessage_INCLUDED
 
+#include "Tarvo/Config.h"
 #include <ios>
 #include <map>
 #include <string>

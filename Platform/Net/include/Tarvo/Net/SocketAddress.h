@@ -1,6 +1,7 @@
 #ifndef Tarvo_Net_SocketAddress_INCLUDED
 #define Tarvo_Net_SocketAddress_INCLUDED
 
+#include "Tarvo/Config.h"
 #include <string>
 
 namespace Tarvo {

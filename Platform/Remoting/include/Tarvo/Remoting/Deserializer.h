@@ -1,6 +1,7 @@
 #ifndef Tarvo_Remoting_Deserializer_INCLUDED
 #define Tarvo_Remoting_Deserializer_INCLUDED
 
+#include "Tarvo/Config.h"
 #include "Tarvo/Remoting/PropertyStore.h"
 
 #include <istream>

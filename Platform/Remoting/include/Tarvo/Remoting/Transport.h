@@ -1,6 +1,7 @@
 #ifndef Tarvo_Remoting_Transport_INCLUDED
 #define Tarvo_Remoting_Transport_INCLUDED
 
+#include "Tarvo/Config.h"
 #include <istream>
 #include <ostream>
 #include <string>

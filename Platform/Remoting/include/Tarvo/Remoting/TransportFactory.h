@@ -1,6 +1,8 @@
 #ifndef Tarvo_Remoting_TransportFactory_INCLUDED
 #define Tarvo_Remoting_TransportFactory_INCLUDED
 
+#include "Tarvo/Config.h"
+
 namespace Tarvo {
 namespace Remoting {
 

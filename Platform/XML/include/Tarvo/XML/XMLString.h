@@ -1,6 +1,7 @@
 #ifndef Tarvo_XML_XMLString_INCLUDED
 #define Tarvo_XML_XMLString_INCLUDED
 
+#include "Tarvo/Config.h"
 #include <string>
 
 namespace Tarvo {

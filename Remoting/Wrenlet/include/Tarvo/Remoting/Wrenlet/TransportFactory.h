@@ -1,6 +1,7 @@
 #ifndef Tarvo_Wrenlet_TransportFactory_INCLUDED
 #define Tarvo_Wrenlet_TransportFactory_INCLUDED
 
+#include "Tarvo/Config.h"
 #include "Tarvo/Remoting/TransportFactory.h"
 
 #include <chrono>
