@@ -73,7 +73,7 @@ const char* SAXParseException::name() const noexcept
 
 const char* SAXParseException::className() const noexcept
 {
-    return typeid(*this).name();
+    return typeName(typeid(*this));
 }
 
 Tarvo::Exception* SAXParseException::clone() const

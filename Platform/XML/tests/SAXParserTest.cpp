@@ -262,6 +262,7 @@ TEST_P(SAXParserMalformedTest, FailsWithDescriptionLineAndColumn)
         EXPECT_EQ(GetParam().message, exc.message());
         EXPECT_EQ(GetParam().line, exc.getLineNumber());
         EXPECT_EQ(GetParam().column, exc.getColumnNumber());
+        EXPECT_STREQ("Tarvo::XML::SAXParseException", exc.className());
     }
 }
 
