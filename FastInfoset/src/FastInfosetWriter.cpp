@@ -2,6 +2,8 @@
 
 #include "Tarvo/Bugcheck.h"
 #include "Tarvo/Exception.h"
+#include "Tarvo/Hash.h"
+#include "Tarvo/ProbeTable.h"
 #include "Tarvo/FastInfoset/BoolEncoding.h"
 #include "Tarvo/FastInfoset/CDataEncoding.h"
 #include "Tarvo/FastInfoset/DWordEncoding.h"
@@ -60,33 +62,6 @@ const std::size_t OUTPUT_BLOCK = 4096;
     return v;
 }
 
-[[gnu::always_inline]] inline std::uint64_t mix(std::uint64_t h, std::uint64_t word)
-{
-    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
-    return h ^ (h >> 29);
-}
-
-/// A hash of the n octets at p, continuing h: word by word, the last word
-/// overlapping the one before, so that a short string costs one or two
-/// multiplications and every octet counts.
-[[gnu::always_inline]] inline std::uint64_t hashOctets(std::uint64_t h, const char* p, std::size_t n)
-{
-    h = mix(h, n);
-    if (n >= 8)
-    {
-        const char* const last = p + n - 8;
-        for (; p < last; p += 8) h = mix(h, load64(p));
-        return mix(h, load64(last));
-    }
-    if (n >= 4) return mix(h, (static_cast<std::uint64_t>(load32(p)) << 32) | load32(p + n - 4));
-    if (n > 0)
-    {
-        return mix(h, static_cast<unsigned char>(p[0]) | (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8)
-                          | (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16));
-    }
-    return h;
-}
-
 /// Whether the n octets at a and b are equal; the short keys most names and
 /// values are compared in two overlapping words, without a call.
 [[gnu::always_inline]] inline bool sameOctets(const char* a, const char* b, std::size_t n)
@@ -118,6 +93,14 @@ const std::size_t OUTPUT_BLOCK = 4096;
 [[gnu::always_inline]] inline Encoder::Code join(Encoder::Code a, Encoder::Code b)
 {
     return Encoder::Code{(a.value << b.bits) | b.value, a.bits + b.bits};
+}
+
+/// A table written into a header must store every value its size counts.
+template <class T>
+void checkStored(const Vocabulary<T>& voc)
+{
+    const VerbTable<T>& index = voc.entries();
+    if (!(voc.size() == index.size())) Tarvo::Bugcheck::assertion("voc.size() == index.size()", "src/FastInfosetWriter", __LINE__);
 }
 
 [[gnu::always_inline]] inline void write(BitStreamWriter& writer, Encoder::Code code)
@@ -161,20 +144,20 @@ class FastInfosetWriter::IndexCache
 public:
     typedef CacheKey Key;
 
-    IndexCache() { reset(); }
+    IndexCache(): _slots(FIRST_SLOTS, MAX_PROBES) { reset(); }
 
     [[gnu::always_inline]] static Key key(unsigned int kind, const char* data, std::size_t size)
     {
-        return Key{hashOctets(kind + 1, data, size) | 1, kind | (std::uint64_t(size) << 4), {nullptr, nullptr, data},
+        return Key{Tarvo::hash(data, size, kind + 1) | 1, kind | (std::uint64_t(size) << 4), {nullptr, nullptr, data},
                    {0, 0, size}};
     }
 
     [[gnu::always_inline]] static Key key(unsigned int kind, const std::string& prefix, const std::string& uri, const std::string& localName)
     {
         // Empty parts, the usual prefix and namespace, cost nothing to hash.
-        std::uint64_t h = hashOctets(kind + 1, localName.data(), localName.size());
-        if (!uri.empty()) h = hashOctets(h ^ 0x5555, uri.data(), uri.size());
-        if (!prefix.empty()) h = hashOctets(h ^ 0xAAAA, prefix.data(), prefix.size());
+        std::uint64_t h = Tarvo::hash(localName.data(), localName.size(), kind + 1);
+        if (!uri.empty()) h = Tarvo::hash(uri.data(), uri.size(), h ^ 0x5555);
+        if (!prefix.empty()) h = Tarvo::hash(prefix.data(), prefix.size(), h ^ 0xAAAA);
         return Key{h | 1, shape(kind, prefix.size(), uri.size(), localName.size()),
                    {prefix.data(), uri.data(), localName.data()}, {prefix.size(), uri.size(), localName.size()}};
     }
@@ -225,10 +208,18 @@ public:
     {
         const std::size_t length = key.sizes[0] + key.sizes[1] + key.sizes[2];
         if (length > MAX_KEY || key.shape == UNCACHED) return nullptr;
-        if (2 * (_count + 1) > _slots.size()) grow();
-        Slot* pSlot = freeSlot(key.hash);
+        Slot* pSlot = _slots.insert(Slot{key.hash, key.shape, nullptr, index});
         if (!pSlot) return nullptr;
-        char* const pKey = allocate(length);
+        char* pKey;
+        try
+        {
+            pKey = allocate(length);
+        }
+        catch (...)
+        {
+            _slots.vacate(pSlot);
+            throw;
+        }
         char* p = pKey;
         for (int part = 0; part < 3; ++part)
         {
@@ -236,26 +227,25 @@ public:
             std::memcpy(p, key.parts[part], key.sizes[part]);
             p += key.sizes[part];
         }
-        *pSlot = Slot{key.hash, key.shape, pKey, index};
-        ++_count;
+        pSlot->pKey = pKey;
         return pKey;
     }
 
     /// Whether every key cached since the last clear() is still held.
-    bool lossless() const { return _lossless; }
+    bool lossless() const { return _slots.lossless(); }
 
     void clear()
     {
-        if (_count > 0) reset();
+        if (_slots.size() > 0) reset();
     }
 
 private:
     struct Slot
     {
-        std::uint64_t hash; // 0: free
-        std::uint64_t shape;
-        const char*   pKey; // the key's parts, one after another
-        std::uint32_t index;
+        std::uint64_t hash = 0; // 0: free
+        std::uint64_t shape = 0;
+        const char*   pKey = nullptr; // the key's parts, one after another
+        std::uint32_t index = 0;
     };
 
     static const std::size_t FIRST_SLOTS = 1024;  // a power of two
@@ -286,15 +276,7 @@ private:
 
     [[gnu::always_inline]] const Slot* findSlot(const Key& key) const
     {
-        std::size_t i = key.hash >> _shift;
-        for (unsigned int probes = 0; probes < MAX_PROBES; ++probes)
-        {
-            const Slot& slot = _slots[i];
-            if (slot.hash == key.hash && matches(slot, key)) return &slot;
-            if (slot.hash == 0) return nullptr;
-            i = (i + 1) & _mask;
-        }
-        return nullptr;
+        return _slots.find(key.hash, [&](const Slot& slot) { return matches(slot, key); });
     }
 
     [[gnu::always_inline]] static bool matches(const Slot& slot, const Key& key)
@@ -310,54 +292,13 @@ private:
         return sameOctets(p, key.parts[2], key.sizes[2]);
     }
 
-    Slot* freeSlot(std::uint64_t hash)
-    {
-        std::size_t i = hash >> _shift;
-        for (unsigned int probes = 0; probes < MAX_PROBES; ++probes)
-        {
-            if (_slots[i].hash == 0) return &_slots[i];
-            i = (i + 1) & _mask;
-        }
-        return nullptr;
-    }
-
     void reset()
     {
-        _slots.assign(FIRST_SLOTS, Slot());
-        setSize(FIRST_SLOTS);
-        _count = 0;
+        _slots.clear();
         _blocks.clear();
         _pFree = nullptr;
         _free = 0;
         _remembered.clear();
-        _lossless = true;
-    }
-
-    void setSize(std::size_t size)
-    {
-        _mask = size - 1;
-        _shift = 64;
-        for (std::size_t n = size; n > 1; n >>= 1) --_shift;
-    }
-
-    void grow()
-    {
-        std::vector<Slot> old(2 * _slots.size(), Slot());
-        old.swap(_slots);
-        setSize(_slots.size());
-        _count = 0;
-        for (const Slot& slot: old)
-        {
-            if (slot.hash == 0) continue;
-            Slot* pSlot = freeSlot(slot.hash);
-            if (!pSlot)
-            {
-                _lossless = false; // dropped: the vocabulary still answers it
-                continue;
-            }
-            *pSlot = slot;
-            ++_count;
-        }
     }
 
     char* allocate(std::size_t length)
@@ -379,15 +320,12 @@ private:
         return p;
     }
 
-    std::vector<Slot>                    _slots;
-    std::size_t                          _mask;
-    unsigned int                         _shift; // the slot of a hash is its top bits
-    std::size_t                          _count;
+    // A key whose slot a grow drops stays answered by the vocabulary.
+    Tarvo::ProbeTable<Slot>              _slots;
     std::vector<std::unique_ptr<char[]>> _blocks;
     char*                                _pFree;
     std::size_t                          _free;
     std::vector<Remembered>              _remembered; // REMEMBERED per element name index
-    bool                                 _lossless;
 };
 
 
@@ -1825,6 +1763,7 @@ void FastInfosetWriter::writeRestrictedAlphabet(const DocumentRestrictedAlphabet
 
 void FastInfosetWriter::writeVocabulary(const Vocabulary<std::string>& voc)
 {
+    checkStored(voc);
     const std::size_t size = voc.size();
     Encoder::lengthOfSequence(_writer, static_cast<unsigned int>(size));
     for (std::size_t i = 0; i < size; ++i)
@@ -1837,6 +1776,7 @@ void FastInfosetWriter::writeVocabulary(const Vocabulary<std::string>& voc)
 
 void FastInfosetWriter::writeEncodedVocabulary(const Vocabulary<std::string>& voc)
 {
+    checkStored(voc);
     const std::size_t size = voc.size();
     Encoder::lengthOfSequence(_writer, static_cast<unsigned int>(size));
     for (std::size_t i = 0; i < size; ++i)
@@ -1849,6 +1789,7 @@ void FastInfosetWriter::writeEncodedVocabulary(const Vocabulary<std::string>& vo
 
 void FastInfosetWriter::writeNameSurrogates(const Vocabulary<QualifiedNameEntry>& voc, bool isElement)
 {
+    checkStored(voc);
     const std::size_t size = voc.size();
     Encoder::lengthOfSequence(_writer, static_cast<unsigned int>(size));
     for (std::size_t i = 0; i < size; ++i)
