@@ -1083,11 +1083,22 @@ inline void FastInfosetWriter::emitElement(const std::string& prefix, const std:
                                            std::size_t attributeCount, const NamespaceMap& namespaceMap)
 {
     if (_writer.bitPosition() != 1) throw FISEncodingException("Illegal startposition for an Element value");
-    unsigned int nameIndex = namespaceMap.empty() ? cachedName(prefix, uri, localName, true) : NOT_INDEXED;
-    if (nameIndex != NOT_INDEXED)
+    unsigned int nameIndex;
+    if (namespaceMap.empty())
     {
-        // The attributes bit and a name written before in one write.
-        write(_writer, join(Encoder::Code{attributeCount > 0 ? 1u : 0u, 1}, Encoder::integerCode(2, nameIndex)));
+        // The name's key, hashed once, serves the probe and, on a miss, the entry.
+        const CacheKey key = IndexCache::key(ELEMENT_NAMES, prefix, uri, localName);
+        nameIndex = _ptrIndexCache->find(key);
+        if (nameIndex != NOT_INDEXED)
+        {
+            // The attributes bit and a name written before in one write.
+            write(_writer, join(Encoder::Code{attributeCount > 0 ? 1u : 0u, 1}, Encoder::integerCode(2, nameIndex)));
+        }
+        else
+        {
+            _writer.write(attributeCount > 0);
+            nameIndex = writeUncachedName(key, prefix, uri, localName, true);
+        }
     }
     else
     {
@@ -1462,7 +1473,6 @@ unsigned int FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& pre
     const unsigned int position = _writer.bitPosition();
     if (position != 1 && position != 2)
         throw FISEncodingException("Illegal startposition for a writeQualifiedNameOrIndex value");
-    tarvo_assert(!localName.empty());
 
     // One probe finds a name written before; the vocabulary would look up
     // its three parts and then the name.
@@ -1473,7 +1483,16 @@ unsigned int FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& pre
         Encoder::integer(_writer, cached);
         return cached;
     }
+    return writeUncachedName(key, prefix, uri, localName, isElement);
+}
 
+
+unsigned int FastInfosetWriter::writeUncachedName(const CacheKey& key, const std::string& prefix,
+                                                  const std::string& uri, const std::string& localName,
+                                                  bool isElement)
+{
+    tarvo_assert(!localName.empty());
+    const unsigned int position = _writer.bitPosition();
     bool existed = true;
     unsigned int prefixIndex = 0;
     unsigned int namespaceIndex = 0;

@@ -351,6 +351,9 @@ private:
     struct CacheKey;
     /// enterString() for a string whose key the cache does not hold.
     unsigned int enterUncached(DocumentVocabulary::ID id, const CacheKey& key, bool& existed);
+    /// writeQualifiedNameOrIndex() for a name whose key the cache does not hold.
+    unsigned int writeUncachedName(const CacheKey& key, const std::string& prefix, const std::string& uri,
+                                   const std::string& localName, bool isElement);
     /// The index the cache holds for a name, or NOT_INDEXED.
     [[gnu::always_inline]] unsigned int cachedName(const std::string& prefix, const std::string& uri,
                                                    const std::string& localName, bool isElement) const;
