@@ -144,7 +144,7 @@ class FastInfosetWriter::IndexCache
 public:
     typedef CacheKey Key;
 
-    IndexCache(): _slots(FIRST_SLOTS, MAX_PROBES) { reset(); }
+    IndexCache(): _slots(FIRST_SLOTS) { reset(); }
 
     [[gnu::always_inline]] static Key key(unsigned int kind, const char* data, std::size_t size)
     {
@@ -276,7 +276,7 @@ private:
 
     [[gnu::always_inline]] const Slot* findSlot(const Key& key) const
     {
-        return _slots.find(key.hash, [&](const Slot& slot) { return matches(slot, key); });
+        return _slots.find(key.hash, [&](const Slot& slot) __attribute__((always_inline)) { return matches(slot, key); });
     }
 
     [[gnu::always_inline]] static bool matches(const Slot& slot, const Key& key)
@@ -321,7 +321,7 @@ private:
     }
 
     // A key whose slot a grow drops stays answered by the vocabulary.
-    Tarvo::ProbeTable<Slot>              _slots;
+    Tarvo::ProbeTable<Slot, MAX_PROBES>  _slots;
     std::vector<std::unique_ptr<char[]>> _blocks;
     char*                                _pFree;
     std::size_t                          _free;

@@ -64,7 +64,8 @@ std::uint64_t at(std::size_t home, std::size_t slots, std::uint64_t low)
     return (std::uint64_t(home) << (64 - bits)) | (low << 1) | 1;
 }
 
-const Slot* findValue(const ProbeTable<Slot>& table, std::uint64_t h, int value)
+template <class Table>
+const Slot* findValue(const Table& table, std::uint64_t h, int value)
 {
     return table.find(h, [&](const Slot& s) { return s.value == value; });
 }
@@ -73,7 +74,7 @@ const Slot* findValue(const ProbeTable<Slot>& table, std::uint64_t h, int value)
 
 TEST(ProbeTableTest, CollidingKeysAreFoundByContent)
 {
-    ProbeTable<Slot> table(8, 0);
+    ProbeTable<Slot> table(8);
     // Three keys with one hash and one with another hash of the same home slot.
     const std::uint64_t h = at(3, 8, 5);
     ASSERT_NE(nullptr, table.insert(Slot{h, 1}));
@@ -99,7 +100,7 @@ TEST(ProbeTableTest, CollidingKeysAreFoundByContent)
 
 TEST(ProbeTableTest, GrowsBeforeItIsMoreThanHalfFullAndKeepsEveryKeyUnbounded)
 {
-    ProbeTable<Slot> table(4, 0);
+    ProbeTable<Slot> table(4);
     for (int v = 1; v <= 1000; ++v)
     {
         ASSERT_NE(nullptr, table.insert(Slot{hash(std::to_string(v)) | 1, v}));
@@ -118,7 +119,7 @@ TEST(ProbeTableTest, GrowsBeforeItIsMoreThanHalfFullAndKeepsEveryKeyUnbounded)
 
 TEST(ProbeTableTest, ProbeLimitRefusesAndGrowthDropsKeysOutOfReach)
 {
-    ProbeTable<Slot> table(16, 3);
+    ProbeTable<Slot, 3> table(16);
     // Three keys of one home slot fill the reach of their probes; a fourth is not kept.
     const std::uint64_t h = at(5, 16, 1);
     for (int v = 1; v <= 3; ++v) ASSERT_NE(nullptr, table.insert(Slot{h, v}));
@@ -132,7 +133,7 @@ TEST(ProbeTableTest, ProbeLimitRefusesAndGrowthDropsKeysOutOfReach)
     // 16 (q wraps to slot 0) and 31 of 32; r has home slot 0 and lands in
     // slot 1. In 32 slots q takes 31 and r 0 before p comes: p's two probes
     // find both taken, and p is dropped.
-    ProbeTable<Slot> crowded(16, 2);
+    ProbeTable<Slot, 2> crowded(16);
     const std::uint64_t p = at(31, 32, 1), q = at(31, 32, 2), r = at(0, 32, 3);
     ASSERT_NE(nullptr, crowded.insert(Slot{p, 1}));
     ASSERT_NE(nullptr, crowded.insert(Slot{q, 2}));
@@ -153,7 +154,7 @@ TEST(ProbeTableTest, ProbeLimitRefusesAndGrowthDropsKeysOutOfReach)
 
 TEST(ProbeTableTest, VacateFreesTheLastPlacedSlot)
 {
-    ProbeTable<Slot> table(8, 0);
+    ProbeTable<Slot> table(8);
     const std::uint64_t h = at(2, 8, 1);
     ASSERT_NE(nullptr, table.insert(Slot{h, 1}));
     Slot* pSlot = table.insert(Slot{h, 2});

@@ -115,7 +115,7 @@ public:
 
     static constexpr std::size_t MAX_GUESSED_ATTRIBUTES = 32;
 
-    NameCache(): _slots(INITIAL_SLOTS, MAX_PROBES), _bytes(0) {}
+    NameCache(): _slots(INITIAL_SLOTS), _bytes(0) {}
 
     /// Whether name is the one of pEntry, which may be null. Checking a guess
     /// costs less than a lookup; strncmp stops at the end of name.
@@ -131,7 +131,7 @@ public:
         if (size > MAX_NAME_SIZE)
             return nullptr;
         const std::uint64_t hash = Tarvo::hash(name, size) | 1;
-        Slot* const pSlot = _slots.locate(hash, [&](const Slot& slot) {
+        Slot* const pSlot = _slots.locate(hash, [&](const Slot& slot) __attribute__((always_inline)) {
             return slot.pEntry->raw.size() == size && std::memcmp(slot.pEntry->raw.data(), name, size) == 0;
         });
         if (!pSlot)
@@ -180,7 +180,7 @@ private:
     }
 
     std::deque<Entry> _entries; // a deque: entries never move while it grows
-    Tarvo::ProbeTable<Slot> _slots; // half full at most, so that probe sequences stay short
+    Tarvo::ProbeTable<Slot, MAX_PROBES> _slots; // half full at most, so that probe sequences stay short
     std::size_t       _bytes;
 };
 

@@ -40,7 +40,7 @@ class HashVocabulary: public Vocabulary<T>
 public:
     /// capacity is the number of entries the table takes, at least 1; the placeholder is entered.
     explicit HashVocabulary(unsigned long capacity):
-        _slots(FIRST_SLOTS, 0), _capacity(static_cast<std::uint32_t>(capacity))
+        _slots(FIRST_SLOTS), _capacity(static_cast<std::uint32_t>(capacity))
     {
         tarvo_assert(capacity >= 1);
         bool existed;
@@ -50,7 +50,7 @@ public:
     unsigned int index(const T& value, bool& existed) override
     {
         const std::uint32_t tag = tagOf(value);
-        Slot* const pSlot = _slots.locate(tag, [&](const Slot& slot) { return this->_index.at(slot.index) == value; });
+        Slot* const pSlot = _slots.locate(tag, [&](const Slot& slot) __attribute__((always_inline)) { return this->_index.at(slot.index) == value; });
         if (pSlot->hash != 0)
         {
             existed = true;
@@ -67,7 +67,7 @@ public:
     unsigned int exists(const T& value, bool& existed) const override
     {
         const Slot* const pSlot =
-            _slots.find(tagOf(value), [&](const Slot& slot) { return this->_index.at(slot.index) == value; });
+            _slots.find(tagOf(value), [&](const Slot& slot) __attribute__((always_inline)) { return this->_index.at(slot.index) == value; });
         existed = pSlot != nullptr;
         return existed ? pSlot->index : Vocabulary<T>::NOT_FOUND;
     }
@@ -103,7 +103,7 @@ private:
     struct NoPlaceholder {};
 
     HashVocabulary(unsigned long capacity, NoPlaceholder):
-        _slots(FIRST_SLOTS, 0), _capacity(static_cast<std::uint32_t>(capacity))
+        _slots(FIRST_SLOTS), _capacity(static_cast<std::uint32_t>(capacity))
     {
     }
     HashVocabulary(const HashVocabulary& other):

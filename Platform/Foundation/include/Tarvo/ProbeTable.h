@@ -22,15 +22,16 @@ namespace Tarvo {
 /// growing drops the keys that no longer find one (lossless() turns false).
 /// The owner must then be able to answer for a key the table does not hold.
 /// Growing moves slots: pointers into the table hold until the next place().
-template <class Slot>
+/// A same predicate given to find() and locate() is best an inlined lambda
+/// (__attribute__((always_inline)) after its parameters): it runs in every probe.
+template <class Slot, unsigned int maxProbes = 0>
 class ProbeTable
 {
 public:
     typedef decltype(Slot::hash) Hash;
 
     /// firstSlots is a power of two, at least 2.
-    ProbeTable(std::size_t firstSlots, unsigned int maxProbes):
-        _firstSlots(firstSlots), _maxProbes(maxProbes ? maxProbes : std::numeric_limits<unsigned int>::max())
+    explicit ProbeTable(std::size_t firstSlots): _firstSlots(firstSlots)
     {
         clear();
     }
@@ -41,7 +42,7 @@ public:
     [[gnu::always_inline]] const Slot* find(Hash h, Same same) const
     {
         std::size_t i = home(h);
-        for (unsigned int probes = 0; probes < _maxProbes; ++probes)
+        for (unsigned int probes = 0; probes < MAX_PROBES; ++probes)
         {
             const Slot& slot = _slots[i];
             if (slot.hash == h && same(slot)) return &slot;
@@ -63,7 +64,7 @@ public:
     [[gnu::always_inline]] Slot* locate(Hash h, Same same)
     {
         std::size_t i = home(h);
-        for (unsigned int probes = 0; probes < _maxProbes; ++probes)
+        for (unsigned int probes = 0; probes < MAX_PROBES; ++probes)
         {
             Slot& slot = _slots[i];
             if (slot.hash == 0 || (slot.hash == h && same(slot))) return &slot;
@@ -118,13 +119,14 @@ public:
 
 private:
     static constexpr unsigned int HASH_BITS = std::numeric_limits<Hash>::digits;
+    static constexpr unsigned int MAX_PROBES = maxProbes ? maxProbes : std::numeric_limits<unsigned int>::max();
 
     std::size_t home(Hash h) const { return static_cast<std::size_t>(h >> _shift); }
 
     Slot* freeSlot(Hash h)
     {
         std::size_t i = home(h);
-        for (unsigned int probes = 0; probes < _maxProbes; ++probes)
+        for (unsigned int probes = 0; probes < MAX_PROBES; ++probes)
         {
             if (_slots[i].hash == 0) return &_slots[i];
             i = (i + 1) & _mask;
@@ -161,7 +163,6 @@ private:
 
     std::vector<Slot> _slots;
     std::size_t       _firstSlots;
-    unsigned int      _maxProbes;
     std::size_t       _mask;
     unsigned int      _shift; // the home slot of a hash is its top bits
     std::size_t       _count;
