@@ -144,7 +144,7 @@ class FastInfosetWriter::IndexCache
 public:
     typedef CacheKey Key;
 
-    IndexCache(): _slots(FIRST_SLOTS) { reset(); }
+    IndexCache(): _slots(FIRST_SLOTS), _pFree(nullptr), _free(0) {}
 
     [[gnu::always_inline]] static Key key(unsigned int kind, const char* data, std::size_t size)
     {
