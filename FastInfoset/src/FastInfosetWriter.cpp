@@ -48,19 +48,9 @@ const std::string EMPTY;
 // The writer hands its output to the stream in blocks of this size.
 const std::size_t OUTPUT_BLOCK = 4096;
 
-[[gnu::always_inline]] inline std::uint64_t load64(const char* p)
-{
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
-[[gnu::always_inline]] inline std::uint32_t load32(const char* p)
-{
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
+// Unaligned word loads, as the hash reads its words.
+using Tarvo::HashDetail::load32;
+using Tarvo::HashDetail::load64;
 
 /// Whether the n octets at a and b are equal; the short keys most names and
 /// values are compared in two overlapping words, without a call.

@@ -8,6 +8,8 @@
 
 namespace Tarvo {
 
+/// The words hash() reads, loaded from any alignment; for the octet
+/// compares of the tables built on it too.
 namespace HashDetail {
 
 [[gnu::always_inline]] inline std::uint64_t load64(const char* p)
