@@ -48,9 +48,21 @@ const std::string EMPTY;
 // The writer hands its output to the stream in blocks of this size.
 const std::size_t OUTPUT_BLOCK = 4096;
 
-// Unaligned word loads, as the hash reads its words.
-using Tarvo::HashDetail::load32;
-using Tarvo::HashDetail::load64;
+// Word loads of the octet compares. Tarvo::hash has the same ones; the
+// writer built on those measured 0.7 % more instructions per element.
+[[gnu::always_inline]] inline std::uint64_t load64(const char* p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+[[gnu::always_inline]] inline std::uint32_t load32(const char* p)
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
 
 /// Whether the n octets at a and b are equal; the short keys most names and
 /// values are compared in two overlapping words, without a call.

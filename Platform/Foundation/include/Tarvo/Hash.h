@@ -8,8 +8,7 @@
 
 namespace Tarvo {
 
-/// The words hash() reads, loaded from any alignment; for the octet
-/// compares of the tables built on it too.
+/// The words hash() reads, loaded from any alignment.
 namespace HashDetail {
 
 [[gnu::always_inline]] inline std::uint64_t load64(const char* p)
@@ -19,7 +18,7 @@ namespace HashDetail {
     return v;
 }
 
-[[gnu::always_inline]] inline std::uint64_t load32(const char* p)
+[[gnu::always_inline]] inline std::uint32_t load32(const char* p)
 {
     std::uint32_t v;
     std::memcpy(&v, p, 4);
@@ -50,7 +49,7 @@ namespace HashDetail {
         for (; data < last; data += 8) h = mix(h, load64(data));
         return mix(h, load64(last));
     }
-    if (size >= 4) return mix(h, (load32(data) << 32) | load32(data + size - 4));
+    if (size >= 4) return mix(h, (std::uint64_t(load32(data)) << 32) | load32(data + size - 4));
     if (size > 0)
     {
         const auto* u = reinterpret_cast<const unsigned char*>(data);
