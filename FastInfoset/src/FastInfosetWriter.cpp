@@ -2,8 +2,6 @@
 
 #include "Tarvo/Bugcheck.h"
 #include "Tarvo/Exception.h"
-#include "Tarvo/Hash.h"
-#include "Tarvo/ProbeTable.h"
 #include "Tarvo/FastInfoset/BoolEncoding.h"
 #include "Tarvo/FastInfoset/CDataEncoding.h"
 #include "Tarvo/FastInfoset/DWordEncoding.h"
@@ -20,12 +18,17 @@
 #include "Tarvo/FastInfoset/ShortEncoding.h"
 #include "Tarvo/FastInfoset/UUIDEncoding.h"
 #include "Tarvo/FastInfoset/Vocabulary.h"
+#include "IndexCache.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace Tarvo {
 namespace FastInfoset {
+
+using Internal::load32;
+using Internal::load64;
+using Internal::sameOctets;
 
 namespace {
 
@@ -47,37 +50,6 @@ const std::string EMPTY;
 
 // The writer hands its output to the stream in blocks of this size.
 const std::size_t OUTPUT_BLOCK = 4096;
-
-// Word loads of the octet compares. Tarvo::hash has the same ones; the
-// writer built on those measured 0.7 % more instructions per element.
-[[gnu::always_inline]] inline std::uint64_t load64(const char* p)
-{
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
-[[gnu::always_inline]] inline std::uint32_t load32(const char* p)
-{
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-/// Whether the n octets at a and b are equal; the short keys most names and
-/// values are compared in two overlapping words, without a call.
-[[gnu::always_inline]] inline bool sameOctets(const char* a, const char* b, std::size_t n)
-{
-    if (n >= 8 && n <= 16) return load64(a) == load64(b) && load64(a + n - 8) == load64(b + n - 8);
-    if (n >= 4 && n < 8) return load32(a) == load32(b) && load32(a + n - 4) == load32(b + n - 4);
-    if (n < 4)
-    {
-        for (std::size_t i = 0; i < n; ++i)
-            if (a[i] != b[i]) return false;
-        return true;
-    }
-    return std::memcmp(a, b, n) == 0;
-}
 
 /// Whether a and b hold the same octets; what std::string's == does, without a call for short strings.
 [[gnu::always_inline]] inline bool same(const std::string& a, const std::string& b)
@@ -116,225 +88,10 @@ const unsigned int FastInfosetWriter::NOT_INDEXED;
 const Tarvo::XML::AttributesImpl FastInfosetWriter::EMPTY_ATTRIBUTES;
 
 
-/// The indices the writer gave or found for strings and names, found again
-/// by content with one probe that compares hashes before octets. The
-/// vocabulary's own lookup costs a hash, a probe and a compare per table, and
-/// a name takes four of them; names and short values repeat all the time.
-///
-/// A key is a kind (a string table's ID, or ELEMENT_NAMES / ATTRIBUTE_NAMES)
-/// with a prefix, a namespace name and a local name; a string is a key with
-/// an empty prefix and namespace name. The cache holds only indices the
-/// vocabulary holds or is owed (see DeferredTable), so a miss is asked of
-/// the vocabulary unless the cache knows the whole table, and it is cleared
-/// when the working vocabulary is replaced or handed out for changes. The key
-/// octets are copied into blocks of its own, which stay until it is cleared.
-
-/// A key's kind and parts; a string's key has its octets as local name.
-/// Parts are given as octets and lengths, so that the empty prefix and
-/// namespace name of a string key cost nothing.
-struct FastInfosetWriter::CacheKey
-{
-    std::uint64_t hash;  // never 0
-    std::uint64_t shape; // the kind and the part sizes, compared at once
-    const char*   parts[3]; // prefix, namespace name, local name
-    std::size_t   sizes[3];
-};
-
-
-class FastInfosetWriter::IndexCache
-{
-public:
-    typedef CacheKey Key;
-
-    IndexCache(): _slots(FIRST_SLOTS), _pFree(nullptr), _free(0) {}
-
-    [[gnu::always_inline]] static Key key(unsigned int kind, const char* data, std::size_t size)
-    {
-        return Key{Tarvo::hash(data, size, kind + 1) | 1, kind | (std::uint64_t(size) << 4), {nullptr, nullptr, data},
-                   {0, 0, size}};
-    }
-
-    [[gnu::always_inline]] static Key key(unsigned int kind, const std::string& prefix, const std::string& uri, const std::string& localName)
-    {
-        // Empty parts, the usual prefix and namespace, cost nothing to hash.
-        std::uint64_t h = Tarvo::hash(localName.data(), localName.size(), kind + 1);
-        if (!uri.empty()) h = Tarvo::hash(uri.data(), uri.size(), h ^ 0x5555);
-        if (!prefix.empty()) h = Tarvo::hash(prefix.data(), prefix.size(), h ^ 0xAAAA);
-        return Key{h | 1, shape(kind, prefix.size(), uri.size(), localName.size()),
-                   {prefix.data(), uri.data(), localName.data()}, {prefix.size(), uri.size(), localName.size()}};
-    }
-
-    /// The index cached for key, or NOT_INDEXED.
-    [[gnu::always_inline]] unsigned int find(const Key& key) const
-    {
-        const Slot* pSlot = findSlot(key);
-        return pSlot ? pSlot->index : NOT_INDEXED;
-    }
-
-    /// The index of the attribute name (prefix, uri, localName) when it is
-    /// the one the last element named by the index element had at position,
-    /// or NOT_INDEXED. Sibling elements of one name mostly have the same
-    /// attributes in the same order, and a compare costs less than a hash.
-    [[gnu::always_inline]] unsigned int rememberedAttribute(unsigned int element, std::size_t position,
-                                                            const std::string& prefix, const std::string& uri,
-                                                            const std::string& localName) const
-    {
-        const std::size_t i = element * REMEMBERED + position;
-        if (position >= REMEMBERED || i >= _remembered.size()) return NOT_INDEXED;
-        const Remembered& r = _remembered[i];
-        if (r.shape != shape(ATTRIBUTE_NAMES, prefix.size(), uri.size(), localName.size())) return NOT_INDEXED;
-        const char* p = r.pKey;
-        if (!prefix.empty() && !sameOctets(p, prefix.data(), prefix.size())) return NOT_INDEXED;
-        p += prefix.size();
-        if (!uri.empty() && !sameOctets(p, uri.data(), uri.size())) return NOT_INDEXED;
-        return sameOctets(p + uri.size(), localName.data(), localName.size()) ? r.index : NOT_INDEXED;
-    }
-
-    /// find() for an attribute name, remembering it for rememberedAttribute().
-    unsigned int findAttribute(const Key& key, unsigned int element, std::size_t position)
-    {
-        const Slot* pSlot = findSlot(key);
-        if (!pSlot) return NOT_INDEXED;
-        if (position < REMEMBERED && element < REMEMBERED_ELEMENTS)
-        {
-            const std::size_t i = element * REMEMBERED + position;
-            if (i >= _remembered.size()) _remembered.resize((element + 1) * REMEMBERED);
-            _remembered[i] = Remembered{pSlot->shape, pSlot->pKey, pSlot->index};
-        }
-        return pSlot->index;
-    }
-
-    /// Caches index for key, which find() did not know; the cache's copy of
-    /// the key's octets, or nullptr when the key is not cached.
-    const char* insert(const Key& key, unsigned int index)
-    {
-        const std::size_t length = key.sizes[0] + key.sizes[1] + key.sizes[2];
-        if (length > MAX_KEY || key.shape == UNCACHED) return nullptr;
-        Slot* pSlot = _slots.insert(Slot{key.hash, key.shape, nullptr, index});
-        if (!pSlot) return nullptr;
-        char* pKey;
-        try
-        {
-            pKey = allocate(length);
-        }
-        catch (...)
-        {
-            _slots.vacate(pSlot);
-            throw;
-        }
-        char* p = pKey;
-        for (int part = 0; part < 3; ++part)
-        {
-            if (key.sizes[part] == 0) continue;
-            std::memcpy(p, key.parts[part], key.sizes[part]);
-            p += key.sizes[part];
-        }
-        pSlot->pKey = pKey;
-        return pKey;
-    }
-
-    /// Whether every key cached since the last clear() is still held.
-    bool lossless() const { return _slots.lossless(); }
-
-    void clear()
-    {
-        if (_slots.size() > 0) reset();
-    }
-
-private:
-    struct Slot
-    {
-        std::uint64_t hash = 0; // 0: free
-        std::uint64_t shape = 0;
-        const char*   pKey = nullptr; // the key's parts, one after another
-        std::uint32_t index = 0;
-    };
-
-    static const std::size_t FIRST_SLOTS = 1024;  // a power of two
-    static const std::size_t BLOCK = 64 * 1024;   // key octets per block
-    static const std::size_t MAX_KEY = 1u << 30;
-    static const std::size_t MAX_PART = 1u << 20;            // longest name part in a shape
-    static const std::uint64_t UNCACHED = ~std::uint64_t(0); // the shape of a key never cached
-    static const std::size_t REMEMBERED = 8;            // attributes remembered per element name
-    static const unsigned int REMEMBERED_ELEMENTS = 4096; // element names with remembered attributes
-
-    /// An attribute name as a slot held it: slots move when the table grows, their keys do not.
-    struct Remembered
-    {
-        std::uint64_t shape; // 0: nothing remembered
-        const char*   pKey;
-        std::uint32_t index;
-    };
-    // A run of colliding keys longer than this is not searched further:
-    // the vocabulary answers them instead, so no input makes the cache slow.
-    static const unsigned int MAX_PROBES = 32;
-
-    /// A name's kind and part sizes in one word; UNCACHED for parts too long for it.
-    static std::uint64_t shape(unsigned int kind, std::size_t prefixSize, std::size_t uriSize, std::size_t localNameSize)
-    {
-        if (prefixSize >= MAX_PART || uriSize >= MAX_PART || localNameSize >= MAX_PART) return UNCACHED;
-        return kind | (std::uint64_t(localNameSize) << 4) | (std::uint64_t(uriSize) << 24) | (std::uint64_t(prefixSize) << 44);
-    }
-
-    [[gnu::always_inline]] const Slot* findSlot(const Key& key) const
-    {
-        return _slots.find(key.hash, [&](const Slot& slot) __attribute__((always_inline)) { return matches(slot, key); });
-    }
-
-    [[gnu::always_inline]] static bool matches(const Slot& slot, const Key& key)
-    {
-        if (slot.shape != key.shape) return false;
-        // Empty parts, mostly prefix and namespace name, are not compared.
-        const char* p = slot.pKey;
-        for (int part = 0; part < 2; ++part)
-        {
-            if (key.sizes[part] != 0 && !sameOctets(p, key.parts[part], key.sizes[part])) return false;
-            p += key.sizes[part];
-        }
-        return sameOctets(p, key.parts[2], key.sizes[2]);
-    }
-
-    void reset()
-    {
-        _slots.clear();
-        _blocks.clear();
-        _pFree = nullptr;
-        _free = 0;
-        _remembered.clear();
-    }
-
-    char* allocate(std::size_t length)
-    {
-        if (length > _free)
-        {
-            // A key longer than a quarter block gets a block of its own, so that blocks stay well used.
-            // The block is owned before the list grows, which may fail.
-            const bool own = length > BLOCK / 4;
-            std::unique_ptr<char[]> block(new char[own ? length : BLOCK]);
-            _blocks.push_back(std::move(block));
-            if (own) return _blocks.back().get();
-            _pFree = _blocks.back().get();
-            _free = BLOCK;
-        }
-        char* p = _pFree;
-        _pFree += length;
-        _free -= length;
-        return p;
-    }
-
-    // A key whose slot a grow drops stays answered by the vocabulary.
-    Tarvo::ProbeTable<Slot, MAX_PROBES>  _slots;
-    std::vector<std::unique_ptr<char[]>> _blocks;
-    char*                                _pFree;
-    std::size_t                          _free;
-    std::vector<Remembered>              _remembered; // REMEMBERED per element name index
-};
-
-
 inline unsigned int FastInfosetWriter::enterString(DocumentVocabulary::ID id, const char* data, std::size_t size,
                                             bool& existed)
 {
-    const CacheKey key = IndexCache::key(id, data, size);
+    const IndexCacheKey key = IndexCache::key(id, data, size);
     const unsigned int idx = _ptrIndexCache->find(key);
     if (idx == NOT_INDEXED) return enterUncached(id, key, existed);
     existed = true;
@@ -404,6 +161,9 @@ void FastInfosetWriter::init()
     _textPending = false;
     _text.resize(1024);
     _textSize = 0;
+    static_assert(int(IndexCache::ELEMENT_NAMES) == int(ELEMENT_NAMES) && int(IndexCache::ATTRIBUTE_NAMES) == int(ATTRIBUTE_NAMES),
+                  "one numbering of the name tables");
+    static_assert(IndexCache::NOT_INDEXED == NOT_INDEXED, "one mark for a string without index");
     _ptrIndexCache.reset(new IndexCache);
     deferWhereComplete();
     resetContexts();
@@ -1089,7 +849,7 @@ inline void FastInfosetWriter::emitElement(const std::string& prefix, const std:
     if (namespaceMap.empty())
     {
         // The name's key, hashed once, serves the probe and, on a miss, the entry.
-        const CacheKey key = IndexCache::key(ELEMENT_NAMES, prefix, uri, localName);
+        const IndexCacheKey key = IndexCache::key(ELEMENT_NAMES, prefix, uri, localName);
         nameIndex = _ptrIndexCache->find(key);
         if (nameIndex != NOT_INDEXED)
         {
@@ -1120,7 +880,7 @@ inline void FastInfosetWriter::emitElement(const std::string& prefix, const std:
                     attributeIndex = _ptrIndexCache->rememberedAttribute(nameIndex, i, *av.pPrefix, *av.pURI, *av.pLocalName);
                 if (attributeIndex == NOT_INDEXED)
                 {
-                    const CacheKey key = IndexCache::key(ATTRIBUTE_NAMES, *av.pPrefix, *av.pURI, *av.pLocalName);
+                    const IndexCacheKey key = IndexCache::key(ATTRIBUTE_NAMES, *av.pPrefix, *av.pURI, *av.pLocalName);
                     attributeIndex = nameIndex != NOT_INDEXED ? _ptrIndexCache->findAttribute(key, nameIndex, i)
                                                               : _ptrIndexCache->find(key);
                 }
@@ -1273,7 +1033,7 @@ unsigned int FastInfosetWriter::enterString(DocumentVocabulary::ID id, const std
 }
 
 
-unsigned int FastInfosetWriter::enterUncached(DocumentVocabulary::ID id, const CacheKey& key, bool& existed)
+unsigned int FastInfosetWriter::enterUncached(DocumentVocabulary::ID id, const IndexCacheKey& key, bool& existed)
 {
     DeferredTable* const pDeferred = deferredTable(id);
     if (pDeferred && pDeferred->deferring && _ptrIndexCache->lossless())
@@ -1312,7 +1072,7 @@ unsigned int FastInfosetWriter::enterUncached(DocumentVocabulary::ID id, const C
 
 unsigned int FastInfosetWriter::findString(DocumentVocabulary::ID id, const std::string& s, bool& existed)
 {
-    const CacheKey key = IndexCache::key(id, s.data(), s.size());
+    const IndexCacheKey key = IndexCache::key(id, s.data(), s.size());
     unsigned int idx = _ptrIndexCache->find(key);
     if (idx != NOT_INDEXED)
     {
@@ -1478,7 +1238,7 @@ unsigned int FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& pre
 
     // One probe finds a name written before; the vocabulary would look up
     // its three parts and then the name.
-    const CacheKey key = IndexCache::key(isElement ? ELEMENT_NAMES : ATTRIBUTE_NAMES, prefix, uri, localName);
+    const IndexCacheKey key = IndexCache::key(isElement ? ELEMENT_NAMES : ATTRIBUTE_NAMES, prefix, uri, localName);
     const unsigned int cached = _ptrIndexCache->find(key);
     if (cached != NOT_INDEXED)
     {
@@ -1489,7 +1249,7 @@ unsigned int FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& pre
 }
 
 
-unsigned int FastInfosetWriter::writeUncachedName(const CacheKey& key, const std::string& prefix,
+unsigned int FastInfosetWriter::writeUncachedName(const IndexCacheKey& key, const std::string& prefix,
                                                   const std::string& uri, const std::string& localName,
                                                   bool isElement)
 {
