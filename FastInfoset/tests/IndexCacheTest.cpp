@@ -30,13 +30,13 @@ IndexCacheKey keyAt(const std::string& s, std::size_t home, std::size_t slots, s
 TEST(IndexCacheTest, KeysAreTheirKindAndEveryPart)
 {
     IndexCache cache;
-    const std::string p("p"), u("urn:u"), l("name"), none;
+    const std::string p("p"), u("urn:u"), l("name"), none, u2("urn:un"), l2("ame");
     const IndexCacheKey keys[] = {
         IndexCache::key(IndexCache::ELEMENT_NAMES, p, u, l), IndexCache::key(IndexCache::ATTRIBUTE_NAMES, p, u, l),
         IndexCache::key(IndexCache::ELEMENT_NAMES, none, u, l), IndexCache::key(IndexCache::ELEMENT_NAMES, p, none, l),
         IndexCache::key(IndexCache::ELEMENT_NAMES, none, none, l), IndexCache::key(VALUES, l.data(), l.size()),
         // The same octets split differently between the parts.
-        IndexCache::key(IndexCache::ELEMENT_NAMES, none, "urn:un", "ame")};
+        IndexCache::key(IndexCache::ELEMENT_NAMES, none, u2, l2)};
     for (unsigned int i = 0; i < 7; ++i) ASSERT_NE(nullptr, cache.insert(keys[i], 100 + i));
     for (unsigned int i = 0; i < 7; ++i) EXPECT_EQ(100 + i, cache.find(keys[i])) << i;
     // A string key and a name key with only a local name are different kinds.
