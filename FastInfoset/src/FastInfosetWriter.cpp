@@ -18,12 +18,17 @@
 #include "Tarvo/FastInfoset/ShortEncoding.h"
 #include "Tarvo/FastInfoset/UUIDEncoding.h"
 #include "Tarvo/FastInfoset/Vocabulary.h"
+#include "IndexCache.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace Tarvo {
 namespace FastInfoset {
+
+using Internal::load32;
+using Internal::load64;
+using Internal::sameOctets;
 
 namespace {
 
@@ -46,62 +51,6 @@ const std::string EMPTY;
 // The writer hands its output to the stream in blocks of this size.
 const std::size_t OUTPUT_BLOCK = 4096;
 
-[[gnu::always_inline]] inline std::uint64_t load64(const char* p)
-{
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
-[[gnu::always_inline]] inline std::uint32_t load32(const char* p)
-{
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-[[gnu::always_inline]] inline std::uint64_t mix(std::uint64_t h, std::uint64_t word)
-{
-    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
-    return h ^ (h >> 29);
-}
-
-/// A hash of the n octets at p, continuing h: word by word, the last word
-/// overlapping the one before, so that a short string costs one or two
-/// multiplications and every octet counts.
-[[gnu::always_inline]] inline std::uint64_t hashOctets(std::uint64_t h, const char* p, std::size_t n)
-{
-    h = mix(h, n);
-    if (n >= 8)
-    {
-        const char* const last = p + n - 8;
-        for (; p < last; p += 8) h = mix(h, load64(p));
-        return mix(h, load64(last));
-    }
-    if (n >= 4) return mix(h, (static_cast<std::uint64_t>(load32(p)) << 32) | load32(p + n - 4));
-    if (n > 0)
-    {
-        return mix(h, static_cast<unsigned char>(p[0]) | (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8)
-                          | (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16));
-    }
-    return h;
-}
-
-/// Whether the n octets at a and b are equal; the short keys most names and
-/// values are compared in two overlapping words, without a call.
-[[gnu::always_inline]] inline bool sameOctets(const char* a, const char* b, std::size_t n)
-{
-    if (n >= 8 && n <= 16) return load64(a) == load64(b) && load64(a + n - 8) == load64(b + n - 8);
-    if (n >= 4 && n < 8) return load32(a) == load32(b) && load32(a + n - 4) == load32(b + n - 4);
-    if (n < 4)
-    {
-        for (std::size_t i = 0; i < n; ++i)
-            if (a[i] != b[i]) return false;
-        return true;
-    }
-    return std::memcmp(a, b, n) == 0;
-}
-
 /// Whether a and b hold the same octets; what std::string's == does, without a call for short strings.
 [[gnu::always_inline]] inline bool same(const std::string& a, const std::string& b)
 {
@@ -120,6 +69,14 @@ const std::size_t OUTPUT_BLOCK = 4096;
     return Encoder::Code{(a.value << b.bits) | b.value, a.bits + b.bits};
 }
 
+/// A table written into a header must store every value its size counts.
+template <class T>
+void checkStored(const Vocabulary<T>& voc)
+{
+    const VerbTable<T>& index = voc.entries();
+    if (!(voc.size() == index.size())) Tarvo::Bugcheck::assertion("voc.size() == index.size()", "src/FastInfosetWriter", __LINE__);
+}
+
 [[gnu::always_inline]] inline void write(BitStreamWriter& writer, Encoder::Code code)
 {
     writer.write(static_cast<long long>(code.value), static_cast<int>(code.bits));
@@ -131,270 +88,10 @@ const unsigned int FastInfosetWriter::NOT_INDEXED;
 const Tarvo::XML::AttributesImpl FastInfosetWriter::EMPTY_ATTRIBUTES;
 
 
-/// The indices the writer gave or found for strings and names, found again
-/// by content with one probe that compares hashes before octets. The
-/// vocabulary's own lookup costs a hash, a probe and a compare per table, and
-/// a name takes four of them; names and short values repeat all the time.
-///
-/// A key is a kind (a string table's ID, or ELEMENT_NAMES / ATTRIBUTE_NAMES)
-/// with a prefix, a namespace name and a local name; a string is a key with
-/// an empty prefix and namespace name. The cache holds only indices the
-/// vocabulary holds or is owed (see DeferredTable), so a miss is asked of
-/// the vocabulary unless the cache knows the whole table, and it is cleared
-/// when the working vocabulary is replaced or handed out for changes. The key
-/// octets are copied into blocks of its own, which stay until it is cleared.
-
-/// A key's kind and parts; a string's key has its octets as local name.
-/// Parts are given as octets and lengths, so that the empty prefix and
-/// namespace name of a string key cost nothing.
-struct FastInfosetWriter::CacheKey
-{
-    std::uint64_t hash;  // never 0
-    std::uint64_t shape; // the kind and the part sizes, compared at once
-    const char*   parts[3]; // prefix, namespace name, local name
-    std::size_t   sizes[3];
-};
-
-
-class FastInfosetWriter::IndexCache
-{
-public:
-    typedef CacheKey Key;
-
-    IndexCache() { reset(); }
-
-    [[gnu::always_inline]] static Key key(unsigned int kind, const char* data, std::size_t size)
-    {
-        return Key{hashOctets(kind + 1, data, size) | 1, kind | (std::uint64_t(size) << 4), {nullptr, nullptr, data},
-                   {0, 0, size}};
-    }
-
-    [[gnu::always_inline]] static Key key(unsigned int kind, const std::string& prefix, const std::string& uri, const std::string& localName)
-    {
-        // Empty parts, the usual prefix and namespace, cost nothing to hash.
-        std::uint64_t h = hashOctets(kind + 1, localName.data(), localName.size());
-        if (!uri.empty()) h = hashOctets(h ^ 0x5555, uri.data(), uri.size());
-        if (!prefix.empty()) h = hashOctets(h ^ 0xAAAA, prefix.data(), prefix.size());
-        return Key{h | 1, shape(kind, prefix.size(), uri.size(), localName.size()),
-                   {prefix.data(), uri.data(), localName.data()}, {prefix.size(), uri.size(), localName.size()}};
-    }
-
-    /// The index cached for key, or NOT_INDEXED.
-    [[gnu::always_inline]] unsigned int find(const Key& key) const
-    {
-        const Slot* pSlot = findSlot(key);
-        return pSlot ? pSlot->index : NOT_INDEXED;
-    }
-
-    /// The index of the attribute name (prefix, uri, localName) when it is
-    /// the one the last element named by the index element had at position,
-    /// or NOT_INDEXED. Sibling elements of one name mostly have the same
-    /// attributes in the same order, and a compare costs less than a hash.
-    [[gnu::always_inline]] unsigned int rememberedAttribute(unsigned int element, std::size_t position,
-                                                            const std::string& prefix, const std::string& uri,
-                                                            const std::string& localName) const
-    {
-        const std::size_t i = element * REMEMBERED + position;
-        if (position >= REMEMBERED || i >= _remembered.size()) return NOT_INDEXED;
-        const Remembered& r = _remembered[i];
-        if (r.shape != shape(ATTRIBUTE_NAMES, prefix.size(), uri.size(), localName.size())) return NOT_INDEXED;
-        const char* p = r.pKey;
-        if (!prefix.empty() && !sameOctets(p, prefix.data(), prefix.size())) return NOT_INDEXED;
-        p += prefix.size();
-        if (!uri.empty() && !sameOctets(p, uri.data(), uri.size())) return NOT_INDEXED;
-        return sameOctets(p + uri.size(), localName.data(), localName.size()) ? r.index : NOT_INDEXED;
-    }
-
-    /// find() for an attribute name, remembering it for rememberedAttribute().
-    unsigned int findAttribute(const Key& key, unsigned int element, std::size_t position)
-    {
-        const Slot* pSlot = findSlot(key);
-        if (!pSlot) return NOT_INDEXED;
-        if (position < REMEMBERED && element < REMEMBERED_ELEMENTS)
-        {
-            const std::size_t i = element * REMEMBERED + position;
-            if (i >= _remembered.size()) _remembered.resize((element + 1) * REMEMBERED);
-            _remembered[i] = Remembered{pSlot->shape, pSlot->pKey, pSlot->index};
-        }
-        return pSlot->index;
-    }
-
-    /// Caches index for key, which find() did not know; the cache's copy of
-    /// the key's octets, or nullptr when the key is not cached.
-    const char* insert(const Key& key, unsigned int index)
-    {
-        const std::size_t length = key.sizes[0] + key.sizes[1] + key.sizes[2];
-        if (length > MAX_KEY || key.shape == UNCACHED) return nullptr;
-        if (2 * (_count + 1) > _slots.size()) grow();
-        Slot* pSlot = freeSlot(key.hash);
-        if (!pSlot) return nullptr;
-        char* const pKey = allocate(length);
-        char* p = pKey;
-        for (int part = 0; part < 3; ++part)
-        {
-            if (key.sizes[part] == 0) continue;
-            std::memcpy(p, key.parts[part], key.sizes[part]);
-            p += key.sizes[part];
-        }
-        *pSlot = Slot{key.hash, key.shape, pKey, index};
-        ++_count;
-        return pKey;
-    }
-
-    /// Whether every key cached since the last clear() is still held.
-    bool lossless() const { return _lossless; }
-
-    void clear()
-    {
-        if (_count > 0) reset();
-    }
-
-private:
-    struct Slot
-    {
-        std::uint64_t hash; // 0: free
-        std::uint64_t shape;
-        const char*   pKey; // the key's parts, one after another
-        std::uint32_t index;
-    };
-
-    static const std::size_t FIRST_SLOTS = 1024;  // a power of two
-    static const std::size_t BLOCK = 64 * 1024;   // key octets per block
-    static const std::size_t MAX_KEY = 1u << 30;
-    static const std::size_t MAX_PART = 1u << 20;            // longest name part in a shape
-    static const std::uint64_t UNCACHED = ~std::uint64_t(0); // the shape of a key never cached
-    static const std::size_t REMEMBERED = 8;            // attributes remembered per element name
-    static const unsigned int REMEMBERED_ELEMENTS = 4096; // element names with remembered attributes
-
-    /// An attribute name as a slot held it: slots move when the table grows, their keys do not.
-    struct Remembered
-    {
-        std::uint64_t shape; // 0: nothing remembered
-        const char*   pKey;
-        std::uint32_t index;
-    };
-    // A run of colliding keys longer than this is not searched further:
-    // the vocabulary answers them instead, so no input makes the cache slow.
-    static const unsigned int MAX_PROBES = 32;
-
-    /// A name's kind and part sizes in one word; UNCACHED for parts too long for it.
-    static std::uint64_t shape(unsigned int kind, std::size_t prefixSize, std::size_t uriSize, std::size_t localNameSize)
-    {
-        if (prefixSize >= MAX_PART || uriSize >= MAX_PART || localNameSize >= MAX_PART) return UNCACHED;
-        return kind | (std::uint64_t(localNameSize) << 4) | (std::uint64_t(uriSize) << 24) | (std::uint64_t(prefixSize) << 44);
-    }
-
-    [[gnu::always_inline]] const Slot* findSlot(const Key& key) const
-    {
-        std::size_t i = key.hash >> _shift;
-        for (unsigned int probes = 0; probes < MAX_PROBES; ++probes)
-        {
-            const Slot& slot = _slots[i];
-            if (slot.hash == key.hash && matches(slot, key)) return &slot;
-            if (slot.hash == 0) return nullptr;
-            i = (i + 1) & _mask;
-        }
-        return nullptr;
-    }
-
-    [[gnu::always_inline]] static bool matches(const Slot& slot, const Key& key)
-    {
-        if (slot.shape != key.shape) return false;
-        // Empty parts, mostly prefix and namespace name, are not compared.
-        const char* p = slot.pKey;
-        for (int part = 0; part < 2; ++part)
-        {
-            if (key.sizes[part] != 0 && !sameOctets(p, key.parts[part], key.sizes[part])) return false;
-            p += key.sizes[part];
-        }
-        return sameOctets(p, key.parts[2], key.sizes[2]);
-    }
-
-    Slot* freeSlot(std::uint64_t hash)
-    {
-        std::size_t i = hash >> _shift;
-        for (unsigned int probes = 0; probes < MAX_PROBES; ++probes)
-        {
-            if (_slots[i].hash == 0) return &_slots[i];
-            i = (i + 1) & _mask;
-        }
-        return nullptr;
-    }
-
-    void reset()
-    {
-        _slots.assign(FIRST_SLOTS, Slot());
-        setSize(FIRST_SLOTS);
-        _count = 0;
-        _blocks.clear();
-        _pFree = nullptr;
-        _free = 0;
-        _remembered.clear();
-        _lossless = true;
-    }
-
-    void setSize(std::size_t size)
-    {
-        _mask = size - 1;
-        _shift = 64;
-        for (std::size_t n = size; n > 1; n >>= 1) --_shift;
-    }
-
-    void grow()
-    {
-        std::vector<Slot> old(2 * _slots.size(), Slot());
-        old.swap(_slots);
-        setSize(_slots.size());
-        _count = 0;
-        for (const Slot& slot: old)
-        {
-            if (slot.hash == 0) continue;
-            Slot* pSlot = freeSlot(slot.hash);
-            if (!pSlot)
-            {
-                _lossless = false; // dropped: the vocabulary still answers it
-                continue;
-            }
-            *pSlot = slot;
-            ++_count;
-        }
-    }
-
-    char* allocate(std::size_t length)
-    {
-        if (length > _free)
-        {
-            // A key longer than a quarter block gets a block of its own, so that blocks stay well used.
-            // The block is owned before the list grows, which may fail.
-            const bool own = length > BLOCK / 4;
-            std::unique_ptr<char[]> block(new char[own ? length : BLOCK]);
-            _blocks.push_back(std::move(block));
-            if (own) return _blocks.back().get();
-            _pFree = _blocks.back().get();
-            _free = BLOCK;
-        }
-        char* p = _pFree;
-        _pFree += length;
-        _free -= length;
-        return p;
-    }
-
-    std::vector<Slot>                    _slots;
-    std::size_t                          _mask;
-    unsigned int                         _shift; // the slot of a hash is its top bits
-    std::size_t                          _count;
-    std::vector<std::unique_ptr<char[]>> _blocks;
-    char*                                _pFree;
-    std::size_t                          _free;
-    std::vector<Remembered>              _remembered; // REMEMBERED per element name index
-    bool                                 _lossless;
-};
-
-
 inline unsigned int FastInfosetWriter::enterString(DocumentVocabulary::ID id, const char* data, std::size_t size,
                                             bool& existed)
 {
-    const CacheKey key = IndexCache::key(id, data, size);
+    const IndexCacheKey key = IndexCache::key(id, data, size);
     const unsigned int idx = _ptrIndexCache->find(key);
     if (idx == NOT_INDEXED) return enterUncached(id, key, existed);
     existed = true;
@@ -464,6 +161,9 @@ void FastInfosetWriter::init()
     _textPending = false;
     _text.resize(1024);
     _textSize = 0;
+    static_assert(int(IndexCache::ELEMENT_NAMES) == int(ELEMENT_NAMES) && int(IndexCache::ATTRIBUTE_NAMES) == int(ATTRIBUTE_NAMES),
+                  "one numbering of the name tables");
+    static_assert(IndexCache::NOT_INDEXED == NOT_INDEXED, "one mark for a string without index");
     _ptrIndexCache.reset(new IndexCache);
     deferWhereComplete();
     resetContexts();
@@ -1144,11 +844,22 @@ inline void FastInfosetWriter::emitElement(const std::string& prefix, const std:
                                            std::size_t attributeCount, const NamespaceMap& namespaceMap)
 {
     if (_writer.bitPosition() != 1) throw FISEncodingException("Illegal startposition for an Element value");
-    unsigned int nameIndex = namespaceMap.empty() ? cachedName(prefix, uri, localName, true) : NOT_INDEXED;
-    if (nameIndex != NOT_INDEXED)
+    unsigned int nameIndex;
+    if (namespaceMap.empty())
     {
-        // The attributes bit and a name written before in one write.
-        write(_writer, join(Encoder::Code{attributeCount > 0 ? 1u : 0u, 1}, Encoder::integerCode(2, nameIndex)));
+        // The name's key, hashed once, serves the probe and, on a miss, the entry.
+        const IndexCacheKey key = IndexCache::key(ELEMENT_NAMES, prefix, uri, localName);
+        nameIndex = _ptrIndexCache->find(key);
+        if (nameIndex != NOT_INDEXED)
+        {
+            // The attributes bit and a name written before in one write.
+            write(_writer, join(Encoder::Code{attributeCount > 0 ? 1u : 0u, 1}, Encoder::integerCode(2, nameIndex)));
+        }
+        else
+        {
+            _writer.write(attributeCount > 0);
+            nameIndex = writeUncachedName(key, prefix, uri, localName, true);
+        }
     }
     else
     {
@@ -1168,7 +879,7 @@ inline void FastInfosetWriter::emitElement(const std::string& prefix, const std:
                     attributeIndex = _ptrIndexCache->rememberedAttribute(nameIndex, i, *av.pPrefix, *av.pURI, *av.pLocalName);
                 if (attributeIndex == NOT_INDEXED)
                 {
-                    const CacheKey key = IndexCache::key(ATTRIBUTE_NAMES, *av.pPrefix, *av.pURI, *av.pLocalName);
+                    const IndexCacheKey key = IndexCache::key(ATTRIBUTE_NAMES, *av.pPrefix, *av.pURI, *av.pLocalName);
                     attributeIndex = nameIndex != NOT_INDEXED ? _ptrIndexCache->findAttribute(key, nameIndex, i)
                                                               : _ptrIndexCache->find(key);
                 }
@@ -1321,7 +1032,7 @@ unsigned int FastInfosetWriter::enterString(DocumentVocabulary::ID id, const std
 }
 
 
-unsigned int FastInfosetWriter::enterUncached(DocumentVocabulary::ID id, const CacheKey& key, bool& existed)
+unsigned int FastInfosetWriter::enterUncached(DocumentVocabulary::ID id, const IndexCacheKey& key, bool& existed)
 {
     DeferredTable* const pDeferred = deferredTable(id);
     if (pDeferred && pDeferred->deferring && _ptrIndexCache->lossless())
@@ -1360,7 +1071,7 @@ unsigned int FastInfosetWriter::enterUncached(DocumentVocabulary::ID id, const C
 
 unsigned int FastInfosetWriter::findString(DocumentVocabulary::ID id, const std::string& s, bool& existed)
 {
-    const CacheKey key = IndexCache::key(id, s.data(), s.size());
+    const IndexCacheKey key = IndexCache::key(id, s.data(), s.size());
     unsigned int idx = _ptrIndexCache->find(key);
     if (idx != NOT_INDEXED)
     {
@@ -1523,18 +1234,26 @@ unsigned int FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& pre
     const unsigned int position = _writer.bitPosition();
     if (position != 1 && position != 2)
         throw FISEncodingException("Illegal startposition for a writeQualifiedNameOrIndex value");
-    tarvo_assert(!localName.empty());
 
     // One probe finds a name written before; the vocabulary would look up
     // its three parts and then the name.
-    const CacheKey key = IndexCache::key(isElement ? ELEMENT_NAMES : ATTRIBUTE_NAMES, prefix, uri, localName);
+    const IndexCacheKey key = IndexCache::key(isElement ? ELEMENT_NAMES : ATTRIBUTE_NAMES, prefix, uri, localName);
     const unsigned int cached = _ptrIndexCache->find(key);
     if (cached != NOT_INDEXED)
     {
         Encoder::integer(_writer, cached);
         return cached;
     }
+    return writeUncachedName(key, prefix, uri, localName, isElement);
+}
 
+
+unsigned int FastInfosetWriter::writeUncachedName(const IndexCacheKey& key, const std::string& prefix,
+                                                  const std::string& uri, const std::string& localName,
+                                                  bool isElement)
+{
+    tarvo_assert(!localName.empty());
+    const unsigned int position = _writer.bitPosition();
     bool existed = true;
     unsigned int prefixIndex = 0;
     unsigned int namespaceIndex = 0;
@@ -1824,6 +1543,7 @@ void FastInfosetWriter::writeRestrictedAlphabet(const DocumentRestrictedAlphabet
 
 void FastInfosetWriter::writeVocabulary(const Vocabulary<std::string>& voc)
 {
+    checkStored(voc);
     const std::size_t size = voc.size();
     Encoder::lengthOfSequence(_writer, static_cast<unsigned int>(size));
     for (std::size_t i = 0; i < size; ++i)
@@ -1836,6 +1556,7 @@ void FastInfosetWriter::writeVocabulary(const Vocabulary<std::string>& voc)
 
 void FastInfosetWriter::writeEncodedVocabulary(const Vocabulary<std::string>& voc)
 {
+    checkStored(voc);
     const std::size_t size = voc.size();
     Encoder::lengthOfSequence(_writer, static_cast<unsigned int>(size));
     for (std::size_t i = 0; i < size; ++i)
@@ -1848,6 +1569,7 @@ void FastInfosetWriter::writeEncodedVocabulary(const Vocabulary<std::string>& vo
 
 void FastInfosetWriter::writeNameSurrogates(const Vocabulary<QualifiedNameEntry>& voc, bool isElement)
 {
+    checkStored(voc);
     const std::size_t size = voc.size();
     Encoder::lengthOfSequence(_writer, static_cast<unsigned int>(size));
     for (std::size_t i = 0; i < size; ++i)

@@ -628,6 +628,56 @@ INSTANTIATE_TEST_SUITE_P(Primitives, FastInfosetWriterPositionTest, testing::Val
                          [](const testing::TestParamInfo<PositionCase>& i) { return std::string(i.param.name); });
 
 
+/// A table whose size() counts one value more than it stores.
+template <class T>
+class MiscountedTable: public Vocabulary<T>
+{
+public:
+    MiscountedTable() { this->_index.push_back(T()); }
+    unsigned int index(const T&, bool& existed) override { existed = true; return 0; }
+    unsigned int exists(const T&, bool& existed) const override { existed = true; return 0; }
+    const T& value(unsigned int idx) const override { return this->_index.at(idx); }
+    std::size_t size() const override { return this->_index.size() + 1; }
+    bool empty() const override { return false; }
+    Vocabulary<T>* subtract(const Vocabulary<T>&) const override { return nullptr; }
+    Vocabulary<T>* clone() const override { return nullptr; }
+};
+
+class TableWriter: public FastInfosetWriter
+{
+public:
+    explicit TableWriter(std::ostream& ostr): FastInfosetWriter(ostr) {}
+
+    using FastInfosetWriter::writeEncodedVocabulary;
+    using FastInfosetWriter::writeNameSurrogates;
+    using FastInfosetWriter::writeVocabulary;
+};
+
+TEST(FastInfosetWriterTest, TablesThatMiscountTheirValuesAreRefused)
+{
+    std::ostringstream out;
+    TableWriter writer(out);
+    const MiscountedTable<std::string> strings;
+    const MiscountedTable<QualifiedNameEntry> names;
+    const std::function<void()> calls[] = {[&] { writer.writeVocabulary(strings); },
+                                           [&] { writer.writeEncodedVocabulary(strings); },
+                                           [&] { writer.writeNameSurrogates(names, true); }};
+    for (const auto& call: calls)
+    {
+        try
+        {
+            call();
+            ADD_FAILURE() << "nothing thrown";
+        }
+        catch (const Tarvo::AssertionViolationException& exc)
+        {
+            EXPECT_EQ(0u, exc.message().find("voc.size() == index.size() [in file \"src/FastInfosetWriter\", line "))
+                << exc.message();
+        }
+    }
+}
+
+
 
 //
 // Reading back. A round trip reads the output with the library's own

@@ -26,15 +26,4 @@ std::string toUpper(const std::string& str)
     return result;
 }
 
-std::size_t hash(const std::string& str)
-{
-    std::uint64_t h = 14695981039346656037ULL;
-    for (char c: str)
-    {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ULL;
-    }
-    return static_cast<std::size_t>(h);
-}
-
 } // namespace Tarvo

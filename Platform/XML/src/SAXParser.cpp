@@ -1,6 +1,8 @@
 #include "Tarvo/XML/SAXParser.h"
 #include "Tarvo/Bugcheck.h"
 #include "Tarvo/Exception.h"
+#include "Tarvo/Hash.h"
+#include "Tarvo/ProbeTable.h"
 #include "Tarvo/XML/AttributesImpl.h"
 #include "Tarvo/XML/ContentHandler.h"
 #include "Tarvo/XML/DTDHandler.h"
@@ -113,7 +115,7 @@ public:
 
     static constexpr std::size_t MAX_GUESSED_ATTRIBUTES = 32;
 
-    NameCache(): _bytes(0) {}
+    NameCache(): _slots(INITIAL_SLOTS), _bytes(0) {}
 
     /// Whether name is the one of pEntry, which may be null. Checking a guess
     /// costs less than a lookup; strncmp stops at the end of name.
@@ -128,36 +130,31 @@ public:
     {
         if (size > MAX_NAME_SIZE)
             return nullptr;
-        if (_slots.empty())
-            _slots.resize(INITIAL_SLOTS);
-        const std::uint32_t hash = hashOf(name, size);
-        const std::size_t   mask = _slots.size() - 1;
-        std::size_t         i    = hash & mask;
-        for (std::size_t probe = 0; probe < MAX_PROBES; ++probe, i = (i + 1) & mask)
-        {
-            const Slot& slot = _slots[i];
-            if (!slot.pEntry)
-                return add(i, hash, name, size, namespaces);
-            if (slot.hash == hash && slot.pEntry->raw.size() == size &&
-                std::memcmp(slot.pEntry->raw.data(), name, size) == 0)
-                return slot.pEntry;
-        }
-        return nullptr;
+        const std::uint64_t hash = Tarvo::hash(name, size) | 1;
+        Slot* const pSlot = _slots.locate(hash, [&](const Slot& slot) __attribute__((always_inline)) {
+            return slot.pEntry->raw.size() == size && std::memcmp(slot.pEntry->raw.data(), name, size) == 0;
+        });
+        if (!pSlot)
+            return nullptr;
+        if (pSlot->hash != 0)
+            return pSlot->pEntry;
+        return add(pSlot, hash, name, size, namespaces);
     }
 
     /// Drops every entry: whoever holds one must forget it.
     void clear()
     {
         _entries.clear();
-        _slots.clear();
+        if (_slots.size() > 0)
+            _slots.clear();
         _bytes = 0;
     }
 
 private:
     struct Slot
     {
-        Entry*        pEntry = nullptr; // null: empty
-        std::uint32_t hash   = 0;
+        std::uint64_t hash   = 0; // 0: empty
+        Entry*        pEntry = nullptr;
     };
 
     static constexpr std::size_t INITIAL_SLOTS = 256; // a power of two
@@ -166,82 +163,24 @@ private:
     static constexpr std::size_t MAX_NAME_SIZE = 1024;
     static constexpr std::size_t MAX_PROBES    = 8;
 
-    static std::uint64_t load(const XML_Char* p, std::size_t n)
-    {
-        std::uint64_t word = 0;
-        std::memcpy(&word, p, n);
-        return word;
-    }
-
-    static std::uint64_t mix(std::uint64_t h, std::uint64_t word)
-    {
-        return ((h << 5 | h >> 59) ^ word) * 0x9E3779B97F4A7C15ULL;
-    }
-
-    // Eight bytes a step, the last step overlapping the one before: names
-    // are short, but many carry a long URI.
-    static std::uint32_t hashOf(const XML_Char* name, std::size_t size)
-    {
-        std::uint64_t h = mix(0, size);
-        if (size >= 8)
-        {
-            const XML_Char* pLast = name + size - 8;
-            for (; name < pLast; name += 8)
-                h = mix(h, load(name, 8));
-            h = mix(h, load(pLast, 8));
-        }
-        else if (size >= 4)
-            h = mix(h, load(name, 4) | load(name + size - 4, 4) << 32);
-        else if (size > 0)
-            h = mix(h, load(name, 1) | load(name + size / 2, 1) << 8 | load(name + size - 1, 1) << 16);
-        return static_cast<std::uint32_t>(h >> 32);
-    }
-
-    Entry* add(std::size_t slot, std::uint32_t hash, const XML_Char* name, std::size_t size, bool namespaces)
+    /// A new entry for the name, placed in the free slot pFree; null when
+    /// the cache is at its limits. An entry whose slot a grow finds no room
+    /// for stays in _entries, unreachable: whoever holds it still may use it.
+    Entry* add(Slot* pFree, std::uint64_t hash, const XML_Char* name, std::size_t size, bool namespaces)
     {
         if (_entries.size() >= MAX_ENTRIES || _bytes + size > MAX_BYTES)
             return nullptr;
-        // Half full at most, so that probe sequences stay short.
-        if (2 * (_entries.size() + 1) > _slots.size())
-        {
-            grow();
-            return find(name, size, namespaces);
-        }
         _entries.emplace_back();
         Entry& entry = _entries.back();
         entry.raw.assign(name, size);
         splitName(name, size, namespaces, entry.split);
-        _slots[slot].pEntry = &entry;
-        _slots[slot].hash   = hash;
+        _slots.place(pFree, Slot{hash, &entry});
         _bytes += size;
         return &entry;
     }
 
-    void grow()
-    {
-        std::vector<Slot> slots(2 * _slots.size());
-        const std::size_t mask = slots.size() - 1;
-        for (const Slot& old : _slots)
-        {
-            if (!old.pEntry)
-                continue;
-            // An entry that finds no free slot within reach stays in
-            // _entries, unreachable: whoever holds it still may use it.
-            std::size_t i = old.hash & mask;
-            for (std::size_t probe = 0; probe < MAX_PROBES; ++probe, i = (i + 1) & mask)
-            {
-                if (!slots[i].pEntry)
-                {
-                    slots[i] = old;
-                    break;
-                }
-            }
-        }
-        _slots.swap(slots);
-    }
-
     std::deque<Entry> _entries; // a deque: entries never move while it grows
-    std::vector<Slot> _slots;
+    Tarvo::ProbeTable<Slot, MAX_PROBES> _slots; // half full at most, so that probe sequences stay short
     std::size_t       _bytes;
 };
 

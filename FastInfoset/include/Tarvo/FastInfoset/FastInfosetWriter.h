@@ -27,6 +27,8 @@ namespace Tarvo {
 namespace FastInfoset {
 
 class Encoding;
+class IndexCache;
+struct IndexCacheKey;
 class NullEncoding;
 
 /// Turns SAX events into a Fast Infoset document on an output stream.
@@ -347,10 +349,11 @@ private:
     [[gnu::always_inline]] unsigned int enterString(DocumentVocabulary::ID id, const char* data, std::size_t size,
                                                     bool& existed);
     unsigned int findString(DocumentVocabulary::ID id, const std::string& s, bool& existed);
-    /// A string or name as the index cache knows it: its parts and their hash.
-    struct CacheKey;
     /// enterString() for a string whose key the cache does not hold.
-    unsigned int enterUncached(DocumentVocabulary::ID id, const CacheKey& key, bool& existed);
+    unsigned int enterUncached(DocumentVocabulary::ID id, const IndexCacheKey& key, bool& existed);
+    /// writeQualifiedNameOrIndex() for a name whose key the cache does not hold.
+    unsigned int writeUncachedName(const IndexCacheKey& key, const std::string& prefix, const std::string& uri,
+                                   const std::string& localName, bool isElement);
     /// The index the cache holds for a name, or NOT_INDEXED.
     [[gnu::always_inline]] unsigned int cachedName(const std::string& prefix, const std::string& uri,
                                                    const std::string& localName, bool isElement) const;
@@ -449,7 +452,6 @@ private:
     FullTable                    _fullTables[TABLE_COUNT];
 
     // Indices of names and strings written before, found again by content.
-    class IndexCache;
     std::unique_ptr<IndexCache>  _ptrIndexCache;
     mutable DeferredTable        _deferred[2]; // attribute values, character chunks
 

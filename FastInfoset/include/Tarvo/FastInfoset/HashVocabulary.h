@@ -5,6 +5,8 @@
 #include "Tarvo/Exception.h"
 #include "Tarvo/FastInfoset/QualifiedNameEntry.h"
 #include "Tarvo/FastInfoset/Vocabulary.h"
+#include "Tarvo/Hash.h"
+#include "Tarvo/ProbeTable.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,7 +19,7 @@ namespace FastInfoset {
 /// Hash positions of the values a HashVocabulary holds.
 struct VocabularyHash
 {
-    static std::size_t of(const std::string& value);
+    static std::size_t of(const std::string& value) { return Tarvo::hash(value); }
     static std::size_t of(const QualifiedNameEntry& value)
     {
         return (value.prefixIndex ^ 1000003u) * (value.namespaceNameIndex ^ 1000003u)
@@ -38,7 +40,7 @@ class HashVocabulary: public Vocabulary<T>
 public:
     /// capacity is the number of entries the table takes, at least 1; the placeholder is entered.
     explicit HashVocabulary(unsigned long capacity):
-        _slots(FIRST_SLOTS, Slot{FREE, 0}), _capacity(static_cast<std::uint32_t>(capacity))
+        _slots(FIRST_SLOTS), _capacity(static_cast<std::uint32_t>(capacity))
     {
         tarvo_assert(capacity >= 1);
         bool existed;
@@ -48,26 +50,26 @@ public:
     unsigned int index(const T& value, bool& existed) override
     {
         const std::uint32_t tag = tagOf(value);
-        const std::size_t slot = findSlot(value, tag);
-        if (_slots[slot].index != FREE)
+        Slot* const pSlot = _slots.locate(tag, [&](const Slot& slot) __attribute__((always_inline)) { return this->_index.at(slot.index) == value; });
+        if (pSlot->hash != 0)
         {
             existed = true;
-            return _slots[slot].index;
+            return pSlot->index;
         }
         if (this->_index.size() >= _capacity) throw Tarvo::PoolOverflowException("Vocabulary hash table full");
         existed = false;
         const unsigned int idx = static_cast<unsigned int>(this->_index.size());
         this->_index.push_back(value);
-        _slots[slot] = Slot{idx, tag};
-        if (2 * this->_index.size() > _slots.size()) grow();
+        _slots.place(pSlot, Slot{tag, idx});
         return idx;
     }
 
     unsigned int exists(const T& value, bool& existed) const override
     {
-        const std::size_t slot = findSlot(value, tagOf(value));
-        existed = _slots[slot].index != FREE;
-        return existed ? _slots[slot].index : Vocabulary<T>::NOT_FOUND;
+        const Slot* const pSlot =
+            _slots.find(tagOf(value), [&](const Slot& slot) __attribute__((always_inline)) { return this->_index.at(slot.index) == value; });
+        existed = pSlot != nullptr;
+        return existed ? pSlot->index : Vocabulary<T>::NOT_FOUND;
     }
 
     const T& value(unsigned int idx) const override
@@ -97,23 +99,22 @@ public:
     Vocabulary<T>* clone() const override { return new HashVocabulary(*this); }
 
 private:
-    static constexpr std::uint32_t FREE = 0xFFFFFFFFu;
     static constexpr std::size_t FIRST_SLOTS = 64; // a power of two
     struct NoPlaceholder {};
 
     HashVocabulary(unsigned long capacity, NoPlaceholder):
-        _slots(FIRST_SLOTS, Slot{FREE, 0}), _capacity(static_cast<std::uint32_t>(capacity))
+        _slots(FIRST_SLOTS), _capacity(static_cast<std::uint32_t>(capacity))
     {
     }
     HashVocabulary(const HashVocabulary& other):
-        Vocabulary<T>(other), _slots(other._slots), _capacity(other._capacity), _shift(other._shift)
+        Vocabulary<T>(other), _slots(other._slots), _capacity(other._capacity)
     {
     }
 
     struct Slot
     {
-        std::uint32_t index; // or FREE
-        std::uint32_t tag;   // the top bits of the value's mixed hash
+        std::uint32_t hash = 0;  // the top bits of the value's mixed hash, odd; 0: free
+        std::uint32_t index = 0;
     };
 
     /// The value's hash, mixed so that one with weak low bits spreads as
@@ -122,41 +123,12 @@ private:
     static std::uint32_t tagOf(const T& value)
     {
         return static_cast<std::uint32_t>(
-            (static_cast<std::uint64_t>(VocabularyHash::of(value)) * 0x9E3779B97F4A7C15ull) >> 32);
+            (static_cast<std::uint64_t>(VocabularyHash::of(value)) * 0x9E3779B97F4A7C15ull) >> 32) | 1u;
     }
 
-    /// The slot that holds value, or the free slot where it belongs; the
-    /// table is never more than half full, so there is one.
-    std::size_t findSlot(const T& value, std::uint32_t tag) const
-    {
-        const std::size_t mask = _slots.size() - 1;
-        std::size_t h = tag >> _shift;
-        for (;;)
-        {
-            const Slot& slot = _slots[h];
-            if (slot.index == FREE || (slot.tag == tag && this->_index.at(slot.index) == value)) return h;
-            h = (h + 1) & mask;
-        }
-    }
-
-    void grow()
-    {
-        std::vector<Slot> old(2 * _slots.size(), Slot{FREE, 0});
-        old.swap(_slots);
-        --_shift;
-        const std::size_t mask = _slots.size() - 1;
-        for (const Slot& slot: old)
-        {
-            if (slot.index == FREE) continue;
-            std::size_t h = slot.tag >> _shift;
-            while (_slots[h].index != FREE) h = (h + 1) & mask;
-            _slots[h] = slot;
-        }
-    }
-
-    std::vector<Slot> _slots;      // a power of two of them
-    std::uint32_t     _capacity;   // most entries the table takes
-    unsigned int      _shift = 26; // a tag's top bits select the home slot: 32 - log2(_slots.size())
+    // Every probe runs to the value or a free slot: a vocabulary keeps every entry.
+    Tarvo::ProbeTable<Slot> _slots;
+    std::uint32_t           _capacity; // most entries the table takes
 };
 
 extern template class HashVocabulary<std::string>;

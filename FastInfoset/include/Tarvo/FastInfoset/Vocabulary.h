@@ -39,6 +39,8 @@ public:
     virtual Vocabulary<T>* subtract(const Vocabulary<T>& other) const = 0;
     /// A new table (the caller's) with identical indices.
     virtual Vocabulary<T>* clone() const = 0;
+    /// The values the table stores, in index order; size() is their number.
+    const VerbTable<T>& entries() const { return _index; }
 
 protected:
     Vocabulary() {}

@@ -2,6 +2,8 @@
 #define Tarvo_Foundation_String_INCLUDED
 
 #include "Tarvo/Config.h"
+#include "Tarvo/Hash.h"
+
 #include <cstddef>
 #include <string>
 
@@ -14,11 +16,6 @@ std::string toLower(const std::string& str);
 /// A copy of `str` with the ASCII letters a-z turned into A-Z; every other
 /// octet is kept as it is. Locale independent.
 std::string toUpper(const std::string& str);
-
-/// A hash of the octets of `str` (64-bit FNV-1a, reduced to std::size_t).
-/// The same text always gives the same value, in every process and run, so
-/// tables built on it lay out their entries reproducibly.
-std::size_t hash(const std::string& str);
 
 } // namespace Tarvo
 

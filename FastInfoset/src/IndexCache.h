@@ -1,0 +1,278 @@
+#ifndef Tarvo_FastInfoset_IndexCache_INCLUDED
+#define Tarvo_FastInfoset_IndexCache_INCLUDED
+
+#include "Tarvo/Hash.h"
+#include "Tarvo/ProbeTable.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tarvo {
+namespace FastInfoset {
+namespace Internal {
+// Internal linkage, and loads of their own rather than Tarvo::hash's: the
+// writer measured 0.7 % more instructions per element either way otherwise.
+namespace {
+
+[[gnu::always_inline]] inline std::uint64_t load64(const char* p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+[[gnu::always_inline]] inline std::uint32_t load32(const char* p)
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+/// Whether the n octets at a and b are equal; the short keys most names and
+/// values are compared in two overlapping words, without a call.
+[[gnu::always_inline]] inline bool sameOctets(const char* a, const char* b, std::size_t n)
+{
+    if (n >= 8 && n <= 16) return load64(a) == load64(b) && load64(a + n - 8) == load64(b + n - 8);
+    if (n >= 4 && n < 8) return load32(a) == load32(b) && load32(a + n - 4) == load32(b + n - 4);
+    if (n < 4)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    return std::memcmp(a, b, n) == 0;
+}
+
+} // namespace
+} // namespace Internal
+
+
+/// The indices the writer gave or found for strings and names, found again
+/// by content with one probe that compares hashes before octets. The
+/// vocabulary's own lookup costs a hash, a probe and a compare per table, and
+/// a name takes four of them; names and short values repeat all the time.
+///
+/// A key is a kind (a string table's ID, or ELEMENT_NAMES / ATTRIBUTE_NAMES)
+/// with a prefix, a namespace name and a local name; a string is a key with
+/// an empty prefix and namespace name. The cache holds only indices the
+/// vocabulary holds or is owed (the writer's deferred tables), so a miss is asked of
+/// the vocabulary unless the cache knows the whole table, and it is cleared
+/// when the working vocabulary is replaced or handed out for changes. The key
+/// octets are copied into blocks of its own, which stay until it is cleared.
+
+/// A key's kind and parts; a string's key has its octets as local name.
+/// Parts are given as octets and lengths, so that the empty prefix and
+/// namespace name of a string key cost nothing.
+struct IndexCacheKey
+{
+    std::uint64_t hash;  // never 0
+    std::uint64_t shape; // the kind and the part sizes, compared at once
+    const char*   parts[3]; // prefix, namespace name, local name
+    std::size_t   sizes[3];
+};
+
+
+class IndexCache
+{
+public:
+    typedef IndexCacheKey Key;
+
+    /// What find() returns for a key the cache does not hold.
+    static constexpr unsigned int NOT_INDEXED = 0xFFFFFFFFu;
+    /// The kinds of the two name tables; the string tables are their IDs.
+    enum { ELEMENT_NAMES = 10, ATTRIBUTE_NAMES = 11 };
+    static constexpr std::size_t FIRST_SLOTS = 1024; // a power of two
+    // A run of colliding keys longer than this is not searched further:
+    // the vocabulary answers them instead, so no input makes the cache slow.
+    static constexpr unsigned int MAX_PROBES = 32;
+
+    IndexCache(): _slots(FIRST_SLOTS), _pFree(nullptr), _free(0) {}
+
+    [[gnu::always_inline]] static Key key(unsigned int kind, const char* data, std::size_t size)
+    {
+        return Key{Tarvo::hash(data, size, kind + 1) | 1, kind | (std::uint64_t(size) << 4), {nullptr, nullptr, data},
+                   {0, 0, size}};
+    }
+
+    [[gnu::always_inline]] static Key key(unsigned int kind, const std::string& prefix, const std::string& uri, const std::string& localName)
+    {
+        // Empty parts, the usual prefix and namespace, cost nothing to hash.
+        std::uint64_t h = Tarvo::hash(localName.data(), localName.size(), kind + 1);
+        if (!uri.empty()) h = Tarvo::hash(uri.data(), uri.size(), h ^ 0x5555);
+        if (!prefix.empty()) h = Tarvo::hash(prefix.data(), prefix.size(), h ^ 0xAAAA);
+        return Key{h | 1, shape(kind, prefix.size(), uri.size(), localName.size()),
+                   {prefix.data(), uri.data(), localName.data()}, {prefix.size(), uri.size(), localName.size()}};
+    }
+
+    /// The index cached for key, or NOT_INDEXED.
+    [[gnu::always_inline]] unsigned int find(const Key& key) const
+    {
+        const Slot* pSlot = findSlot(key);
+        return pSlot ? pSlot->index : NOT_INDEXED;
+    }
+
+    /// The index of the attribute name (prefix, uri, localName) when it is
+    /// the one the last element named by the index element had at position,
+    /// or NOT_INDEXED. Sibling elements of one name mostly have the same
+    /// attributes in the same order, and a compare costs less than a hash.
+    [[gnu::always_inline]] unsigned int rememberedAttribute(unsigned int element, std::size_t position,
+                                                            const std::string& prefix, const std::string& uri,
+                                                            const std::string& localName) const
+    {
+        const std::size_t i = element * REMEMBERED + position;
+        if (position >= REMEMBERED || i >= _remembered.size()) return NOT_INDEXED;
+        const Remembered& r = _remembered[i];
+        if (r.shape != shape(ATTRIBUTE_NAMES, prefix.size(), uri.size(), localName.size())) return NOT_INDEXED;
+        const char* p = r.pKey;
+        if (!prefix.empty() && !Internal::sameOctets(p, prefix.data(), prefix.size())) return NOT_INDEXED;
+        p += prefix.size();
+        if (!uri.empty() && !Internal::sameOctets(p, uri.data(), uri.size())) return NOT_INDEXED;
+        return Internal::sameOctets(p + uri.size(), localName.data(), localName.size()) ? r.index : NOT_INDEXED;
+    }
+
+    /// find() for an attribute name, remembering it for rememberedAttribute().
+    unsigned int findAttribute(const Key& key, unsigned int element, std::size_t position)
+    {
+        const Slot* pSlot = findSlot(key);
+        if (!pSlot) return NOT_INDEXED;
+        if (position < REMEMBERED && element < REMEMBERED_ELEMENTS)
+        {
+            const std::size_t i = element * REMEMBERED + position;
+            if (i >= _remembered.size()) _remembered.resize((element + 1) * REMEMBERED);
+            _remembered[i] = Remembered{pSlot->shape, pSlot->pKey, pSlot->index};
+        }
+        return pSlot->index;
+    }
+
+    /// Caches index for key, which find() did not know; the cache's copy of
+    /// the key's octets, or nullptr when the key is not cached (and may be
+    /// for an empty key, which has no octets to copy).
+    const char* insert(const Key& key, unsigned int index)
+    {
+        const std::size_t length = key.sizes[0] + key.sizes[1] + key.sizes[2];
+        if (length > MAX_KEY || key.shape == UNCACHED) return nullptr;
+        Slot* pSlot = _slots.insert(Slot{key.hash, key.shape, nullptr, index});
+        if (!pSlot) return nullptr;
+        char* pKey;
+        try
+        {
+            pKey = allocate(length);
+        }
+        catch (...)
+        {
+            _slots.vacate(pSlot);
+            throw;
+        }
+        char* p = pKey;
+        for (int part = 0; part < 3; ++part)
+        {
+            if (key.sizes[part] == 0) continue;
+            std::memcpy(p, key.parts[part], key.sizes[part]);
+            p += key.sizes[part];
+        }
+        pSlot->pKey = pKey;
+        return pKey;
+    }
+
+    /// Whether every key cached since the last clear() is still held.
+    bool lossless() const { return _slots.lossless(); }
+
+    void clear()
+    {
+        if (_slots.size() > 0) reset();
+    }
+
+private:
+    struct Slot
+    {
+        std::uint64_t hash = 0; // 0: free
+        std::uint64_t shape = 0;
+        const char*   pKey = nullptr; // the key's parts, one after another
+        std::uint32_t index = 0;
+    };
+
+    static const std::size_t BLOCK = 64 * 1024;   // key octets per block
+    static const std::size_t MAX_KEY = 1u << 30;
+    static const std::size_t MAX_PART = 1u << 20;            // longest name part in a shape
+    static const std::uint64_t UNCACHED = ~std::uint64_t(0); // the shape of a key never cached
+    static const std::size_t REMEMBERED = 8;            // attributes remembered per element name
+    static const unsigned int REMEMBERED_ELEMENTS = 4096; // element names with remembered attributes
+
+    /// An attribute name as a slot held it: slots move when the table grows, their keys do not.
+    struct Remembered
+    {
+        std::uint64_t shape; // 0: nothing remembered
+        const char*   pKey;
+        std::uint32_t index;
+    };
+
+    /// A name's kind and part sizes in one word; UNCACHED for parts too long for it.
+    static std::uint64_t shape(unsigned int kind, std::size_t prefixSize, std::size_t uriSize, std::size_t localNameSize)
+    {
+        if (prefixSize >= MAX_PART || uriSize >= MAX_PART || localNameSize >= MAX_PART) return UNCACHED;
+        return kind | (std::uint64_t(localNameSize) << 4) | (std::uint64_t(uriSize) << 24) | (std::uint64_t(prefixSize) << 44);
+    }
+
+    [[gnu::always_inline]] const Slot* findSlot(const Key& key) const
+    {
+        return _slots.find(key.hash, [&](const Slot& slot) __attribute__((always_inline)) { return matches(slot, key); });
+    }
+
+    [[gnu::always_inline]] static bool matches(const Slot& slot, const Key& key)
+    {
+        if (slot.shape != key.shape) return false;
+        // Empty parts, mostly prefix and namespace name, are not compared.
+        const char* p = slot.pKey;
+        for (int part = 0; part < 2; ++part)
+        {
+            if (key.sizes[part] != 0 && !Internal::sameOctets(p, key.parts[part], key.sizes[part])) return false;
+            p += key.sizes[part];
+        }
+        return Internal::sameOctets(p, key.parts[2], key.sizes[2]);
+    }
+
+    void reset()
+    {
+        _slots.clear();
+        _blocks.clear();
+        _pFree = nullptr;
+        _free = 0;
+        _remembered.clear();
+    }
+
+    char* allocate(std::size_t length)
+    {
+        if (length > _free)
+        {
+            // A key longer than a quarter block gets a block of its own, so that blocks stay well used.
+            // The block is owned before the list grows, which may fail.
+            const bool own = length > BLOCK / 4;
+            std::unique_ptr<char[]> block(new char[own ? length : BLOCK]);
+            _blocks.push_back(std::move(block));
+            if (own) return _blocks.back().get();
+            _pFree = _blocks.back().get();
+            _free = BLOCK;
+        }
+        char* p = _pFree;
+        _pFree += length;
+        _free -= length;
+        return p;
+    }
+
+    // A key whose slot a grow drops stays answered by the vocabulary.
+    Tarvo::ProbeTable<Slot, MAX_PROBES>  _slots;
+    std::vector<std::unique_ptr<char[]>> _blocks;
+    char*                                _pFree;
+    std::size_t                          _free;
+    std::vector<Remembered>              _remembered; // REMEMBERED per element name index
+};
+
+
+
+} } // namespace Tarvo::FastInfoset
+
+#endif
