@@ -10,19 +10,32 @@
 namespace Tarvo {
 namespace Net {
 
-/// A multi-threaded HTTP/1.x server. One thread accepts connections, another
-/// reads their request headers as they arrive and queues the connections
-/// whose header is complete; at most maxThreads worker threads, started as
-/// the load asks, each serve one connection at a time: create a handler
-/// through the factory, let it read the body and write the response, and go
-/// on with the next request while keep-alive allows. A kept connection whose
-/// next request does not follow within a few milliseconds goes back to the
-/// header reader, so idle clients hold no worker.
+/// A multi-threaded HTTP/1.x server. Its threads:
 ///
-/// A connection beyond the queue limit is answered with 503 and closed. The
+/// - the acceptor accepts connections and hands them to the event loop;
+/// - the event loop (one thread, Asio's asynchronous operations) waits on
+///   every connection whose request header is still to come, new or kept
+///   alive between requests, reads the header as it arrives and queues the
+///   connection once the header is complete; it also answers 503 and keeps
+///   each connection's timer. A connection there costs its socket, a timer
+///   and the header bytes read so far, no thread;
+/// - at most maxThreads workers, started as the load asks, each serve one
+///   request at a time: create a handler through the factory, let it read
+///   the body and write the reply, then go on with the next request of the
+///   same connection when it is already at hand (or, when no request waits
+///   for a worker, follows within a few milliseconds), else hand the
+///   connection back to the loop;
+/// - the watchdog sends a reply header that a handler flushed ahead of its
+///   body once it has waited about a millisecond, and sleeps while none is
+///   held.
+///
+/// A complete request beyond the free workers and the queue limit is
+/// answered with 503 and Retry-After, and its connection closed. The
 /// factory's null result gives 404; a handler's exception gives 500 (or a
 /// closed connection when the response had started); a header beyond the
-/// limit gives 431, a body beyond it 413, a malformed request 400.
+/// limit gives 431, a body beyond it 413, a malformed request 400. Each of
+/// those, and each connection dropped because of an error (a timeout, a lost
+/// peer), is counted and goes to the parameters' error log.
 class HTTPServer
 {
 public:
@@ -51,12 +64,16 @@ public:
     /// Worker threads alive now.
     int currentThreads() const;
     int maxThreads() const;
-    /// Accepted connections waiting for a worker.
+    /// Complete requests waiting for a worker.
     int queuedConnections() const;
     /// Connections accepted since start, refused ones included.
     int totalConnections() const;
-    /// Connections answered with 503 because the queue was full.
+    /// Requests answered with 503 because no worker was free and the queue
+    /// was full.
     int refusedConnections() const;
+    /// Connections closed because of an error: a timeout, a peer lost in the
+    /// middle of a request or reply, a request refused with 400, 413 or 431.
+    int droppedConnections() const;
 
     /// The port the socket listens on.
     unsigned short port() const;
