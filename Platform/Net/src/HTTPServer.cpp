@@ -5,6 +5,7 @@
 #include "HTTPServerConnection.h"
 #include "Tarvo/Bugcheck.h"
 #include "Tarvo/Exception.h"
+#include "Tarvo/Net/NetException.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
@@ -43,6 +44,13 @@ const std::chrono::microseconds LATE_HEADER_TIME(1000);
 const std::chrono::microseconds WATCH_TICK(500);
 // The watchdog sleeps after this many looks that found no header held.
 const int WATCH_QUIET_TICKS = 200;
+
+// While requests found no free worker this recently, a worker hands a kept
+// connection back to the loop once its reply is out, instead of waiting a
+// moment for its next request: with more busy connections than workers, the
+// waiting ones would wait for that moment too.
+const std::chrono::steady_clock::rep PRESSURE_TICKS
+    = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::milliseconds(10)).count();
 
 // After a 503 the loop reads on for this long (and at most this much), so
 // that the client, still sending its body, gets the reply instead of a reset.
@@ -92,13 +100,36 @@ private:
     void on_finish_impl(beast::error_code& ec) override { ec = {}; }
 };
 
-// A connection on the event loop: new, or kept between two requests, its
+struct Pending;
+using PendingPtr = std::shared_ptr<Pending>;
+
+// One event loop: a thread with its own io_context, and the connections it
+// waits on. Each connection stays on one loop while there, so its handlers
+// never run at the same time.
+struct EventLoop
+{
+    net::io_context                                          ioc{1};
+    net::executor_work_guard<net::io_context::executor_type> guard{ioc.get_executor()};
+    std::list<PendingPtr>                                    pending; // only its thread touches it
+    std::thread                                              thread;
+};
+
+// A few loops carry what many workers answer; one alone would be the limit
+// of a loaded server.
+std::size_t loopCount()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::max(1u, std::min(4u, cores / 4));
+}
+
+// A connection on an event loop: new, or kept between two requests, its
 // header still arriving. It costs its socket, a timer and the bytes read so
 // far; the scanner comes with the first byte.
 struct Pending
 {
-    explicit Pending(net::io_context& loop): socket(loop), timer(loop) {}
+    explicit Pending(EventLoop& owner): loop(owner), socket(owner.ioc), timer(owner.ioc) {}
 
+    EventLoop&                      loop;
     tcp::socket                     socket;
     net::steady_timer               timer;
     AcceptedSocket                  accepted;   // its fd is the socket's while here
@@ -107,10 +138,8 @@ struct Pending
     std::size_t                     drained = 0; // bytes read after a refusal
     bool                            refused = false; // a 503 went out: only lingers
     bool                            done = false;    // closed or handed over: handlers return
-    std::list<std::shared_ptr<Pending>>::iterator self;
+    std::list<PendingPtr>::iterator self;
 };
-
-using PendingPtr = std::shared_ptr<Pending>;
 
 } // namespace
 
@@ -118,11 +147,12 @@ class HTTPServer::Impl final: private WorkerPool
 {
 public:
     Impl(HTTPRequestHandlerFactory::Ptr pFactory, const ServerSocket& socket, HTTPServerParams::Ptr pParams):
-        _ptrFactory(std::move(pFactory)), _socket(socket), _ptrParams(std::move(pParams)),
-        _loopGuard(_loop.get_executor())
+        _ptrFactory(std::move(pFactory)), _socket(socket), _ptrParams(std::move(pParams))
     {
         tarvo_check_ptr(_ptrFactory.get());
         tarvo_check_ptr(_ptrParams.get());
+        for (std::size_t i = loopCount(); i > 0; --i)
+            _loops.emplace_back(new EventLoop);
     }
 
     ~Impl() { stop(); }
@@ -149,19 +179,24 @@ private:
     // The event loop's side.
     void onAccept(const AcceptedSocket& accepted);
     void post(AcceptedSocket& accepted) noexcept;
-    void startPending(AcceptedSocket& accepted);
+    void startPending(EventLoop& loop, AcceptedSocket& accepted);
     void awaitBytes(const PendingPtr& pPending);
     void readBytes(const PendingPtr& pPending);
     void headerTimedOut(Pending& pending);
     void dispatch(const PendingPtr& pPending);
     void refuse(const PendingPtr& pPending);
     void finish(Pending& pending) noexcept;
-    void closePending() noexcept;
+    void closePending(EventLoop& loop) noexcept;
     bool queueFull() const;
 
     // The workers' side.
     void work();
-    bool requestsWaiting() const noexcept override { return _waiting.load(std::memory_order_relaxed) > 0; }
+    // Whether a request found no free worker within the last PRESSURE_TIME.
+    bool requestsWaiting() const noexcept override
+    {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        return now - _lastPressure.load(std::memory_order_relaxed) < PRESSURE_TICKS;
+    }
     void headerHeld() noexcept override;
     void keepIdle(AcceptedSocket& accepted) noexcept override;
     void reportError(const SocketAddress& client, const std::string& reason, bool dropped) noexcept override;
@@ -169,9 +204,7 @@ private:
     void watch();
     bool sendLateHeaders();
 
-    net::io_context                 _loop;
-    net::executor_work_guard<net::io_context::executor_type> _loopGuard;
-    std::list<PendingPtr>           _pending;        // the loop's connections; only the loop touches it
+    std::vector<std::unique_ptr<EventLoop>> _loops;
     mutable std::mutex              _mutex;
     std::condition_variable         _queueReady;     // a request was queued, or stop
     std::condition_variable         _connectionDone;
@@ -179,7 +212,6 @@ private:
     std::set<HTTPServerConnection*> _active;         // serving now
     std::vector<std::thread>        _workers;
     std::thread                     _acceptor;
-    std::thread                     _loopThread;
     std::thread                     _watchdog;
     std::condition_variable         _watchWake;      // a header is held, or stop
     std::atomic<bool>               _watching{false}; // the watchdog looks at the connections
@@ -190,6 +222,8 @@ private:
     bool                            _stopped = false;
     std::atomic<bool>               _stopping{false};
     std::atomic<int>                _waiting{0};     // _queue.size()
+    std::atomic<int>                _available{0};   // workers idle or starting
+    std::atomic<std::chrono::steady_clock::rep> _lastPressure{std::numeric_limits<std::chrono::steady_clock::rep>::min() / 2};
     std::atomic<int>                _totalConnections{0};
     std::atomic<int>                _refusedConnections{0};
     std::atomic<int>                _droppedConnections{0};
@@ -202,7 +236,11 @@ void HTTPServer::Impl::start()
         throw InvalidAccessException("The server was started already");
     if (!_socket.isOpen())
         throw InvalidAccessException("The server socket is closed");
-    _loopThread = std::thread([this] { _loop.run(); });
+    for (auto& pLoop: _loops)
+    {
+        EventLoop& loop = *pLoop;
+        loop.thread = std::thread([&loop] { loop.ioc.run(); });
+    }
     _watchdog = std::thread([this] { watch(); });
     _started = true;
     _acceptor = std::thread([this] {
@@ -219,7 +257,7 @@ void HTTPServer::Impl::onAccept(const AcceptedSocket& accepted)
 
 void HTTPServer::Impl::post(AcceptedSocket& accepted) noexcept
 {
-    // The loop runs until every worker and the acceptor are joined, so
+    // The loops run until every worker and the acceptor are joined, so
     // whatever is posted here reaches startPending().
     try
     {
@@ -227,7 +265,8 @@ void HTTPServer::Impl::post(AcceptedSocket& accepted) noexcept
         accepted.fd = -1;
         try
         {
-            net::post(_loop, [this, pHanded] { startPending(*pHanded); });
+            EventLoop& loop = *_loops[static_cast<std::size_t>(pHanded->fd) % _loops.size()];
+            net::post(loop.ioc, [this, &loop, pHanded] { startPending(loop, *pHanded); });
         }
         catch (...)
         {
@@ -245,7 +284,7 @@ void HTTPServer::Impl::keepIdle(AcceptedSocket& accepted) noexcept
     post(accepted);
 }
 
-void HTTPServer::Impl::startPending(AcceptedSocket& accepted)
+void HTTPServer::Impl::startPending(EventLoop& loop, AcceptedSocket& accepted)
 {
     if (_stopping)
     {
@@ -255,7 +294,7 @@ void HTTPServer::Impl::startPending(AcceptedSocket& accepted)
     PendingPtr pPending;
     try
     {
-        pPending = std::make_shared<Pending>(_loop);
+        pPending = std::make_shared<Pending>(loop);
     }
     catch (...)
     {
@@ -274,13 +313,13 @@ void HTTPServer::Impl::startPending(AcceptedSocket& accepted)
     pPending->accepted.fd = -1;
     try
     {
-        _pending.push_front(pPending);
+        loop.pending.push_front(pPending);
     }
     catch (...)
     {
         return; // the socket closes with pPending
     }
-    pPending->self = _pending.begin();
+    pPending->self = loop.pending.begin();
     // A kept connection may idle as long as keep-alive allows; a new one has
     // the read timeout for its first header.
     const bool kept = pPending->accepted.served > 0;
@@ -308,72 +347,81 @@ void HTTPServer::Impl::awaitBytes(const PendingPtr& pPending)
 
 void HTTPServer::Impl::readBytes(const PendingPtr& pPending)
 {
+    // The loop's readiness is edge-triggered: it reads until the socket has
+    // nothing more before it waits again.
     Pending& pending = *pPending;
-    char data[HEADER_READ_SIZE];
-    const ssize_t got = ::recv(pending.socket.native_handle(), data, sizeof(data), MSG_DONTWAIT);
-    const int error = got < 0 ? errno : 0;
-    if (got < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR))
-    {
-        awaitBytes(pPending);
-        return;
-    }
-    if (got <= 0)
-    {
-        // A client that closes between requests says it is done; one that
-        // closes within a header, or fails, has dropped its request: there
-        // is nothing to answer, and handing each such connection to a worker
-        // would let a crowd of them that closes at once fill the queue.
-        if (!pending.refused && !pending.accepted.head.empty())
-            reportError(pending.accepted.peer, got == 0 ? "the connection closed within the request header"
-                                                        : "connection lost in the request header: "
-                                                              + std::string(std::strerror(error)), true);
-        finish(pending);
-        return;
-    }
-    if (pending.refused)
-    {
-        pending.drained += static_cast<std::size_t>(got);
-        if (pending.drained > REFUSAL_MAX_DRAIN)
-            finish(pending);
-        else
-            awaitBytes(pPending);
-        return;
-    }
-    try
-    {
-        pending.accepted.head.append(data, static_cast<std::size_t>(got));
-        if (!pending.scanner)
-        {
-            pending.scanner.emplace();
-            pending.scanner->header_limit(static_cast<std::uint32_t>(
-                std::min<std::size_t>(_ptrParams->getMaxHeaderSize(), std::numeric_limits<std::uint32_t>::max())));
-            pending.scanner->body_limit(boost::none);
-        }
-    }
-    catch (...)
-    {
-        finish(pending);
-        return;
-    }
-    // The scanner takes the start line and each field as they come; the
-    // bytes stay in head for the worker.
-    HeaderScanner& scanner = *pending.scanner;
-    const std::string& head = pending.accepted.head;
-    beast::error_code ec;
     for (;;)
     {
-        const std::size_t took = scanner.put(net::buffer(head.data() + pending.scanned, head.size() - pending.scanned), ec);
-        pending.scanned += took;
-        if (ec || took == 0 || scanner.is_header_done())
-            break;
-    }
-    if (ec == http::error::need_more && !scanner.is_header_done())
-    {
-        awaitBytes(pPending);
+        char data[HEADER_READ_SIZE];
+        const ssize_t got = ::recv(pending.socket.native_handle(), data, sizeof(data), MSG_DONTWAIT);
+        const int error = got < 0 ? errno : 0;
+        if (error == EINTR)
+            continue;
+        if (error == EAGAIN || error == EWOULDBLOCK)
+        {
+            awaitBytes(pPending);
+            return;
+        }
+        if (got <= 0)
+        {
+            // A client that closes between requests says it is done; one
+            // that closes within a header, or fails, has dropped its
+            // request: there is nothing to answer, and handing each such
+            // connection to a worker would let a crowd of them that closes
+            // at once fill the queue.
+            if (!pending.refused && !pending.accepted.head.empty())
+                reportError(pending.accepted.peer,
+                            got == 0 ? std::string("the connection closed within the request header")
+                                     : "connection lost in the request header: " + std::string(std::strerror(error)),
+                            true);
+            finish(pending);
+            return;
+        }
+        if (pending.refused)
+        {
+            pending.drained += static_cast<std::size_t>(got);
+            if (pending.drained > REFUSAL_MAX_DRAIN)
+            {
+                finish(pending);
+                return;
+            }
+            continue;
+        }
+        try
+        {
+            pending.accepted.head.append(data, static_cast<std::size_t>(got));
+            if (!pending.scanner)
+            {
+                pending.scanner.emplace();
+                pending.scanner->header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(
+                    _ptrParams->getMaxHeaderSize(), std::numeric_limits<std::uint32_t>::max())));
+                pending.scanner->body_limit(boost::none);
+            }
+        }
+        catch (...)
+        {
+            finish(pending);
+            return;
+        }
+        // The scanner takes the start line and each field as they come; the
+        // bytes stay in head for the worker.
+        HeaderScanner& scanner = *pending.scanner;
+        const std::string& head = pending.accepted.head;
+        beast::error_code ec;
+        for (;;)
+        {
+            const std::size_t took
+                = scanner.put(net::buffer(head.data() + pending.scanned, head.size() - pending.scanned), ec);
+            pending.scanned += took;
+            if (ec || took == 0 || scanner.is_header_done())
+                break;
+        }
+        if (ec == http::error::need_more && !scanner.is_header_done())
+            continue;
+        // Complete, or never a request: a worker answers it either way.
+        dispatch(pPending);
         return;
     }
-    // Complete, or never a request: a worker answers it either way.
-    dispatch(pPending);
 }
 
 void HTTPServer::Impl::headerTimedOut(Pending& pending)
@@ -405,8 +453,7 @@ void HTTPServer::Impl::dispatch(const PendingPtr& pPending)
         finish(pending);
         return;
     }
-    // Only the loop adds to the queue: it cannot grow between this look and
-    // the push below.
+    // Looked at and pushed to under one lock: the queue cannot grow between.
     if (queueFull())
     {
         lock.unlock();
@@ -440,6 +487,7 @@ void HTTPServer::Impl::dispatch(const PendingPtr& pPending)
         {
             _workers.emplace_back([this] { work(); });
             ++_threadsAlive;
+            ++_available;
         }
         catch (...)
         {
@@ -447,6 +495,8 @@ void HTTPServer::Impl::dispatch(const PendingPtr& pPending)
         }
     }
     _queueReady.notify_one();
+    if (_waiting.load() > _available.load())
+        _lastPressure.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
     lock.unlock();
     finish(pending);
 }
@@ -509,14 +559,14 @@ void HTTPServer::Impl::finish(Pending& pending) noexcept
     boost::system::error_code ignored;
     pending.timer.cancel();
     pending.socket.close(ignored);
-    _pending.erase(pending.self);
+    pending.loop.pending.erase(pending.self);
 }
 
-void HTTPServer::Impl::closePending() noexcept
+void HTTPServer::Impl::closePending(EventLoop& loop) noexcept
 {
-    while (!_pending.empty())
+    while (!loop.pending.empty())
     {
-        const PendingPtr pPending = _pending.front();
+        const PendingPtr pPending = loop.pending.front();
         finish(*pPending);
     }
 }
@@ -621,13 +671,16 @@ void HTTPServer::Impl::work()
     {
     }
     std::unique_lock<std::mutex> lock(_mutex);
+    --_available; // the starting worker is here
     for (;;)
     {
         if (!ptrConnection)
             break;
         ++_idleThreads;
+        ++_available;
         _queueReady.wait(lock, [this] { return _stopping || !_queue.empty(); });
         --_idleThreads;
+        --_available;
         if (_stopping)
             break;
         AcceptedSocket accepted = std::move(_queue.front());
@@ -656,8 +709,12 @@ void HTTPServer::Impl::stop()
     }
     stopAccepting(_socket);
     _acceptor.join();
-    // From here on the loop closes what reaches it.
-    net::post(_loop, [this] { closePending(); });
+    // From here on the loops close what reaches them.
+    for (auto& pLoop: _loops)
+    {
+        EventLoop& loop = *pLoop;
+        net::post(loop.ioc, [this, &loop] { closePending(loop); });
+    }
 
     std::vector<std::thread> workers;
     {
@@ -683,11 +740,15 @@ void HTTPServer::Impl::stop()
     for (std::thread& worker: workers)
         worker.join();
     _watchdog.join();
-    // Whatever the workers handed back is closed by now; the loop ends once
+    // Whatever the workers handed back is closed by now; each loop ends once
     // its last handlers have run.
-    net::post(_loop, [this] { closePending(); });
-    _loopGuard.reset();
-    _loopThread.join();
+    for (auto& pLoop: _loops)
+    {
+        EventLoop& loop = *pLoop;
+        net::post(loop.ioc, [this, &loop] { closePending(loop); });
+        loop.guard.reset();
+        loop.thread.join();
+    }
 }
 
 HTTPServer::HTTPServer(HTTPRequestHandlerFactory::Ptr pFactory, const ServerSocket& socket, HTTPServerParams::Ptr pParams):

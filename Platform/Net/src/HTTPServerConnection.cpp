@@ -45,9 +45,13 @@ const std::uint64_t MAX_DRAIN = 1024 * 1024;
 const Duration LINGER_TIME(1000);
 
 // How long a worker waits for the next request on a kept connection before
-// it hands the connection to the pool, which waits without a thread. Most
-// clients that have another request send it at once.
+// it hands the connection to the event loop, which waits without a thread.
+// Most clients that have another request send it at once.
 const std::chrono::microseconds KEEP_WAIT(2000);
+
+// Requests of one connection a worker serves in a row while others wait,
+// when each is already there as the one before is answered.
+const int MAX_STREAK = 8;
 
 // Reads and writes block on the socket itself, each with its deadline.
 using ServerChannel = SyncChannel<SocketStream>;
@@ -441,6 +445,7 @@ private:
     bool adopt(AcceptedSocket& accepted) noexcept;
     void serveRequests();
     Wait awaitRequest();
+    bool readReady();
     bool handleRequest(bool keepAlive);
     bool answer();
     void dispatch(HTTPServerRequest& request, HTTPServerResponse& response);
@@ -490,6 +495,7 @@ private:
     bool                                                 _handOver = false;    // idle: goes back to the pool
     bool                                                 _reported = false;    // the connection's end is reported
     int                                                  _served = 0;          // requests so far
+    int                                                  _streak = 0;          // served in a row while others wait
     int                                                  _status = 0;          // of the reply under way
     Clock::time_point                                    _begun;               // of the request, when logging
     InputError                                           _inputError = InputError::NONE;
@@ -649,6 +655,18 @@ HTTPServerConnection::Impl::Wait HTTPServerConnection::Impl::awaitRequest()
     return ec == beast::error::timeout ? Wait::IDLE : Wait::CLOSED;
 }
 
+// Takes what the client sent already, without waiting; true when it sent
+// something.
+bool HTTPServerConnection::Impl::readReady()
+{
+    const auto space = _buffer.prepare(READ_BUFFER_SIZE);
+    const ssize_t got = ::recv(_socket.fd(), space.data(), space.size(), MSG_DONTWAIT);
+    if (got <= 0)
+        return false;
+    _buffer.commit(static_cast<std::size_t>(got));
+    return true;
+}
+
 void HTTPServerConnection::Impl::dropped(const std::string& reason) noexcept
 {
     if (_reported)
@@ -700,20 +718,33 @@ void HTTPServerConnection::Impl::serveRequests()
         // the event loop, at once when requests wait for a worker, else
         // after a moment: most clients that have another request send it at
         // once, and the worker then serves it without a detour.
+        bool streak = false;
         if (served > 0 && _buffer.size() == 0)
         {
             if (_pool.requestsWaiting())
             {
-                _handOver = true;
-                return;
+                // A next request already here is served, a few in a row at
+                // most, so that one busy connection does not keep its worker
+                // from the waiting ones.
+                streak = ++_streak <= MAX_STREAK && readReady();
+                if (!streak)
+                {
+                    _handOver = true;
+                    return;
+                }
             }
-            const Wait wait = awaitRequest();
-            if (wait != Wait::READY)
+            else
             {
-                _handOver = wait == Wait::IDLE;
-                return;
+                const Wait wait = awaitRequest();
+                if (wait != Wait::READY)
+                {
+                    _handOver = wait == Wait::IDLE;
+                    return;
+                }
             }
         }
+        if (!streak)
+            _streak = 0;
         _parser.emplace(_request);
         _parser->header_limit(static_cast<std::uint32_t>(
             std::min<std::size_t>(_params.getMaxHeaderSize(), std::numeric_limits<std::uint32_t>::max())));

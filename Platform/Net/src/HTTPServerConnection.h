@@ -22,9 +22,9 @@ class HTTPRequestHandlerFactory;
 class WorkerPool
 {
 public:
-    /// Whether complete requests wait for a worker: a kept connection then
+    /// Whether requests waited for a worker just now: a kept connection then
     /// goes back to the event loop at once instead of waiting a moment for
-    /// its next request. Cheap.
+    /// its next request, which would keep them waiting. Cheap.
     virtual bool requestsWaiting() const noexcept = 0;
     /// A reply header was handed over ahead of its body: the pool calls
     /// sendLateHeader() from time to time until it has left.

@@ -763,6 +763,23 @@ TEST(HTTPServerTest, RequestsBeyondTheQueueAreRefused)
     EXPECT_EQ(1, server.server().currentThreads());
 }
 
+// A header that arrives in one piece larger than the event loop's reads is
+// read to its end, on a new connection and on a kept one.
+TEST(HTTPServerTest, HeaderLargerThanOneReadIsServed)
+{
+    TestServer server([](HTTPServerRequest& request, HTTPServerResponse& response) {
+        const std::string size = std::to_string(request.get("X-Large").size());
+        response.sendBuffer(size.data(), size.size());
+    }, new HTTPServerParams);
+    const std::string request = "GET / HTTP/1.1\r\nHost: a\r\nX-Large: " + std::string(12000, 'v') + "\r\n\r\n";
+    RawConnection connection(server.port());
+    connection.send(request);
+    EXPECT_EQ("12000", rawBody(connection.receiveUntil("12000")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the connection idles on the loop
+    connection.send(request);
+    EXPECT_EQ("12000", rawBody(connection.receiveUntil("12000")));
+}
+
 // A kept connection keeps its connection while others wait for a worker:
 // its reply stays keep-alive, the waiting one is served after it, and the
 // kept one goes on with its next request.
