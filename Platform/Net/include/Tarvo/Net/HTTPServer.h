@@ -12,19 +12,20 @@ namespace Net {
 
 /// A multi-threaded HTTP/1.x server. Its threads:
 ///
-/// - the acceptor accepts connections and hands them to the event loop;
-/// - the event loop (one thread, Asio's asynchronous operations) waits on
-///   every connection whose request header is still to come, new or kept
-///   alive between requests, reads the header as it arrives and queues the
-///   connection once the header is complete; it also answers 503 and keeps
-///   each connection's timer. A connection there costs its socket, a timer
-///   and the header bytes read so far, no thread;
+/// - the acceptor accepts connections and hands them to the event loops;
+/// - the event loops (one thread for every four cores, one to four; Asio's
+///   asynchronous operations) wait on every connection whose request header
+///   is still to come, new or kept alive between requests, read the header
+///   as it arrives and queue the connection once the header is complete;
+///   they also answer 503 and keep each waiting connection's timer. A
+///   connection there costs its socket, a timer and the header bytes read so
+///   far, no thread;
 /// - at most maxThreads workers, started as the load asks, each serve one
 ///   request at a time: create a handler through the factory, let it read
 ///   the body and write the reply, then go on with the next request of the
-///   same connection when it is already at hand (or, when no request waits
-///   for a worker, follows within a few milliseconds), else hand the
-///   connection back to the loop;
+///   same connection when it follows within a few milliseconds, or, while
+///   requests find no free worker, only when it is already at hand; else
+///   the connection goes back to a loop;
 /// - the watchdog sends a reply header that a handler flushed ahead of its
 ///   body once it has waited about a millisecond, and sleeps while none is
 ///   held.
@@ -34,8 +35,9 @@ namespace Net {
 /// factory's null result gives 404; a handler's exception gives 500 (or a
 /// closed connection when the response had started); a header beyond the
 /// limit gives 431, a body beyond it 413, a malformed request 400. Each of
-/// those, and each connection dropped because of an error (a timeout, a lost
-/// peer), is counted and goes to the parameters' error log.
+/// those but 404, and each connection dropped because of an error (a
+/// timeout, a lost peer), goes to the parameters' error log;
+/// refusedConnections() and droppedConnections() count them.
 class HTTPServer
 {
 public:
