@@ -12,6 +12,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -197,6 +198,8 @@ private:
         const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
         return now - _lastPressure.load(std::memory_order_relaxed) < PRESSURE_TICKS;
     }
+    void keepWaitBegins(int wakeFd) noexcept override;
+    bool keepWaitEnds(int wakeFd) noexcept override;
     void headerHeld() noexcept override;
     void keepIdle(AcceptedSocket& accepted) noexcept override;
     void reportError(const SocketAddress& client, const std::string& reason, bool dropped) noexcept override;
@@ -210,6 +213,7 @@ private:
     std::condition_variable         _connectionDone;
     std::deque<AcceptedSocket>      _queue;          // complete headers waiting for a worker
     std::set<HTTPServerConnection*> _active;         // serving now
+    std::vector<int>                _keepWaiting;    // wake descriptors of workers waiting on their connection
     std::vector<std::thread>        _workers;
     std::thread                     _acceptor;
     std::thread                     _watchdog;
@@ -496,7 +500,17 @@ void HTTPServer::Impl::dispatch(const PendingPtr& pPending)
     }
     _queueReady.notify_one();
     if (_waiting.load() > _available.load())
+    {
         _lastPressure.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+        // A worker waiting on its own connection gives it back and comes.
+        if (!_keepWaiting.empty())
+        {
+            const std::uint64_t one = 1;
+            const ssize_t written = ::write(_keepWaiting.back(), &one, sizeof(one));
+            (void) written;
+            _keepWaiting.pop_back();
+        }
+    }
     lock.unlock();
     finish(pending);
 }
@@ -599,6 +613,30 @@ void HTTPServer::Impl::logAccess(const HTTPServerParams::AccessRecord& record) n
         {
         }
     }
+}
+
+void HTTPServer::Impl::keepWaitBegins(int wakeFd) noexcept
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    try
+    {
+        _keepWaiting.push_back(wakeFd);
+    }
+    catch (...)
+    {
+        // Not woken: it waits its moment out.
+    }
+}
+
+bool HTTPServer::Impl::keepWaitEnds(int wakeFd) noexcept
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    const auto it = std::find(_keepWaiting.begin(), _keepWaiting.end(), wakeFd);
+    if (it == _keepWaiting.end())
+        return false;
+    *it = _keepWaiting.back();
+    _keepWaiting.pop_back();
+    return true;
 }
 
 void HTTPServer::Impl::headerHeld() noexcept

@@ -23,7 +23,10 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace Tarvo {
 namespace Net {
@@ -429,7 +432,15 @@ public:
     {
         _socket.setWakeInterval(KEEP_WAIT);
         _buffer.reserve(READ_BUFFER_SIZE);
+        _wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (_wakeFd < 0)
+            throw NetException("Cannot create a worker's event descriptor", std::strerror(errno));
     }
+
+    ~Impl() { ::close(_wakeFd); }
+
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
 
     void serve(AcceptedSocket& accepted) noexcept;
     void closeIfIdle();
@@ -496,6 +507,7 @@ private:
     bool                                                 _reported = false;    // the connection's end is reported
     int                                                  _served = 0;          // requests so far
     int                                                  _streak = 0;          // served in a row while others wait
+    int                                                  _wakeFd = -1;         // eventfd: see WorkerPool::keepWaitBegins()
     int                                                  _status = 0;          // of the reply under way
     Clock::time_point                                    _begun;               // of the request, when logging
     InputError                                           _inputError = InputError::NONE;
@@ -634,25 +646,54 @@ void HTTPServerConnection::Impl::lingeringClose() noexcept
 
 HTTPServerConnection::Impl::Wait HTTPServerConnection::Impl::awaitRequest()
 {
-    _socket.expiresAfter(KEEP_WAIT);
     {
         std::lock_guard<std::mutex> lock(_interruptMutex);
         if (_closeIdle)
             return Wait::CLOSED;
         _idle = true;
     }
-    beast::error_code ec;
-    const std::size_t got = _socket.read_some(_buffer.prepare(READ_BUFFER_SIZE), ec);
+    // Until the next request comes, KEEP_WAIT passes, or a request that
+    // found no free worker asks for this one.
+    _pool.keepWaitBegins(_wakeFd);
+    Wait result = Wait::IDLE;
+    const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(KEEP_WAIT);
+    for (;;)
+    {
+        const Clock::duration left = end - Clock::now();
+        if (left <= Clock::duration::zero())
+            break;
+        const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        const timespec wait{static_cast<time_t>(nanos / 1000000000), static_cast<long>(nanos % 1000000000)};
+        pollfd fds[2] = {{_socket.fd(), POLLIN, 0}, {_wakeFd, POLLIN, 0}};
+        const int ready = ::ppoll(fds, 2, &wait, nullptr);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || fds[1].revents)
+            break;
+        const auto space = _buffer.prepare(READ_BUFFER_SIZE);
+        const ssize_t got = ::recv(_socket.fd(), space.data(), space.size(), MSG_DONTWAIT);
+        if (got > 0)
+        {
+            _buffer.commit(static_cast<std::size_t>(got));
+            result = Wait::READY;
+            break;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            continue;
+        result = Wait::CLOSED;
+        break;
+    }
+    if (!_pool.keepWaitEnds(_wakeFd))
+    {
+        std::uint64_t count = 0;
+        const ssize_t got = ::read(_wakeFd, &count, sizeof(count));
+        (void) got; // clears the wake for the next wait
+    }
     {
         std::lock_guard<std::mutex> lock(_interruptMutex);
         _idle = false;
     }
-    if (!ec)
-    {
-        _buffer.commit(got);
-        return Wait::READY;
-    }
-    return ec == beast::error::timeout ? Wait::IDLE : Wait::CLOSED;
+    return result;
 }
 
 // Takes what the client sent already, without waiting; true when it sent

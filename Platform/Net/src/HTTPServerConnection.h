@@ -26,6 +26,12 @@ public:
     /// goes back to the event loop at once instead of waiting a moment for
     /// its next request, which would keep them waiting. Cheap.
     virtual bool requestsWaiting() const noexcept = 0;
+    /// A worker waits a moment for its connection's next request; while it
+    /// does, a request that finds no free worker writes 1 to wakeFd (an
+    /// eventfd), and the worker hands its connection back to take it.
+    /// keepWaitEnds() is true when no one wrote.
+    virtual void keepWaitBegins(int wakeFd) noexcept = 0;
+    virtual bool keepWaitEnds(int wakeFd) noexcept = 0;
     /// A reply header was handed over ahead of its body: the pool calls
     /// sendLateHeader() from time to time until it has left.
     virtual void headerHeld() noexcept = 0;
