@@ -285,6 +285,9 @@ void HTTPServer::Impl::post(AcceptedSocket& accepted) noexcept
 
 void HTTPServer::Impl::keepIdle(AcceptedSocket& accepted) noexcept
 {
+    // The worker is free before its connection's next request can reach a
+    // loop: that request must not find it busy and count as waiting.
+    ++_available;
     post(accepted);
 }
 
@@ -728,8 +731,10 @@ void HTTPServer::Impl::work()
         // the stop flag before its first read.
         _active.insert(ptrConnection.get());
         lock.unlock();
-        ptrConnection->serve(accepted);
+        const bool handedBack = ptrConnection->serve(accepted);
         lock.lock();
+        if (handedBack)
+            --_available; // counted by keepIdle(), and again below
         _active.erase(ptrConnection.get());
         _connectionDone.notify_all();
     }

@@ -442,7 +442,7 @@ public:
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
-    void serve(AcceptedSocket& accepted) noexcept;
+    bool serve(AcceptedSocket& accepted) noexcept;
     void closeIfIdle();
     void abort();
     bool sendLateHeader(std::chrono::steady_clock::time_point bound) noexcept { return _reply.sendLate(bound); }
@@ -584,7 +584,7 @@ bool HTTPServerConnection::Impl::adopt(AcceptedSocket& accepted) noexcept
     return true;
 }
 
-void HTTPServerConnection::Impl::serve(AcceptedSocket& accepted) noexcept
+bool HTTPServerConnection::Impl::serve(AcceptedSocket& accepted) noexcept
 {
     if (adopt(accepted))
     {
@@ -615,7 +615,7 @@ void HTTPServerConnection::Impl::serve(AcceptedSocket& accepted) noexcept
             kept.served = _served;
             kept.head.clear();
             _pool.keepIdle(kept);
-            return;
+            return true;
         }
     }
     _socket.shutdown(SHUT_WR);
@@ -624,6 +624,7 @@ void HTTPServerConnection::Impl::serve(AcceptedSocket& accepted) noexcept
     std::lock_guard<std::mutex> lock(_interruptMutex);
     _socket.close();
     _closeIdle = false;
+    return false;
 }
 
 void HTTPServerConnection::Impl::lingeringClose() noexcept
@@ -1081,9 +1082,9 @@ bool HTTPServerConnection::sendLateHeader(std::chrono::steady_clock::time_point 
     return _ptrImpl->sendLateHeader(bound);
 }
 
-void HTTPServerConnection::serve(AcceptedSocket& accepted) noexcept
+bool HTTPServerConnection::serve(AcceptedSocket& accepted) noexcept
 {
-    _ptrImpl->serve(accepted);
+    return _ptrImpl->serve(accepted);
 }
 
 void HTTPServerConnection::closeIfIdle()

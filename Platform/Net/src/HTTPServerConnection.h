@@ -36,7 +36,8 @@ public:
     /// sendLateHeader() from time to time until it has left.
     virtual void headerHeld() noexcept = 0;
     /// Takes over a kept connection that waits for its next request, to read
-    /// that request's header on the event loop; the pool then owns it.
+    /// that request's header on the event loop; the pool then owns it, and
+    /// counts the caller's worker as free from here on.
     virtual void keepIdle(AcceptedSocket& accepted) noexcept = 0;
     /// A request refused or a connection dropped because of an error;
     /// dropped tells that the connection closes for it.
@@ -62,8 +63,8 @@ public:
     /// Takes ownership of the accepted socket, whose head holds at least one
     /// complete request header (or bytes that cannot become one), and serves
     /// requests until the connection ends or idles: it is then closed, or
-    /// handed to the pool's keepIdle(). Throws nothing.
-    void serve(AcceptedSocket& accepted) noexcept;
+    /// handed to the pool's keepIdle(), and then true. Throws nothing.
+    bool serve(AcceptedSocket& accepted) noexcept;
 
     /// From any thread, while serve() runs: close the connection when it
     /// waits for a request.
