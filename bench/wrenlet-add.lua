@@ -3,7 +3,10 @@
 --
 -- Run it with as many threads as connections (-t N -c N): each thread then
 -- owns one connection, whose replies come back in the order its requests
--- went out, so a queue of expected sums per thread pairs them up.
+-- went out, so a queue of expected sums per thread pairs them up. With more
+-- connections than threads, pass "shared" (-s wrenlet-add.lua URL -- shared):
+-- the operands then change on every request while their sum stays the
+-- thread's own, and each reply is checked against that sum.
 --
 -- wrk calls request() once more on its first thread before it connects, to
 -- check the request; that call is not sent, so it is not queued. (Should a
@@ -22,6 +25,7 @@ local body = '<soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelop
     .. '</soap:Body></soap:Envelope>'
 
 function init(args)
+    shared = args[1] == "shared"
     expected = {}
     first, last = 1, 0
     sent, checked, wrong = 0, 0, 0
@@ -39,13 +43,16 @@ function request()
     sent = sent + 1
     local a = id * 10000019 + sent
     local b = (sent * 7919) % 200001 - 100000
+    if shared then
+        b = id * 7 - a
+    end
     last = last + 1
     expected[last] = a + b
     return wrk.format(nil, nil, nil, string.format(body, a, b))
 end
 
 function response(status, headers, reply)
-    local sum = expected[first]
+    local sum = shared and id * 7 or expected[first]
     expected[first] = nil
     first = first + 1
     checked = checked + 1

@@ -24,6 +24,7 @@
 #include <CLI/CLI.hpp>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -125,6 +126,32 @@ std::string urlHost(const std::string& host)
     return host.find(':') != std::string::npos ? "[" + host + "]" : host;
 }
 
+// One line on standard error in one write, so that lines from several
+// workers never mix.
+void logLine(const std::string& text)
+{
+    const std::string line = "calculator-server: " + text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// --access-log: every request; whatever the flag, every refusal and every
+// connection dropped because of an error, with its reason.
+void setLogs(Tarvo::Net::HTTPServerParams& params, bool accessLog)
+{
+    if (accessLog)
+    {
+        params.setAccessLog([](const Tarvo::Net::HTTPServerParams::AccessRecord& record) {
+            logLine(record.client.toString() + " " + (record.method.empty() ? "-" : record.method) + " "
+                    + (record.uri.empty() ? "-" : record.uri) + " " + std::to_string(record.status)
+                    + " in=" + std::to_string(record.bytesIn) + " out=" + std::to_string(record.bytesOut) + " "
+                    + std::to_string(record.duration.count()) + "us");
+        });
+    }
+    params.setErrorLog([](const Tarvo::Net::SocketAddress& client, const std::string& reason) {
+        logLine(client.toString() + " error: " + reason);
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -137,6 +164,7 @@ int main(int argc, char** argv)
     bool standardFaults = false;
     std::string wsdlDir;
     int threads = Tarvo::Net::HTTPServerParams::DEFAULT_MAX_THREADS;
+    bool accessLog = false;
     app.add_option("--port", port, "TCP port; 0 picks a free one")
         ->check(Tarvo::Tools::integerIn(0, 65535, "a port"))
         ->capture_default_str();
@@ -151,6 +179,9 @@ int main(int argc, char** argv)
         ->check(CLI::ExistingDirectory)
         ->excludes(pPlain);
     app.add_option("--threads", threads, "worker threads")->check(Tarvo::Tools::integerIn(1, 1024, "a number of threads"))->capture_default_str();
+    app.add_flag("--access-log", accessLog,
+                 "a line per request on standard error: client, method, path, status, body bytes in and out, "
+                 "microseconds (refused requests and dropped connections are logged always)");
     const int status = Tarvo::Tools::parse(app, "calculator-server", argc, argv);
     if (status >= 0)
         return status;
@@ -171,6 +202,7 @@ int main(int argc, char** argv)
 
         Tarvo::Net::HTTPServerParams::Ptr pParams(new Tarvo::Net::HTTPServerParams);
         pParams->setMaxThreads(threads);
+        setLogs(*pParams, accessLog);
 
         std::unique_ptr<ScratchDirectory> pScratch;
         Tarvo::Remoting::Wrenlet::Listener* pListener;

@@ -2,8 +2,8 @@
 #define Tarvo_Net_AcceptedSocket_INCLUDED
 
 // Private to the library: how an accepted connection travels from the
-// acceptor thread, through the thread that reads its request header, to a
-// worker; and, idle between requests, back to the header reader.
+// acceptor thread to the event loop that reads its request headers, to a
+// worker once one is complete, and, idle between requests, back to the loop.
 
 #include "Tarvo/Net/ServerSocket.h"
 #include "Tarvo/Net/SocketAddress.h"
@@ -19,6 +19,7 @@ struct AcceptedSocket
     int           fd = -1;  // owned by whoever holds it; closed with closeAccepted()
     bool          ipv6 = false;
     SocketAddress peer;
+    SocketAddress local;    // our side; port 0 until a worker first asks
     std::string   head;     // request bytes read before a worker took it
     int           served = 0; // requests served on it so far: a kept connection when not 0
 };

@@ -323,31 +323,11 @@ void appendHeader(std::string& out, const http::message<isRequest, Body, Fields>
     }
 }
 
-/// Whether Beast frames the message's body in chunks. A header has few
-/// fields: walking them costs less than Beast's look-up by name, and the
-/// usual single "Transfer-Encoding: chunked" is told without parsing a
-/// coding list.
-template <class Message>
-bool chunkedFraming(const Message& message)
-{
-    auto encoding = message.end();
-    for (auto it = message.begin(); it != message.end(); ++it)
-    {
-        if (it->name() != http::field::transfer_encoding)
-            continue;
-        if (encoding != message.end())
-            return message.chunked();
-        encoding = it;
-    }
-    if (encoding == message.end())
-        return false;
-    return beast::iequals(encoding->value(), "chunked") || message.chunked();
-}
-
 /// Appends one chunk of a chunked body and, for the last piece, the last
-/// chunk, with the same bytes as Beast's serializer: the size in lower-case
-/// hex without extensions, and no trailer fields. An empty piece adds no
-/// chunk of its own (an empty chunk would end the body).
+/// chunk, with the same bytes as Beast's serializer (BeastSupportTest holds
+/// the two side by side): the size in lower-case hex without extensions, and
+/// no trailer fields. An empty piece adds no chunk of its own (an empty chunk
+/// would end the body).
 inline void appendChunk(std::string& out, const char* data, std::size_t size, bool last)
 {
     if (size > 0)
@@ -389,16 +369,20 @@ public:
         _onError = std::move(onError);
         _beforeRead = std::move(beforeRead);
         _failed = false;
+        _received = 0;
         setg(_data, _data, _data);
     }
 
     void stop()
     {
         _pParser = nullptr;
+        _received = 0;
         setg(_data, _data, _data);
     }
 
     bool failed() const noexcept { return _failed; }
+    /// Body bytes read since start().
+    std::uint64_t received() const noexcept { return _received; }
     bool done() const noexcept { return _pParser && _pParser->is_done(); }
 
 protected:
@@ -431,6 +415,7 @@ protected:
             }
             if (got > 0)
             {
+                _received += got;
                 setg(_data, _data, _data + got);
                 return traits_type::to_int_type(*gptr());
             }
@@ -447,6 +432,7 @@ private:
     ErrorHandler          _onError;
     std::function<void()> _beforeRead;
     bool                  _failed = false;
+    std::uint64_t         _received = 0;
     char                  _data[8192];
 };
 
@@ -482,8 +468,9 @@ public:
         _pMessage->body().data = nullptr;
         _pMessage->body().size = 0;
         _pMessage->body().more = true;
+        // Beast's answer, so that both channels frame a message alike.
         if constexpr (Channel::LAYS_OUT_BYTES)
-            _chunked = !headerOnly && chunkedFraming(message);
+            _chunked = !headerOnly && message.chunked();
         else
             _serializer.emplace(message);
         _timeout = timeout;

@@ -3,6 +3,9 @@
 #include "Tarvo/Exception.h"
 #include "Tarvo/Net/NetException.h"
 
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/http/rfc7230.hpp>
+
 #include <utility>
 
 
@@ -16,41 +19,13 @@ namespace {
 const std::size_t MAX_SPARE_FIELDS = 16;
 const std::size_t MAX_SPARE_FIELD_SIZE = 256;
 
-char lowerAscii(char c) noexcept
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool equalsIgnoreCase(const std::string& a, const std::string& b) noexcept
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-    {
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    }
-    return true;
-}
-
 // Whether a comma-separated field value lists the token, as in
 // "Connection: keep-alive, Upgrade" or "Transfer-Encoding: gzip, chunked".
-bool listsToken(const std::string& value, const std::string& token, bool lastOnly)
+bool listsToken(const std::string& value, const char* token, bool lastOnly)
 {
-    std::size_t pos = 0;
     bool found = false;
-    while (pos <= value.size())
-    {
-        std::size_t end = value.find(',', pos);
-        if (end == std::string::npos)
-            end = value.size();
-        std::size_t first = pos, last = end;
-        while (first < last && (value[first] == ' ' || value[first] == '\t')) ++first;
-        while (last > first && (value[last - 1] == ' ' || value[last - 1] == '\t')) --last;
-        if (first < last)
-            found = equalsIgnoreCase(value.substr(first, last - first), token) || (found && !lastOnly);
-        pos = end + 1;
-    }
+    for (const auto item: boost::beast::http::token_list(value))
+        found = boost::beast::iequals(item, token) || (found && !lastOnly);
     return found;
 }
 
@@ -58,17 +33,7 @@ bool listsToken(const std::string& value, const std::string& token, bool lastOnl
 
 bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const noexcept
 {
-    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < n; ++i)
-    {
-        // Names mostly match in case as well: equal bytes need no folding.
-        if (a[i] == b[i])
-            continue;
-        const char ca = lowerAscii(a[i]), cb = lowerAscii(b[i]);
-        if (ca != cb)
-            return static_cast<unsigned char>(ca) < static_cast<unsigned char>(cb);
-    }
-    return a.size() < b.size();
+    return boost::beast::iless()(a, b);
 }
 
 const std::string HTTPMessage::HTTP_1_0("HTTP/1.0");
@@ -165,7 +130,7 @@ bool HTTPMessage::hasContentLength() const
 
 void HTTPMessage::setTransferEncoding(const std::string& encoding)
 {
-    if (equalsIgnoreCase(encoding, IDENTITY_TRANSFER_ENCODING))
+    if (boost::beast::iequals(encoding, IDENTITY_TRANSFER_ENCODING))
         erase(TRANSFER_ENCODING);
     else
         set(TRANSFER_ENCODING, encoding);
@@ -185,7 +150,7 @@ bool HTTPMessage::getChunkedTransferEncoding() const
 {
     // Chunked framing applies when it is the last coding listed.
     auto it = _headers.find(TRANSFER_ENCODING);
-    return it != _headers.end() && listsToken(it->second, CHUNKED_TRANSFER_ENCODING, true);
+    return it != _headers.end() && listsToken(it->second, "chunked", true);
 }
 
 void HTTPMessage::setContentType(const std::string& mediaType)

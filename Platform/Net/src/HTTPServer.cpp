@@ -5,13 +5,19 @@
 #include "HTTPServerConnection.h"
 #include "Tarvo/Bugcheck.h"
 #include "Tarvo/Exception.h"
+#include "Tarvo/Net/NetException.h"
 
-#include <boost/beast/http/empty_body.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <list>
 #include <memory>
@@ -20,23 +26,17 @@
 #include <thread>
 #include <vector>
 
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace Tarvo {
 namespace Net {
 
 namespace {
 
-// Connections whose request header is still arriving, at most; beyond them
-// new connections are refused. Far more than workers and queue together,
-// as such a connection costs a descriptor and a small buffer, no thread.
-const std::size_t MAX_COLLECTING = 1024;
+using namespace BeastSupport;
 
-// The header arrives in reads of at most this size.
-const std::size_t COLLECT_READ_SIZE = 4096;
+// A request header arrives in reads of at most this size.
+const std::size_t HEADER_READ_SIZE = 4096;
 
 // A reply header held back for its body leaves on its own once it has
 // waited this long, so that the client of a slow call hears early that it
@@ -46,24 +46,105 @@ const std::chrono::microseconds WATCH_TICK(500);
 // The watchdog sleeps after this many looks that found no header held.
 const int WATCH_QUIET_TICKS = 200;
 
-using namespace BeastSupport;
+// While requests found no free worker this recently, a worker hands a kept
+// connection back to the loop once its reply is out, instead of waiting a
+// moment for its next request: with more busy connections than workers, the
+// waiting ones would wait for that moment too.
+const std::chrono::steady_clock::rep PRESSURE_TICKS
+    = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::milliseconds(10)).count();
 
-// A new connection whose request header is read before a worker takes it,
-// so that clients sending slowly hold no worker. The parser only tells when
-// the header is complete or cannot become a request; the worker parses the
-// bytes again.
-struct Collecting
+// After a 503 the loop reads on for this long (and at most this much), so
+// that the client, still sending its body, gets the reply instead of a reset.
+const std::chrono::milliseconds REFUSAL_LINGER(1000);
+const std::size_t REFUSAL_MAX_DRAIN = 1024 * 1024;
+
+// Tells when a request header is complete, or cannot become a request, and
+// keeps its start line for the log; the worker parses the bytes again.
+class HeaderScanner: public http::basic_parser<true>
 {
-    AcceptedSocket                              accepted;
-    beast::flat_buffer                          buffer;
-    http::request_parser<http::empty_body>      parser;
-    std::chrono::steady_clock::time_point       deadline;
-    std::size_t                                 parsed = 0;  // bytes of buffer the parser took
+public:
+    std::string method;
+    std::string target;
+
+private:
+    void on_request_impl(http::verb, beast::string_view verb, beast::string_view uri, int,
+                         beast::error_code& ec) override
+    {
+        ec = {};
+        method.assign(verb.data(), verb.size());
+        target.assign(uri.data(), uri.size());
+    }
+
+    void on_response_impl(int, beast::string_view, int, beast::error_code& ec) override
+    {
+        ec = http::error::bad_version; // never called for a request
+    }
+
+    void on_field_impl(http::field, beast::string_view, beast::string_view, beast::error_code& ec) override
+    {
+        ec = {};
+    }
+
+    void on_header_impl(beast::error_code& ec) override { ec = {}; }
+    void on_body_init_impl(const boost::optional<std::uint64_t>&, beast::error_code& ec) override { ec = {}; }
+    std::size_t on_body_impl(beast::string_view body, beast::error_code& ec) override
+    {
+        ec = {};
+        return body.size();
+    }
+    void on_chunk_header_impl(std::uint64_t, beast::string_view, beast::error_code& ec) override { ec = {}; }
+    std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view body, beast::error_code& ec) override
+    {
+        ec = {};
+        return body.size();
+    }
+    void on_finish_impl(beast::error_code& ec) override { ec = {}; }
+};
+
+struct Pending;
+using PendingPtr = std::shared_ptr<Pending>;
+
+// One event loop: a thread with its own io_context, and the connections it
+// waits on. Each connection stays on one loop while there, so its handlers
+// never run at the same time.
+struct EventLoop
+{
+    net::io_context                                          ioc{1};
+    net::executor_work_guard<net::io_context::executor_type> guard{ioc.get_executor()};
+    std::list<PendingPtr>                                    pending; // only its thread touches it
+    std::thread                                              thread;
+};
+
+// A few loops carry what many workers answer; one alone would be the limit
+// of a loaded server.
+std::size_t loopCount()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::max(1u, std::min(4u, cores / 4));
+}
+
+// A connection on an event loop: new, or kept between two requests, its
+// header still arriving. It costs its socket, a timer and the bytes read so
+// far; the scanner comes with the first byte.
+struct Pending
+{
+    explicit Pending(EventLoop& owner): loop(owner), socket(owner.ioc), timer(owner.ioc) {}
+
+    EventLoop&                      loop;
+    tcp::socket                     socket;
+    net::steady_timer               timer;
+    AcceptedSocket                  accepted;   // its fd is the socket's while here
+    boost::optional<HeaderScanner>  scanner;
+    std::size_t                     scanned = 0; // bytes of accepted.head the scanner took
+    std::size_t                     drained = 0; // bytes read after a refusal
+    bool                            refused = false; // a 503 went out: only lingers
+    bool                            done = false;    // closed or handed over: handlers return
+    std::list<PendingPtr>::iterator self;
 };
 
 } // namespace
 
-class HTTPServer::Impl: private WorkerPool
+class HTTPServer::Impl final: private WorkerPool
 {
 public:
     Impl(HTTPRequestHandlerFactory::Ptr pFactory, const ServerSocket& socket, HTTPServerParams::Ptr pParams):
@@ -71,14 +152,11 @@ public:
     {
         tarvo_check_ptr(_ptrFactory.get());
         tarvo_check_ptr(_ptrParams.get());
+        for (std::size_t i = loopCount(); i > 0; --i)
+            _loops.emplace_back(new EventLoop);
     }
 
-    ~Impl()
-    {
-        stop();
-        if (_wakeFd >= 0)
-            ::close(_wakeFd);
-    }
+    ~Impl() { stop(); }
 
     void start();
     void stop();
@@ -90,54 +168,69 @@ public:
     }
 
     int queuedConnections() const { return _waiting.load(); }
-
     int totalConnections() const { return _totalConnections.load(); }
     int refusedConnections() const { return _refusedConnections.load(); }
+    int droppedConnections() const { return _droppedConnections.load(); }
 
     HTTPRequestHandlerFactory::Ptr _ptrFactory;
     ServerSocket                   _socket;
     HTTPServerParams::Ptr          _ptrParams;
 
 private:
+    // The event loop's side.
     void onAccept(const AcceptedSocket& accepted);
-    void enqueue(const AcceptedSocket& accepted);
+    void post(AcceptedSocket& accepted) noexcept;
+    void startPending(EventLoop& loop, AcceptedSocket& accepted);
+    void awaitBytes(const PendingPtr& pPending);
+    void readBytes(const PendingPtr& pPending);
+    void headerTimedOut(Pending& pending);
+    void dispatch(const PendingPtr& pPending);
+    void refuse(const PendingPtr& pPending);
+    void finish(Pending& pending) noexcept;
+    void closePending(EventLoop& loop) noexcept;
     bool queueFull() const;
-    void collect();
-    bool collectFrom(Collecting& pending);
-    void wakeCollector() noexcept;
+
+    // The workers' side.
     void work();
-    bool bindToWaiting() noexcept override;
-    void releasing() noexcept override;
+    // Whether a request found no free worker within the last PRESSURE_TIME.
+    bool requestsWaiting() const noexcept override
+    {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        return now - _lastPressure.load(std::memory_order_relaxed) < PRESSURE_TICKS;
+    }
+    void keepWaitBegins(int wakeFd) noexcept override;
+    bool keepWaitEnds(int wakeFd) noexcept override;
     void headerHeld() noexcept override;
-    void keepIdle(const AcceptedSocket& accepted) noexcept override;
-    void updateUnbound();
+    void keepIdle(AcceptedSocket& accepted) noexcept override;
+    void reportError(const SocketAddress& client, const std::string& reason, bool dropped) noexcept override;
+    void logAccess(const HTTPServerParams::AccessRecord& record) noexcept override;
     void watch();
     bool sendLateHeaders();
 
+    std::vector<std::unique_ptr<EventLoop>> _loops;
     mutable std::mutex              _mutex;
-    std::condition_variable         _queueReady;  // a connection was queued, or stop
+    std::condition_variable         _queueReady;     // a request was queued, or stop
     std::condition_variable         _connectionDone;
-    std::deque<AcceptedSocket>      _queue;
-    std::set<HTTPServerConnection*> _active;
+    std::deque<AcceptedSocket>      _queue;          // complete headers waiting for a worker
+    std::set<HTTPServerConnection*> _active;         // serving now
+    std::vector<int>                _keepWaiting;    // wake descriptors of workers waiting on their connection
     std::vector<std::thread>        _workers;
     std::thread                     _acceptor;
-    std::thread                     _collector;
     std::thread                     _watchdog;
     std::condition_variable         _watchWake;      // a header is held, or stop
     std::atomic<bool>               _watching{false}; // the watchdog looks at the connections
     bool                            _watchEnd = false;
-    int                             _wakeFd = -1;    // eventfd: a connection arrived, or stop
-    std::vector<AcceptedSocket>     _arrived;        // for the collector, guarded by _mutex
     int                             _threadsAlive = 0;
     int                             _idleThreads = 0;
-    int                             _returning = 0;  // workers started, or whose connections end soon
     bool                            _started = false;
     bool                            _stopped = false;
     std::atomic<bool>               _stopping{false};
     std::atomic<int>                _waiting{0};     // _queue.size()
-    std::atomic<int>                _unbound{0};     // queued connections beyond idle and returning workers
+    std::atomic<int>                _available{0};   // workers idle or starting
+    std::atomic<std::chrono::steady_clock::rep> _lastPressure{std::numeric_limits<std::chrono::steady_clock::rep>::min() / 2};
     std::atomic<int>                _totalConnections{0};
     std::atomic<int>                _refusedConnections{0};
+    std::atomic<int>                _droppedConnections{0};
 };
 
 void HTTPServer::Impl::start()
@@ -147,10 +240,11 @@ void HTTPServer::Impl::start()
         throw InvalidAccessException("The server was started already");
     if (!_socket.isOpen())
         throw InvalidAccessException("The server socket is closed");
-    _wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (_wakeFd < 0)
-        throw NetException("Cannot create the server's event descriptor", std::strerror(errno));
-    _collector = std::thread([this] { collect(); });
+    for (auto& pLoop: _loops)
+    {
+        EventLoop& loop = *pLoop;
+        loop.thread = std::thread([&loop] { loop.ioc.run(); });
+    }
     _watchdog = std::thread([this] { watch(); });
     _started = true;
     _acceptor = std::thread([this] {
@@ -161,57 +255,391 @@ void HTTPServer::Impl::start()
 void HTTPServer::Impl::onAccept(const AcceptedSocket& accepted)
 {
     ++_totalConnections;
-    std::unique_lock<std::mutex> lock(_mutex);
+    AcceptedSocket arrived = accepted;
+    post(arrived);
+}
+
+void HTTPServer::Impl::post(AcceptedSocket& accepted) noexcept
+{
+    // The loops run until every worker and the acceptor are joined, so
+    // whatever is posted here reaches startPending().
+    try
+    {
+        auto pHanded = std::make_shared<AcceptedSocket>(std::move(accepted));
+        accepted.fd = -1;
+        try
+        {
+            EventLoop& loop = *_loops[static_cast<std::size_t>(pHanded->fd) % _loops.size()];
+            net::post(loop.ioc, [this, &loop, pHanded] { startPending(loop, *pHanded); });
+        }
+        catch (...)
+        {
+            closeAccepted(*pHanded);
+        }
+    }
+    catch (...)
+    {
+        closeAccepted(accepted);
+    }
+}
+
+void HTTPServer::Impl::keepIdle(AcceptedSocket& accepted) noexcept
+{
+    // The worker is free before its connection's next request can reach a
+    // loop: that request must not find it busy and count as waiting.
+    ++_available;
+    post(accepted);
+}
+
+void HTTPServer::Impl::startPending(EventLoop& loop, AcceptedSocket& accepted)
+{
     if (_stopping)
     {
         closeAccepted(accepted);
         return;
     }
-    // A full queue refuses at once: the client would wait for nothing.
-    if (queueFull() || _arrived.size() >= MAX_COLLECTING)
+    PendingPtr pPending;
+    try
     {
-        lock.unlock();
-        ++_refusedConnections;
-        HTTPServerConnection::refuse(accepted);
+        pPending = std::make_shared<Pending>(loop);
+    }
+    catch (...)
+    {
+        closeAccepted(accepted);
         return;
     }
-    _arrived.push_back(accepted);
-    lock.unlock();
-    wakeCollector();
+    boost::system::error_code ec;
+    pPending->socket.assign(accepted.ipv6 ? tcp::v6() : tcp::v4(), accepted.fd, ec);
+    if (ec)
+    {
+        closeAccepted(accepted);
+        return;
+    }
+    // The socket owns the descriptor now.
+    pPending->accepted = std::move(accepted);
+    pPending->accepted.fd = -1;
+    try
+    {
+        loop.pending.push_front(pPending);
+    }
+    catch (...)
+    {
+        return; // the socket closes with pPending
+    }
+    pPending->self = loop.pending.begin();
+    // A kept connection may idle as long as keep-alive allows; a new one has
+    // the read timeout for its first header.
+    const bool kept = pPending->accepted.served > 0;
+    pPending->timer.expires_after(kept ? _ptrParams->getKeepAliveTimeout() : _ptrParams->getTimeout());
+    pPending->timer.async_wait([this, pPending](const boost::system::error_code& timerError) {
+        if (!timerError && !pPending->done)
+            headerTimedOut(*pPending);
+    });
+    awaitBytes(pPending);
+}
+
+void HTTPServer::Impl::awaitBytes(const PendingPtr& pPending)
+{
+    pPending->socket.async_wait(tcp::socket::wait_read, [this, pPending](const boost::system::error_code& ec) {
+        if (pPending->done)
+            return;
+        if (ec)
+        {
+            finish(*pPending);
+            return;
+        }
+        readBytes(pPending);
+    });
+}
+
+void HTTPServer::Impl::readBytes(const PendingPtr& pPending)
+{
+    // The loop's readiness is edge-triggered: it reads until the socket has
+    // nothing more before it waits again.
+    Pending& pending = *pPending;
+    for (;;)
+    {
+        char data[HEADER_READ_SIZE];
+        const ssize_t got = ::recv(pending.socket.native_handle(), data, sizeof(data), MSG_DONTWAIT);
+        const int error = got < 0 ? errno : 0;
+        if (error == EINTR)
+            continue;
+        if (error == EAGAIN || error == EWOULDBLOCK)
+        {
+            awaitBytes(pPending);
+            return;
+        }
+        if (got <= 0)
+        {
+            // A client that closes between requests says it is done; one
+            // that closes within a header, or fails, has dropped its
+            // request: there is nothing to answer, and handing each such
+            // connection to a worker would let a crowd of them that closes
+            // at once fill the queue.
+            if (!pending.refused && !pending.accepted.head.empty())
+                reportError(pending.accepted.peer,
+                            got == 0 ? std::string("the connection closed within the request header")
+                                     : "connection lost in the request header: " + std::string(std::strerror(error)),
+                            true);
+            finish(pending);
+            return;
+        }
+        if (pending.refused)
+        {
+            pending.drained += static_cast<std::size_t>(got);
+            if (pending.drained > REFUSAL_MAX_DRAIN)
+            {
+                finish(pending);
+                return;
+            }
+            continue;
+        }
+        try
+        {
+            pending.accepted.head.append(data, static_cast<std::size_t>(got));
+            if (!pending.scanner)
+            {
+                pending.scanner.emplace();
+                pending.scanner->header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(
+                    _ptrParams->getMaxHeaderSize(), std::numeric_limits<std::uint32_t>::max())));
+                pending.scanner->body_limit(boost::none);
+            }
+        }
+        catch (...)
+        {
+            finish(pending);
+            return;
+        }
+        // The scanner takes the start line and each field as they come; the
+        // bytes stay in head for the worker.
+        HeaderScanner& scanner = *pending.scanner;
+        const std::string& head = pending.accepted.head;
+        beast::error_code ec;
+        for (;;)
+        {
+            const std::size_t took
+                = scanner.put(net::buffer(head.data() + pending.scanned, head.size() - pending.scanned), ec);
+            pending.scanned += took;
+            if (ec || took == 0 || scanner.is_header_done())
+                break;
+        }
+        if (ec == http::error::need_more && !scanner.is_header_done())
+            continue;
+        // Complete, or never a request: a worker answers it either way.
+        dispatch(pPending);
+        return;
+    }
+}
+
+void HTTPServer::Impl::headerTimedOut(Pending& pending)
+{
+    // A header not complete by the read timeout ends its connection, as a
+    // worker's read would; a kept connection that sent nothing has simply
+    // idled out.
+    if (!pending.refused && (pending.accepted.served == 0 || !pending.accepted.head.empty()))
+        reportError(pending.accepted.peer, "timeout reading the request header", true);
+    finish(pending);
 }
 
 bool HTTPServer::Impl::queueFull() const
 {
-    // A connection waits only when no worker is free and no new one may
+    // A request waits only when no worker is free and no new one may
     // start; the queue limit counts those waiting ones.
     const std::size_t capacity = static_cast<std::size_t>(_idleThreads + (_ptrParams->getMaxThreads() - _threadsAlive)
                                                           + _ptrParams->getMaxQueued());
     return _queue.size() >= capacity;
 }
 
-void HTTPServer::Impl::keepIdle(const AcceptedSocket& accepted) noexcept
+void HTTPServer::Impl::dispatch(const PendingPtr& pPending)
 {
+    Pending& pending = *pPending;
     std::unique_lock<std::mutex> lock(_mutex);
-    // A kept connection may close between requests: that is its answer
-    // when the server stops or has no room.
-    if (_stopping || _arrived.size() >= MAX_COLLECTING)
+    if (_stopping)
     {
         lock.unlock();
-        closeAccepted(accepted);
+        finish(pending);
+        return;
+    }
+    // Looked at and pushed to under one lock: the queue cannot grow between.
+    if (queueFull())
+    {
+        lock.unlock();
+        refuse(pPending);
+        return;
+    }
+    boost::system::error_code ec;
+    pending.accepted.fd = pending.socket.release(ec);
+    if (ec || pending.accepted.fd < 0)
+    {
+        lock.unlock();
+        finish(pending);
         return;
     }
     try
     {
-        _arrived.push_back(accepted);
+        _queue.push_back(std::move(pending.accepted));
     }
     catch (...)
     {
+        closeAccepted(pending.accepted);
         lock.unlock();
-        closeAccepted(accepted);
+        finish(pending);
         return;
     }
+    _waiting = static_cast<int>(_queue.size());
+    const int maxThreads = _ptrParams->getMaxThreads();
+    if (static_cast<int>(_queue.size()) > _idleThreads && _threadsAlive < maxThreads)
+    {
+        try
+        {
+            _workers.emplace_back([this] { work(); });
+            ++_threadsAlive;
+            ++_available;
+        }
+        catch (...)
+        {
+            // The workers alive take it.
+        }
+    }
+    _queueReady.notify_one();
+    if (_waiting.load() > _available.load())
+    {
+        _lastPressure.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+        // A worker waiting on its own connection gives it back and comes.
+        if (!_keepWaiting.empty())
+        {
+            const std::uint64_t one = 1;
+            const ssize_t written = ::write(_keepWaiting.back(), &one, sizeof(one));
+            (void) written;
+            _keepWaiting.pop_back();
+        }
+    }
     lock.unlock();
-    wakeCollector();
+    finish(pending);
+}
+
+void HTTPServer::Impl::refuse(const PendingPtr& pPending)
+{
+    Pending& pending = *pPending;
+    ++_refusedConnections;
+    reportError(pending.accepted.peer, "503 Service Unavailable: no worker free and the queue full", false);
+    if (_ptrParams->getAccessLog())
+    {
+        HTTPServerParams::AccessRecord record;
+        if (pending.scanner)
+        {
+            record.method = pending.scanner->method;
+            record.uri = pending.scanner->target;
+        }
+        record.status = 503;
+        record.client = pending.accepted.peer;
+        logAccess(record);
+    }
+    pending.refused = true;
+    pending.scanner.reset();
+    std::shared_ptr<const std::string> pReply;
+    try
+    {
+        static const std::string reply = HTTPServerConnection::refusal();
+        pReply = std::make_shared<const std::string>(reply);
+    }
+    catch (...)
+    {
+        finish(pending);
+        return;
+    }
+    pending.timer.expires_after(std::min<std::chrono::milliseconds>(_ptrParams->getTimeout(), REFUSAL_LINGER));
+    pending.timer.async_wait([this, pPending](const boost::system::error_code& timerError) {
+        if (!timerError && !pPending->done)
+            finish(*pPending);
+    });
+    net::async_write(pending.socket, net::buffer(*pReply),
+                     [this, pPending, pReply](const boost::system::error_code& ec, std::size_t) {
+                         if (pPending->done)
+                             return;
+                         if (ec)
+                         {
+                             finish(*pPending);
+                             return;
+                         }
+                         boost::system::error_code ignored;
+                         pPending->socket.shutdown(tcp::socket::shutdown_send, ignored);
+                         awaitBytes(pPending);
+                     });
+}
+
+void HTTPServer::Impl::finish(Pending& pending) noexcept
+{
+    if (pending.done)
+        return;
+    pending.done = true;
+    boost::system::error_code ignored;
+    pending.timer.cancel();
+    pending.socket.close(ignored);
+    pending.loop.pending.erase(pending.self);
+}
+
+void HTTPServer::Impl::closePending(EventLoop& loop) noexcept
+{
+    while (!loop.pending.empty())
+    {
+        const PendingPtr pPending = loop.pending.front();
+        finish(*pPending);
+    }
+}
+
+void HTTPServer::Impl::reportError(const SocketAddress& client, const std::string& reason, bool dropped) noexcept
+{
+    if (dropped)
+        ++_droppedConnections;
+    if (const auto& log = _ptrParams->getErrorLog())
+    {
+        try
+        {
+            log(client, reason);
+        }
+        catch (...)
+        {
+        }
+    }
+}
+
+void HTTPServer::Impl::logAccess(const HTTPServerParams::AccessRecord& record) noexcept
+{
+    if (const auto& log = _ptrParams->getAccessLog())
+    {
+        try
+        {
+            log(record);
+        }
+        catch (...)
+        {
+        }
+    }
+}
+
+void HTTPServer::Impl::keepWaitBegins(int wakeFd) noexcept
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    try
+    {
+        _keepWaiting.push_back(wakeFd);
+    }
+    catch (...)
+    {
+        // Not woken: it waits its moment out.
+    }
+}
+
+bool HTTPServer::Impl::keepWaitEnds(int wakeFd) noexcept
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    const auto it = std::find(_keepWaiting.begin(), _keepWaiting.end(), wakeFd);
+    if (it == _keepWaiting.end())
+        return false;
+    *it = _keepWaiting.back();
+    _keepWaiting.pop_back();
+    return true;
 }
 
 void HTTPServer::Impl::headerHeld() noexcept
@@ -271,251 +699,43 @@ void HTTPServer::Impl::watch()
     }
 }
 
-void HTTPServer::Impl::wakeCollector() noexcept
+void HTTPServer::Impl::work()
 {
-    const std::uint64_t one = 1;
-    const ssize_t written = ::write(_wakeFd, &one, sizeof(one));
-    (void) written; // a full counter wakes the collector as well
-}
-
-void HTTPServer::Impl::enqueue(const AcceptedSocket& accepted)
-{
-    std::unique_lock<std::mutex> lock(_mutex);
-    if (_stopping)
-    {
-        closeAccepted(accepted);
-        return;
-    }
-    if (queueFull())
-    {
-        lock.unlock();
-        ++_refusedConnections;
-        HTTPServerConnection::refuse(accepted);
-        return;
-    }
-    _queue.push_back(accepted);
-    _waiting = static_cast<int>(_queue.size());
-    const int maxThreads = _ptrParams->getMaxThreads();
-    if (static_cast<int>(_queue.size()) > _idleThreads && _threadsAlive < maxThreads)
-    {
-        ++_threadsAlive;
-        ++_returning;
-        _workers.emplace_back([this] { work(); });
-    }
-    updateUnbound();
-    _queueReady.notify_one();
-}
-
-void HTTPServer::Impl::collect()
-{
-    using Clock = std::chrono::steady_clock;
-    std::list<Collecting> pending;
-    std::vector<pollfd> fds;
-    std::vector<std::list<Collecting>::iterator> polled;
-    for (;;)
-    {
-        std::vector<AcceptedSocket> arrived;
-        {
-            std::lock_guard<std::mutex> lock(_mutex);
-            if (_stopping)
-                break;
-            arrived.swap(_arrived);
-        }
-        const Clock::time_point now = Clock::now();
-        for (const AcceptedSocket& accepted: arrived)
-        {
-            if (pending.size() >= MAX_COLLECTING)
-            {
-                // A kept connection between requests is closed, not
-                // answered: it asked nothing.
-                if (accepted.served)
-                {
-                    closeAccepted(accepted);
-                    continue;
-                }
-                ++_refusedConnections;
-                HTTPServerConnection::refuse(accepted);
-                continue;
-            }
-            try
-            {
-                pending.emplace_back();
-            }
-            catch (...)
-            {
-                closeAccepted(accepted);
-                continue;
-            }
-            Collecting& entry = pending.back();
-            entry.accepted = accepted;
-            // A kept connection may idle as long as keep-alive allows.
-            entry.deadline = now + std::chrono::duration_cast<Clock::duration>(
-                accepted.served ? _ptrParams->getKeepAliveTimeout() : _ptrParams->getTimeout());
-            entry.parser.header_limit(static_cast<std::uint32_t>(
-                std::min<std::size_t>(_ptrParams->getMaxHeaderSize(), std::numeric_limits<std::uint32_t>::max())));
-            entry.parser.body_limit(boost::none);
-        }
-
-        // A header not complete by the read timeout ends its connection, as
-        // a worker's read would.
-        Clock::time_point next = Clock::time_point::max();
-        fds.clear();
-        polled.clear();
-        fds.push_back(pollfd{_wakeFd, POLLIN, 0});
-        for (auto it = pending.begin(); it != pending.end();)
-        {
-            if (it->deadline <= now)
-            {
-                closeAccepted(it->accepted);
-                it = pending.erase(it);
-                continue;
-            }
-            next = std::min(next, it->deadline);
-            fds.push_back(pollfd{it->accepted.fd, POLLIN, 0});
-            polled.push_back(it);
-            ++it;
-        }
-        int timeout = -1;
-        if (next != Clock::time_point::max())
-            timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next - now).count()) + 1;
-        const int ready = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), timeout);
-        if (ready < 0)
-        {
-            if (errno == EINTR || errno == ENOMEM)
-                continue;
-            break;
-        }
-        if (fds[0].revents)
-        {
-            std::uint64_t count = 0;
-            const ssize_t got = ::read(_wakeFd, &count, sizeof(count));
-            (void) got;
-        }
-        for (std::size_t i = 1; i < fds.size(); ++i)
-        {
-            if (!fds[i].revents)
-                continue;
-            Collecting& entry = *polled[i - 1];
-            if (!collectFrom(entry))
-                continue;
-            pending.erase(polled[i - 1]);
-        }
-    }
-    for (Collecting& entry: pending)
-        closeAccepted(entry.accepted);
-}
-
-// Reads what has arrived; true when the connection is done here: handed to
-// the workers, or closed.
-bool HTTPServer::Impl::collectFrom(Collecting& entry)
-{
-    bool handOver = false;
+    // Each worker keeps one connection object (its buffers and streams) for
+    // every request it serves.
+    std::unique_ptr<HTTPServerConnection> ptrConnection;
     try
     {
-        const auto space = entry.buffer.prepare(COLLECT_READ_SIZE);
-        const ssize_t got = ::recv(entry.accepted.fd, space.data(), space.size(), MSG_DONTWAIT);
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-            return false;
-        if (got <= 0)
-        {
-            // The client went away before its header was complete: there is
-            // nothing to answer, and handing each such connection to a worker
-            // would let a crowd of them that closes at once fill the queue.
-            closeAccepted(entry.accepted);
-            return true;
-        }
-        else
-        {
-            entry.buffer.commit(static_cast<std::size_t>(got));
-            // The parser takes the start line and each field as they come;
-            // what it took stays in the buffer for the worker.
-            beast::error_code ec;
-            for (;;)
-            {
-                const std::size_t took = entry.parser.put(net::buffer(entry.buffer.data() + entry.parsed), ec);
-                entry.parsed += took;
-                if (ec || took == 0 || entry.parser.is_header_done())
-                    break;
-            }
-            handOver = ec != http::error::need_more || entry.parser.is_header_done();
-        }
-        if (!handOver)
-            return false;
-        const auto data = entry.buffer.data();
-        entry.accepted.head.assign(static_cast<const char*>(data.data()), data.size());
+        ptrConnection.reset(new HTTPServerConnection(*_ptrFactory, *_ptrParams, _stopping, *this));
     }
     catch (...)
     {
-        closeAccepted(entry.accepted);
-        return true;
     }
-    enqueue(entry.accepted);
-    return true;
-}
-void HTTPServer::Impl::updateUnbound()
-{
-    const int unbound = static_cast<int>(_queue.size()) - _idleThreads - _returning;
-    _unbound = unbound > 0 ? unbound : 0;
-}
-
-bool HTTPServer::Impl::bindToWaiting() noexcept
-{
-    if (_unbound.load(std::memory_order_relaxed) == 0)
-        return false;
-    std::lock_guard<std::mutex> lock(_mutex);
-    updateUnbound();
-    if (_unbound == 0)
-        return false;
-    ++_returning;
-    updateUnbound();
-    return true;
-}
-
-void HTTPServer::Impl::releasing() noexcept
-{
-    std::lock_guard<std::mutex> lock(_mutex);
-    ++_returning;
-    updateUnbound();
-}
-
-void HTTPServer::Impl::work()
-{
     std::unique_lock<std::mutex> lock(_mutex);
-    --_returning; // the worker onAccept() started is here
+    --_available; // the starting worker is here
     for (;;)
     {
+        if (!ptrConnection)
+            break;
         ++_idleThreads;
-        updateUnbound();
+        ++_available;
         _queueReady.wait(lock, [this] { return _stopping || !_queue.empty(); });
         --_idleThreads;
+        --_available;
         if (_stopping)
             break;
-        const AcceptedSocket accepted = _queue.front();
+        AcceptedSocket accepted = std::move(_queue.front());
         _queue.pop_front();
         _waiting = static_cast<int>(_queue.size());
-        updateUnbound();
-        lock.unlock();
-        std::unique_ptr<HTTPServerConnection> ptrConnection;
-        try
-        {
-            ptrConnection.reset(new HTTPServerConnection(accepted, *_ptrFactory, *_ptrParams, _stopping, *this));
-        }
-        catch (...)
-        {
-            closeAccepted(accepted);
-        }
-        lock.lock();
-        if (!ptrConnection)
-            continue;
         // Registered under the lock, so that stop() either sees it or it sees
         // the stop flag before its first read.
         _active.insert(ptrConnection.get());
         lock.unlock();
-        ptrConnection->run();
+        const bool handedBack = ptrConnection->serve(accepted);
         lock.lock();
-        --_returning; // run() announced it, bound or not
+        if (handedBack)
+            --_available; // counted by keepIdle(), and again below
         _active.erase(ptrConnection.get());
-        ptrConnection.reset();
         _connectionDone.notify_all();
     }
     --_threadsAlive;
@@ -532,13 +752,11 @@ void HTTPServer::Impl::stop()
     }
     stopAccepting(_socket);
     _acceptor.join();
-    wakeCollector();
-    _collector.join();
+    // From here on the loops close what reaches them.
+    for (auto& pLoop: _loops)
     {
-        std::lock_guard<std::mutex> lock(_mutex);
-        for (const AcceptedSocket& accepted: _arrived)
-            closeAccepted(accepted);
-        _arrived.clear();
+        EventLoop& loop = *pLoop;
+        net::post(loop.ioc, [this, &loop] { closePending(loop); });
     }
 
     std::vector<std::thread> workers;
@@ -547,7 +765,6 @@ void HTTPServer::Impl::stop()
         std::deque<AcceptedSocket> queued;
         queued.swap(_queue);
         _waiting = 0;
-        _unbound = 0;
         for (const AcceptedSocket& accepted: queued)
             closeAccepted(accepted);
         for (HTTPServerConnection* pConnection: _active)
@@ -566,6 +783,15 @@ void HTTPServer::Impl::stop()
     for (std::thread& worker: workers)
         worker.join();
     _watchdog.join();
+    // Whatever the workers handed back is closed by now; each loop ends once
+    // its last handlers have run.
+    for (auto& pLoop: _loops)
+    {
+        EventLoop& loop = *pLoop;
+        net::post(loop.ioc, [this, &loop] { closePending(loop); });
+        loop.guard.reset();
+        loop.thread.join();
+    }
 }
 
 HTTPServer::HTTPServer(HTTPRequestHandlerFactory::Ptr pFactory, const ServerSocket& socket, HTTPServerParams::Ptr pParams):
@@ -613,6 +839,11 @@ int HTTPServer::totalConnections() const
 int HTTPServer::refusedConnections() const
 {
     return _ptrImpl->refusedConnections();
+}
+
+int HTTPServer::droppedConnections() const
+{
+    return _ptrImpl->droppedConnections();
 }
 
 unsigned short HTTPServer::port() const

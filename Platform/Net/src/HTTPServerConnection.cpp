@@ -23,7 +23,10 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace Tarvo {
 namespace Net {
@@ -45,9 +48,13 @@ const std::uint64_t MAX_DRAIN = 1024 * 1024;
 const Duration LINGER_TIME(1000);
 
 // How long a worker waits for the next request on a kept connection before
-// it hands the connection to the pool, which waits without a thread. Most
-// clients that have another request send it at once.
+// it hands the connection to the event loop, which waits without a thread.
+// Most clients that have another request send it at once.
 const std::chrono::microseconds KEEP_WAIT(2000);
+
+// Requests of one connection a worker serves in a row while others wait,
+// when each is already there as the one before is answered.
+const int MAX_STREAK = 8;
 
 // Reads and writes block on the socket itself, each with its deadline.
 using ServerChannel = SyncChannel<SocketStream>;
@@ -255,7 +262,14 @@ public:
     // The parser fills the request as it reads the header: begin() before,
     // end() once it is complete; end() gives the body stream the state and
     // format of a new one.
-    void begin() { clearHeaders(); }
+    void begin()
+    {
+        clearHeaders();
+        _hasStartLine = false;
+    }
+
+    // Whether the parser got as far as the request line, for the log.
+    bool hasStartLine() const noexcept { return _hasStartLine; }
 
     void takeStartLine(beast::string_view method, beast::string_view target, unsigned version)
     {
@@ -264,6 +278,7 @@ public:
         _value.assign(target.data(), target.size());
         setURI(_value);
         setVersion(versionString(version));
+        _hasStartLine = true;
     }
 
     void takeField(beast::string_view name, beast::string_view value)
@@ -294,6 +309,7 @@ private:
     const HTTPServerParams& _params;
     std::string             _name;  // a field's text on its way in
     std::string             _value;
+    bool                    _hasStartLine = false;
 };
 
 // Beast parses the request; its start line and fields go straight into the
@@ -409,41 +425,24 @@ private:
 class HTTPServerConnection::Impl
 {
 public:
-    Impl(const AcceptedSocket& accepted, HTTPRequestHandlerFactory& factory, const HTTPServerParams& params,
-         const std::atomic<bool>& stopping, WorkerPool& pool):
+    Impl(HTTPRequestHandlerFactory& factory, const HTTPServerParams& params, const std::atomic<bool>& stopping,
+         WorkerPool& pool):
         _reply(_socket, pool), _in(ServerChannel{_socket}, _buffer), _out(ReplyChannel{_reply}),
-        _client(accepted.peer), _factory(factory), _params(params), _stopping(stopping), _pool(pool),
-        _ipv6(accepted.ipv6), _served(accepted.served)
+        _factory(factory), _params(params), _stopping(stopping), _pool(pool)
     {
-        // From here on the stream owns the descriptor: a failure must not
-        // escape, or the caller would close it a second time.
-        _socket.adopt(accepted.fd);
-        if (_socket.makeBlocking())
-        {
-            _broken = true;
-            return;
-        }
         _socket.setWakeInterval(KEEP_WAIT);
-        // A reply may leave in two writes (a header sent ahead of a slow
-        // body); Nagle would hold the second until the client's ACK.
-        const int on = 1;
-        ::setsockopt(_socket.fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-        try
-        {
-            _buffer.reserve(std::max(READ_BUFFER_SIZE, accepted.head.size()));
-            // The server read the header before a worker took the
-            // connection; the parser starts with those bytes.
-            if (!accepted.head.empty())
-                _buffer.commit(net::buffer_copy(_buffer.prepare(accepted.head.size()), net::buffer(accepted.head)));
-            _server = localAddress(_socket.fd());
-        }
-        catch (...)
-        {
-            _broken = true;
-        }
+        _buffer.reserve(READ_BUFFER_SIZE);
+        _wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (_wakeFd < 0)
+            throw NetException("Cannot create a worker's event descriptor", std::strerror(errno));
     }
 
-    void run() noexcept;
+    ~Impl() { ::close(_wakeFd); }
+
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    bool serve(AcceptedSocket& accepted) noexcept;
     void closeIfIdle();
     void abort();
     bool sendLateHeader(std::chrono::steady_clock::time_point bound) noexcept { return _reply.sendLate(bound); }
@@ -454,19 +453,25 @@ public:
 private:
     enum class Wait { READY, IDLE, CLOSED };
 
-    void serve();
+    bool adopt(AcceptedSocket& accepted) noexcept;
+    void serveRequests();
     Wait awaitRequest();
+    bool readReady();
     bool handleRequest(bool keepAlive);
+    bool answer();
     void dispatch(HTTPServerRequest& request, HTTPServerResponse& response);
     void sendError(HTTPResponse::HTTPStatus status, bool close);
+    void refuse(HTTPResponse::HTTPStatus status, const std::string& reason);
+    void dropped(const std::string& reason) noexcept;
+    void logAccess() noexcept;
     bool drainRequestBody(HTTPServerRequest& request);
     void sendContinue();
     void interrupt() noexcept;
     void lingeringClose() noexcept;
-    void release() noexcept;
     [[noreturn]] void inputError(const beast::error_code& ec);
     [[noreturn]] void outputError(const beast::error_code& ec);
 
+    using Clock = std::chrono::steady_clock;
     using Response = http::response<http::buffer_body, ArenaFields>;
 
     SocketStream                                         _socket;
@@ -496,12 +501,15 @@ private:
     std::mutex                                           _interruptMutex; // guards _idle, _closeIdle, closing
     bool                                                 _idle = false;       // waits for a request
     bool                                                 _closeIdle = false;  // the server stops: no more waits
-    bool                                                 _broken = false;
-    bool                                                 _bound = false;      // ends for a waiting connection
     bool                                                 _linger = false;      // unread input at close
     bool                                                 _ipv6 = false;
     bool                                                 _handOver = false;    // idle: goes back to the pool
+    bool                                                 _reported = false;    // the connection's end is reported
     int                                                  _served = 0;          // requests so far
+    int                                                  _streak = 0;          // served in a row while others wait
+    int                                                  _wakeFd = -1;         // eventfd: see WorkerPool::keepWaitBegins()
+    int                                                  _status = 0;          // of the reply under way
+    Clock::time_point                                    _begun;               // of the request, when logging
     InputError                                           _inputError = InputError::NONE;
 };
 
@@ -516,61 +524,107 @@ std::ostream& ServerResponseImpl::send()
     return _stream;
 }
 
+// What an exception says, for the error log.
+std::string currentExceptionText()
+{
+    try
+    {
+        throw;
+    }
+    catch (const Tarvo::Exception& exc)
+    {
+        return exc.displayText();
+    }
+    catch (const std::exception& exc)
+    {
+        return exc.what();
+    }
+    catch (...)
+    {
+        return "unknown exception";
+    }
+}
+
 } // namespace
 
-void HTTPServerConnection::Impl::run() noexcept
+bool HTTPServerConnection::Impl::adopt(AcceptedSocket& accepted) noexcept
 {
-    if (!_broken)
+    // From here on the stream owns the descriptor.
+    _socket.adopt(accepted.fd);
+    accepted.fd = -1;
+    _client = accepted.peer;
+    _ipv6 = accepted.ipv6;
+    _served = accepted.served;
+    _linger = false;
+    _handOver = false;
+    _reported = false;
+    if (_socket.makeBlocking())
+        return false;
+    try
+    {
+        if (accepted.local.port() == 0)
+        {
+            // A reply may leave in two writes (a header sent ahead of a slow
+            // body); Nagle would hold the second until the client's ACK.
+            const int on = 1;
+            ::setsockopt(_socket.fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+            accepted.local = localAddress(_socket.fd());
+        }
+        _server = accepted.local;
+        _buffer.clear();
+        // The event loop read the header before a worker took the
+        // connection; the parser starts with those bytes.
+        if (!accepted.head.empty())
+            _buffer.commit(net::buffer_copy(_buffer.prepare(accepted.head.size()), net::buffer(accepted.head)));
+    }
+    catch (...)
+    {
+        return false;
+    }
+    return true;
+}
+
+bool HTTPServerConnection::Impl::serve(AcceptedSocket& accepted) noexcept
+{
+    if (adopt(accepted))
     {
         try
         {
-            serve();
+            serveRequests();
         }
         catch (...)
         {
             // The connection is lost (a write failed, the peer vanished): the
             // worker goes on with the next one.
+            dropped(currentExceptionText());
         }
     }
     _reply.drop();
+    _parser.reset();
     if (_handOver)
     {
-        AcceptedSocket kept;
+        AcceptedSocket& kept = accepted;
         {
             std::lock_guard<std::mutex> lock(_interruptMutex);
             if (!_closeIdle)
                 kept.fd = _socket.release();
+            _closeIdle = false;
         }
         if (kept.fd >= 0)
         {
-            kept.ipv6 = _ipv6;
-            kept.peer = _client;
             kept.served = _served;
-            release();
+            kept.head.clear();
             _pool.keepIdle(kept);
-            return;
+            return true;
         }
     }
-    // The pool hears of the end before the client sees the close (and may
-    // connect again), unless the close waits for the lingering read.
-    const bool linger = _linger;
-    if (!linger)
-        release();
     _socket.shutdown(SHUT_WR);
-    if (linger)
-    {
+    if (_linger)
         lingeringClose();
-        release();
-    }
     std::lock_guard<std::mutex> lock(_interruptMutex);
     _socket.close();
-}
-
-void HTTPServerConnection::Impl::release() noexcept
-{
-    if (!_bound)
-        _pool.releasing();
-    _bound = true;
+    _closeIdle = false;
+    return false;
 }
 
 void HTTPServerConnection::Impl::lingeringClose() noexcept
@@ -593,28 +647,108 @@ void HTTPServerConnection::Impl::lingeringClose() noexcept
 
 HTTPServerConnection::Impl::Wait HTTPServerConnection::Impl::awaitRequest()
 {
-    _socket.expiresAfter(KEEP_WAIT);
     {
         std::lock_guard<std::mutex> lock(_interruptMutex);
         if (_closeIdle)
             return Wait::CLOSED;
         _idle = true;
     }
-    beast::error_code ec;
-    const std::size_t got = _socket.read_some(_buffer.prepare(READ_BUFFER_SIZE), ec);
+    // Until the next request comes, KEEP_WAIT passes, or a request that
+    // found no free worker asks for this one.
+    _pool.keepWaitBegins(_wakeFd);
+    Wait result = Wait::IDLE;
+    const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(KEEP_WAIT);
+    for (;;)
+    {
+        const Clock::duration left = end - Clock::now();
+        if (left <= Clock::duration::zero())
+            break;
+        const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        const timespec wait{static_cast<time_t>(nanos / 1000000000), static_cast<long>(nanos % 1000000000)};
+        pollfd fds[2] = {{_socket.fd(), POLLIN, 0}, {_wakeFd, POLLIN, 0}};
+        const int ready = ::ppoll(fds, 2, &wait, nullptr);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || fds[1].revents)
+            break;
+        const auto space = _buffer.prepare(READ_BUFFER_SIZE);
+        const ssize_t got = ::recv(_socket.fd(), space.data(), space.size(), MSG_DONTWAIT);
+        if (got > 0)
+        {
+            _buffer.commit(static_cast<std::size_t>(got));
+            result = Wait::READY;
+            break;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            continue;
+        result = Wait::CLOSED;
+        break;
+    }
+    if (!_pool.keepWaitEnds(_wakeFd))
+    {
+        std::uint64_t count = 0;
+        const ssize_t got = ::read(_wakeFd, &count, sizeof(count));
+        (void) got; // clears the wake for the next wait
+    }
     {
         std::lock_guard<std::mutex> lock(_interruptMutex);
         _idle = false;
     }
-    if (!ec)
-    {
-        _buffer.commit(got);
-        return Wait::READY;
-    }
-    return ec == beast::error::timeout ? Wait::IDLE : Wait::CLOSED;
+    return result;
 }
 
-void HTTPServerConnection::Impl::serve()
+// Takes what the client sent already, without waiting; true when it sent
+// something.
+bool HTTPServerConnection::Impl::readReady()
+{
+    const auto space = _buffer.prepare(READ_BUFFER_SIZE);
+    const ssize_t got = ::recv(_socket.fd(), space.data(), space.size(), MSG_DONTWAIT);
+    if (got <= 0)
+        return false;
+    _buffer.commit(static_cast<std::size_t>(got));
+    return true;
+}
+
+void HTTPServerConnection::Impl::dropped(const std::string& reason) noexcept
+{
+    if (_reported)
+        return;
+    _reported = true;
+    _pool.reportError(_client, reason, true);
+}
+
+void HTTPServerConnection::Impl::refuse(HTTPResponse::HTTPStatus status, const std::string& reason)
+{
+    sendError(status, true);
+    dropped(std::to_string(static_cast<int>(status)) + " " + HTTPResponse::getReasonForStatus(status) + ": "
+            + reason);
+}
+
+void HTTPServerConnection::Impl::logAccess() noexcept
+{
+    if (!_params.getAccessLog())
+        return;
+    try
+    {
+        HTTPServerParams::AccessRecord record;
+        if (_request.hasStartLine())
+        {
+            record.method = _request.getMethod();
+            record.uri = _request.getURI();
+        }
+        record.status = _status;
+        record.bytesIn = _in.received();
+        record.bytesOut = _out.written();
+        record.duration = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - _begun);
+        record.client = _client;
+        _pool.logAccess(record);
+    }
+    catch (...)
+    {
+    }
+}
+
+void HTTPServerConnection::Impl::serveRequests()
 {
     int& served = _served;
     const int maxRequests = _params.getMaxKeepAliveRequests();
@@ -623,22 +757,45 @@ void HTTPServerConnection::Impl::serve()
         if (_stopping)
             return;
         // A kept connection whose next request is not here yet goes back to
-        // the pool after a moment, so that idle clients hold no worker.
+        // the event loop, at once when requests wait for a worker, else
+        // after a moment: most clients that have another request send it at
+        // once, and the worker then serves it without a detour.
+        bool streak = false;
         if (served > 0 && _buffer.size() == 0)
         {
-            const Wait wait = awaitRequest();
-            if (wait != Wait::READY)
+            if (_pool.requestsWaiting())
             {
-                _handOver = wait == Wait::IDLE;
-                return;
+                // A next request already here is served, a few in a row at
+                // most, so that one busy connection does not keep its worker
+                // from the waiting ones.
+                streak = ++_streak <= MAX_STREAK && readReady();
+                if (!streak)
+                {
+                    _handOver = true;
+                    return;
+                }
+            }
+            else
+            {
+                const Wait wait = awaitRequest();
+                if (wait != Wait::READY)
+                {
+                    _handOver = wait == Wait::IDLE;
+                    return;
+                }
             }
         }
+        if (!streak)
+            _streak = 0;
         _parser.emplace(_request);
         _parser->header_limit(static_cast<std::uint32_t>(
             std::min<std::size_t>(_params.getMaxHeaderSize(), std::numeric_limits<std::uint32_t>::max())));
         _parser->body_limit(_params.getMaxBodySize());
         _requestVersion = HTTPMessage::HTTP_1_1;
         _headRequest = false;
+        _status = 0;
+        _in.stop();
+        _out.discard();
 
         // The first request may take the read timeout; between requests the
         // connection may idle for the keep-alive timeout.
@@ -655,14 +812,22 @@ void HTTPServerConnection::Impl::serve()
             std::lock_guard<std::mutex> lock(_interruptMutex);
             _idle = false;
         }
+        if (_params.getAccessLog())
+            _begun = Clock::now();
         if (ec)
         {
             if (ec == http::error::header_limit)
-                sendError(HTTPResponse::HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE, true);
+                refuse(HTTPResponse::HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE, "request header too large");
             else if (ec == http::error::body_limit)
-                sendError(HTTPResponse::HTTP_REQUEST_ENTITY_TOO_LARGE, true);
+                refuse(HTTPResponse::HTTP_REQUEST_ENTITY_TOO_LARGE, "request body too large");
             else if (isParseError(ec))
-                sendError(HTTPResponse::HTTP_BAD_REQUEST, true);
+                refuse(HTTPResponse::HTTP_BAD_REQUEST, "malformed request header: " + ec.message());
+            else if (ec == beast::error::timeout)
+                dropped("timeout reading the request header");
+            else if (ec != http::error::end_of_stream && !_stopping)
+                dropped("connection lost in the request header: " + ec.message());
+            if (_status != 0)
+                logAccess();
             return;
         }
         ++served;
@@ -684,56 +849,71 @@ bool HTTPServerConnection::Impl::handleRequest(bool keepAlive)
     _closeAfter = false;
     _continueSent = false;
     _inputError = InputError::NONE;
-    _out.discard();
     const bool expectContinue = request.expectContinue() && !_parser->is_done() && _parser->get().version() >= 11;
     _in.start(*_parser, _params.getTimeout(), [this](const beast::error_code& ec) { inputError(ec); },
               expectContinue ? std::function<void()>([this] { sendContinue(); }) : std::function<void()>());
 
-    {
-        ServerResponseImpl& response = _serverResponse;
-        response.reset(_requestVersion);
-        try
-        {
-            dispatch(request, response);
-            if (!response.sent())
-            {
-                if (!response.getChunkedTransferEncoding() && !response.hasContentLength())
-                    response.setContentLength(0);
-                response.send();
-            }
-            _out.finish();
-        }
-        catch (...)
-        {
-            // Once bytes of the response are out, nothing else can be said on
-            // this connection.
-            if (_out.failed() || _out.wireStarted())
-                return false;
-            _out.discard();
-            switch (_inputError)
-            {
-            case InputError::NONE:
-                sendError(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, !_keepAlive);
-                break;
-            case InputError::TOO_LARGE:
-                sendError(HTTPResponse::HTTP_REQUEST_ENTITY_TOO_LARGE, true);
-                return false;
-            case InputError::TIMEOUT:
-                return false; // the stream's timer has closed the socket
-            case InputError::MALFORMED:
-                sendError(HTTPResponse::HTTP_BAD_REQUEST, true);
-                return false;
-            case InputError::BROKEN:
-                return false;
-            }
-        }
-    }
-    if (_closeAfter || !_keepAlive || _stopping || _in.failed())
+    const bool answered = answer();
+    logAccess();
+    if (!answered || _closeAfter || !_keepAlive || _stopping || _in.failed())
         return false;
     // A client that waits for "100 Continue" may never send the body.
     if (expectContinue && !_continueSent && !_parser->is_done())
         return false;
     return drainRequestBody(request);
+}
+
+// Runs the handler and completes its reply; false when the connection cannot
+// go on.
+bool HTTPServerConnection::Impl::answer()
+{
+    ServerResponseImpl& response = _serverResponse;
+    response.reset(_requestVersion);
+    try
+    {
+        dispatch(_request, response);
+        if (!response.sent())
+        {
+            if (!response.getChunkedTransferEncoding() && !response.hasContentLength())
+                response.setContentLength(0);
+            response.send();
+        }
+        _out.finish();
+        return true;
+    }
+    catch (...)
+    {
+        const std::string what = currentExceptionText();
+        // Once bytes of the response are out, nothing else can be said on
+        // this connection.
+        if (_out.failed() || _out.wireStarted())
+        {
+            dropped("the reply broke off: " + what);
+            return false;
+        }
+        _out.discard();
+        switch (_inputError)
+        {
+        case InputError::NONE:
+            _pool.reportError(_client, "500 " + HTTPResponse::getReasonForStatus(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR)
+                                           + ": the handler failed: " + what, false);
+            sendError(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, !_keepAlive);
+            return true;
+        case InputError::TOO_LARGE:
+            refuse(HTTPResponse::HTTP_REQUEST_ENTITY_TOO_LARGE, "request body too large");
+            return false;
+        case InputError::TIMEOUT:
+            dropped("timeout reading the request body"); // the stream's timer has closed the socket
+            return false;
+        case InputError::MALFORMED:
+            refuse(HTTPResponse::HTTP_BAD_REQUEST, "malformed request body");
+            return false;
+        case InputError::BROKEN:
+            dropped(what);
+            return false;
+        }
+    }
+    return false;
 }
 
 void HTTPServerConnection::Impl::dispatch(HTTPServerRequest& request, HTTPServerResponse& response)
@@ -781,16 +961,10 @@ void HTTPServerConnection::Impl::startResponse(HTTPServerResponse& response)
     // Framing is ours to decide, from what the handler asked for.
     toFields(response, reply, true);
     const bool handlerCloses = response.has(HTTPMessage::CONNECTION) && !response.getKeepAlive();
-    // A kept connection holds its worker while idle; when a connection waits
-    // for one, this one ends after its reply so that it gets its turn.
-    bool keepAlive = _keepAlive && !handlerCloses && !_stopping && !_bound;
-    if (keepAlive && _pool.bindToWaiting())
-    {
-        _bound = true;
-        keepAlive = false;
-    }
+    bool keepAlive = _keepAlive && !handlerCloses && !_stopping;
     std::uint64_t limit = decltype(_out)::UNLIMITED;
     const int status = response.getStatus();
+    _status = status;
     const bool headerOnly = _headRequest || status < 200 || status == 204 || status == 304;
     if (response.getChunkedTransferEncoding() && reply.version() >= 11)
     {
@@ -832,10 +1006,11 @@ void HTTPServerConnection::Impl::sendContinue()
     // A final response already on its way makes the interim one moot.
     if (_out.wireStarted())
         return;
-    http::response<http::empty_body> interim(http::status::continue_, 11);
-    _socket.expiresAfter(_params.getTimeout());
-    beast::error_code ec;
-    http::write(_socket, interim, ec);
+    const http::response<http::empty_body> interim(http::status::continue_, 11);
+    std::string& bytes = _reply.scratch();
+    bytes.clear();
+    appendHeader(bytes, interim);
+    const beast::error_code ec = ReplyChannel{_reply}.send(bytes, _params.getTimeout());
     if (ec)
         inputError(ec);
     _continueSent = true;
@@ -894,10 +1069,9 @@ void HTTPServerConnection::Impl::abort()
     interrupt();
 }
 
-HTTPServerConnection::HTTPServerConnection(const AcceptedSocket& accepted, HTTPRequestHandlerFactory& factory,
-                                           const HTTPServerParams& params, const std::atomic<bool>& stopping,
-                                           WorkerPool& pool):
-    _ptrImpl(new Impl(accepted, factory, params, stopping, pool))
+HTTPServerConnection::HTTPServerConnection(HTTPRequestHandlerFactory& factory, const HTTPServerParams& params,
+                                           const std::atomic<bool>& stopping, WorkerPool& pool):
+    _ptrImpl(new Impl(factory, params, stopping, pool))
 {
 }
 
@@ -908,9 +1082,9 @@ bool HTTPServerConnection::sendLateHeader(std::chrono::steady_clock::time_point 
     return _ptrImpl->sendLateHeader(bound);
 }
 
-void HTTPServerConnection::run() noexcept
+bool HTTPServerConnection::serve(AcceptedSocket& accepted) noexcept
 {
-    _ptrImpl->run();
+    return _ptrImpl->serve(accepted);
 }
 
 void HTTPServerConnection::closeIfIdle()
@@ -923,33 +1097,19 @@ void HTTPServerConnection::abort()
     _ptrImpl->abort();
 }
 
-void HTTPServerConnection::refuse(const AcceptedSocket& accepted) noexcept
+std::string HTTPServerConnection::refusal()
 {
-    SocketStream socket; // closes the descriptor, whatever happens
-    socket.adopt(accepted.fd);
-    if (socket.makeBlocking())
-        return;
-    try
-    {
-        const std::string text = statusBody(HTTPResponse::HTTP_SERVICE_UNAVAILABLE);
-        http::response<http::buffer_body> response;
-        response.version(11);
-        response.result(http::status::service_unavailable);
-        response.set(http::field::content_type, "text/plain; charset=utf-8");
-        response.content_length(text.size());
-        response.keep_alive(false);
-        BodyOutputBuf<false, ServerChannel> out(ServerChannel{socket});
-        // The acceptor thread must not wait on a client that reads nothing.
-        out.start(response, std::chrono::milliseconds(1000), text.size(), false, [](const beast::error_code&) {
-            throw NetException("Cannot refuse the connection");
-        });
-        std::ostream(&out).write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.finish();
-        socket.shutdown(SHUT_WR);
-    }
-    catch (...)
-    {
-    }
+    // Laid out as every reply of the server is: Beast's header writer, then
+    // the body.
+    const std::string body = statusBody(HTTPResponse::HTTP_SERVICE_UNAVAILABLE);
+    http::response<http::empty_body> response(http::status::service_unavailable, 11);
+    response.set(http::field::content_type, "text/plain; charset=utf-8");
+    response.set(http::field::retry_after, "1");
+    response.content_length(body.size());
+    response.keep_alive(false);
+    std::string bytes;
+    appendHeader(bytes, response);
+    return bytes + body;
 }
 
 } } // namespace Tarvo::Net

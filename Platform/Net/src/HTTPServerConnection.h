@@ -1,41 +1,49 @@
 #ifndef Tarvo_Net_HTTPServerConnection_INCLUDED
 #define Tarvo_Net_HTTPServerConnection_INCLUDED
 
-// Private to the library: one accepted connection, served on a worker thread.
+// Private to the library: a worker's side of the connections it serves, one
+// at a time, each from a complete request header until its next request is
+// not at hand.
 
 #include "AcceptedSocket.h"
+#include "Tarvo/Net/HTTPServerParams.h"
 
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 
 namespace Tarvo {
 namespace Net {
 
 class HTTPRequestHandlerFactory;
-class HTTPServerParams;
 
-/// What a connection tells the pool of workers it runs in. A kept connection
-/// holds its worker while its requests keep coming, so one ends after its
-/// reply when another connection waits for a worker; but only for a waiting
-/// connection that no worker will take already, or every reply would end its
-/// connection while one waits, and each reconnecting client would queue
-/// again. An idle kept connection goes back to the pool (keepIdle).
+/// What a worker's connection tells the server it runs in.
 class WorkerPool
 {
 public:
-    /// When a connection waits that no worker is bound to take, binds the
-    /// caller's worker to it and returns true: the caller then ends after
-    /// its reply. Cheap when nothing waits.
-    virtual bool bindToWaiting() noexcept = 0;
-    /// The caller ends unbound: its worker is free again soon.
-    virtual void releasing() noexcept = 0;
+    /// Whether requests waited for a worker just now: a kept connection then
+    /// goes back to the event loop at once instead of waiting a moment for
+    /// its next request, which would keep them waiting. Cheap.
+    virtual bool requestsWaiting() const noexcept = 0;
+    /// A worker waits a moment for its connection's next request; while it
+    /// does, a request that finds no free worker writes 1 to wakeFd (an
+    /// eventfd), and the worker hands its connection back to take it.
+    /// keepWaitEnds() is true when no one wrote.
+    virtual void keepWaitBegins(int wakeFd) noexcept = 0;
+    virtual bool keepWaitEnds(int wakeFd) noexcept = 0;
     /// A reply header was handed over ahead of its body: the pool calls
     /// sendLateHeader() from time to time until it has left.
     virtual void headerHeld() noexcept = 0;
     /// Takes over a kept connection that waits for its next request, to read
-    /// that request's header without a worker; the pool then owns it.
-    virtual void keepIdle(const AcceptedSocket& accepted) noexcept = 0;
+    /// that request's header on the event loop; the pool then owns it, and
+    /// counts the caller's worker as free from here on.
+    virtual void keepIdle(AcceptedSocket& accepted) noexcept = 0;
+    /// A request refused or a connection dropped because of an error;
+    /// dropped tells that the connection closes for it.
+    virtual void reportError(const SocketAddress& client, const std::string& reason, bool dropped) noexcept = 0;
+    /// A request answered, for the access log when one is set.
+    virtual void logAccess(const HTTPServerParams::AccessRecord& record) noexcept = 0;
 
 protected:
     ~WorkerPool() = default;
@@ -44,32 +52,33 @@ protected:
 class HTTPServerConnection
 {
 public:
-    /// Takes ownership of the accepted socket. stopping tells that the server
-    /// stops; the pool learns when the connection ends, or is to end for a
-    /// waiting one, before the client can see it close.
-    HTTPServerConnection(const AcceptedSocket& accepted, HTTPRequestHandlerFactory& factory,
-                         const HTTPServerParams& params, const std::atomic<bool>& stopping, WorkerPool& pool);
+    /// stopping tells that the server stops.
+    HTTPServerConnection(HTTPRequestHandlerFactory& factory, const HTTPServerParams& params,
+                         const std::atomic<bool>& stopping, WorkerPool& pool);
     ~HTTPServerConnection();
 
     HTTPServerConnection(const HTTPServerConnection&) = delete;
     HTTPServerConnection& operator=(const HTTPServerConnection&) = delete;
 
-    /// Serves requests until the connection ends; throws nothing. Calls
-    /// the pool's releasing() once unless bindToWaiting() bound it.
-    void run() noexcept;
+    /// Takes ownership of the accepted socket, whose head holds at least one
+    /// complete request header (or bytes that cannot become one), and serves
+    /// requests until the connection ends or idles: it is then closed, or
+    /// handed to the pool's keepIdle(), and then true. Throws nothing.
+    bool serve(AcceptedSocket& accepted) noexcept;
 
-    /// From any thread: close the connection when it waits for a request.
+    /// From any thread, while serve() runs: close the connection when it
+    /// waits for a request.
     void closeIfIdle();
-    /// From any thread: close it at its next wait, whatever it does.
+    /// From any thread, while serve() runs: close it at its next wait,
+    /// whatever it does.
     void abort();
 
-    /// From the pool's thread, while the connection runs: sends a reply
-    /// header held since before the bound on its own, without blocking.
-    /// True while a header is still held.
+    /// From the pool's thread: sends a reply header held since before the
+    /// bound on its own, without blocking. True while a header is still held.
     bool sendLateHeader(std::chrono::steady_clock::time_point bound) noexcept;
 
-    /// Answers 503 on a connection that cannot be served, and closes it.
-    static void refuse(const AcceptedSocket& accepted) noexcept;
+    /// The bytes of the 503 reply to a request no worker can take.
+    static std::string refusal();
 
     class Impl;
 

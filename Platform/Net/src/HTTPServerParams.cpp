@@ -7,7 +7,7 @@
 namespace Tarvo {
 namespace Net {
 
-const int HTTPServerParams::DEFAULT_MAX_QUEUED = 64;
+const int HTTPServerParams::DEFAULT_MAX_QUEUED = 4096;
 const int HTTPServerParams::DEFAULT_MAX_THREADS = 16;
 const int HTTPServerParams::DEFAULT_MAX_KEEP_ALIVE_REQUESTS = 0;
 const HTTPServerParams::Duration HTTPServerParams::DEFAULT_TIMEOUT(60000);

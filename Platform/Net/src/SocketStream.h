@@ -42,6 +42,10 @@ public:
     {
         close();
         _fd = fd;
+        // What a descriptor's timeouts are is not known: the first wait of
+        // each kind sets them.
+        _receiveTimeout = Clock::duration::max();
+        _sendTimeout = Clock::duration::max();
     }
 
     /// Puts the descriptor in blocking mode, which the timeouts rely on.

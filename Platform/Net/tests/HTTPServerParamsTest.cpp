@@ -8,7 +8,7 @@ using namespace Tarvo::Net::Test;
 TEST(HTTPServerParamsTest, Defaults)
 {
     HTTPServerParams::Ptr pParams(new HTTPServerParams);
-    EXPECT_EQ(64, pParams->getMaxQueued());
+    EXPECT_EQ(4096, pParams->getMaxQueued());
     EXPECT_EQ(16, pParams->getMaxThreads());
     EXPECT_TRUE(pParams->getKeepAlive());
     EXPECT_EQ(0, pParams->getMaxKeepAliveRequests());

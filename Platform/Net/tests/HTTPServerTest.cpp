@@ -10,8 +10,10 @@
 #include <atomic>
 #include <future>
 #include <map>
+#include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using namespace Tarvo::Net;
@@ -724,9 +726,10 @@ TEST(HTTPServerTest, HeadReplyHasNoBody)
     EXPECT_EQ("hello", rawBody(reply.substr(second)));
 }
 
-// Connections beyond the free workers and the queue are answered with 503;
-// queued ones are served once a worker is free.
-TEST(HTTPServerTest, ConnectionsBeyondTheQueueAreRefused)
+// Requests beyond the free workers and the queue are answered with 503 and
+// Retry-After; queued ones are served once a worker is free. A connection
+// that asked nothing yet waits without a place in the queue.
+TEST(HTTPServerTest, RequestsBeyondTheQueueAreRefused)
 {
     HTTPServerParams::Ptr pParams = quickParams();
     pParams->setMaxThreads(1);
@@ -742,22 +745,45 @@ TEST(HTTPServerTest, ConnectionsBeyondTheQueueAreRefused)
     RawConnection queued(server.port());
     queued.send("GET / HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
     ASSERT_TRUE(waitUntil([&server] { return server.server().queuedConnections() == 1; }));
+    RawConnection silent(server.port());
     RawConnection refused(server.port());
+    refused.send("POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 3\r\n\r\nabc");
     const std::string refusal = refused.receiveAll();
     EXPECT_EQ("HTTP/1.1 503 Service Unavailable", statusLine(refusal));
+    EXPECT_NE(std::string::npos, refusal.find("\r\nRetry-After: 1\r\n")) << refusal;
+    EXPECT_NE(std::string::npos, refusal.find("\r\nConnection: close\r\n")) << refusal;
     EXPECT_EQ("503 Service Unavailable\n", rawBody(refusal));
     gate.open();
     EXPECT_EQ("served", rawBody(busy.receiveAll()));
     EXPECT_EQ("served", rawBody(queued.receiveAll()));
+    silent.send("GET / HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ("served", rawBody(silent.receiveAll()));
     EXPECT_EQ(1, server.server().refusedConnections());
-    EXPECT_EQ(3, server.server().totalConnections());
+    EXPECT_EQ(4, server.server().totalConnections());
     EXPECT_EQ(1, server.server().currentThreads());
 }
 
-// A kept connection busy with requests holds its worker; while another
-// connection waits for one, the next reply closes the kept connection so the
-// waiting one is served.
-TEST(HTTPServerTest, WaitingConnectionEndsKeepAlive)
+// A header that arrives in one piece larger than the event loop's reads is
+// read to its end, on a new connection and on a kept one.
+TEST(HTTPServerTest, HeaderLargerThanOneReadIsServed)
+{
+    TestServer server([](HTTPServerRequest& request, HTTPServerResponse& response) {
+        const std::string size = std::to_string(request.get("X-Large").size());
+        response.sendBuffer(size.data(), size.size());
+    }, new HTTPServerParams);
+    const std::string request = "GET / HTTP/1.1\r\nHost: a\r\nX-Large: " + std::string(12000, 'v') + "\r\n\r\n";
+    RawConnection connection(server.port());
+    connection.send(request);
+    EXPECT_EQ("12000", rawBody(connection.receiveUntil("12000")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the connection idles on the loop
+    connection.send(request);
+    EXPECT_EQ("12000", rawBody(connection.receiveUntil("12000")));
+}
+
+// A kept connection keeps its connection while others wait for a worker:
+// its reply stays keep-alive, the waiting one is served after it, and the
+// kept one goes on with its next request.
+TEST(HTTPServerTest, WaitingRequestDoesNotEndKeepAlive)
 {
     HTTPServerParams::Ptr pParams = quickParams();
     pParams->setMaxThreads(1);
@@ -770,11 +796,7 @@ TEST(HTTPServerTest, WaitingConnectionEndsKeepAlive)
     }, pParams);
     HTTPClientSession kept("127.0.0.1", server.port());
     kept.setKeepAlive(true);
-    HTTPRequest first(HTTPRequest::HTTP_GET, "/first");
     HTTPResponse response;
-    EXPECT_EQ("/first", readAll((kept.sendRequest(first), kept.receiveResponse(response))));
-    EXPECT_TRUE(response.getKeepAlive());
-
     HTTPRequest hold(HTTPRequest::HTTP_GET, "/hold");
     kept.sendRequest(hold).flush();
     ASSERT_TRUE(gate.waitArrived(1));
@@ -783,60 +805,133 @@ TEST(HTTPServerTest, WaitingConnectionEndsKeepAlive)
     ASSERT_TRUE(waitUntil([&server] { return server.server().queuedConnections() == 1; }));
     gate.open();
     EXPECT_EQ("/hold", readAll(kept.receiveResponse(response)));
-    EXPECT_FALSE(response.getKeepAlive());
+    EXPECT_TRUE(response.getKeepAlive());
     EXPECT_EQ("/waiting", rawBody(waiting.receiveAll()));
+    HTTPRequest next(HTTPRequest::HTTP_GET, "/next");
+    EXPECT_EQ("/next", readAll((kept.sendRequest(next), kept.receiveResponse(response))));
+    EXPECT_TRUE(response.getKeepAlive());
+    EXPECT_EQ(0, server.server().refusedConnections());
+    EXPECT_EQ(2, server.server().totalConnections());
 }
 
-// One waiting connection ends one kept connection, not every one that
-// replies while it waits: the first kept connection's worker is bound to it.
-TEST(HTTPServerTest, WaitingConnectionEndsOnlyOneKeptConnection)
+// Far more kept connections than workers, all calling at once: every reply
+// is right, none is refused, and no connection is closed on its client.
+TEST(HTTPServerTest, MoreKeptConnectionsThanWorkersAreAllServed)
 {
     HTTPServerParams::Ptr pParams = quickParams();
-    pParams->setMaxThreads(2);
+    pParams->setMaxThreads(4);
     pParams->setKeepAliveTimeout(std::chrono::seconds(60));
-    Gate beforeHold, afterHold, beforeBlock;
-    TestServer server([&](HTTPServerRequest& request, HTTPServerResponse& response) {
-        if (request.getURI() == "/hold")
-            beforeHold.pass();
-        if (request.getURI() == "/block")
-            beforeBlock.pass();
+    TestServer server([](HTTPServerRequest& request, HTTPServerResponse& response) {
         response.sendBuffer(request.getURI().data(), request.getURI().size());
-        // Holds the worker after its reply, so the waiting one stays queued.
-        if (request.getURI() == "/hold")
-            afterHold.pass();
     }, pParams);
-    HTTPClientSession first("127.0.0.1", server.port());
-    HTTPClientSession second("127.0.0.1", server.port());
-    HTTPResponse response;
-    for (HTTPClientSession* pSession: {&first, &second})
+    const int connectionCount = 64;
+    const int requestCount = 20;
+    const unsigned short port = server.port();
+    std::vector<std::future<int>> clients;
+    for (int c = 0; c < connectionCount; ++c)
     {
-        pSession->setKeepAlive(true);
-        HTTPRequest request(HTTPRequest::HTTP_GET, "/open");
-        EXPECT_EQ("/open", readAll((pSession->sendRequest(request), pSession->receiveResponse(response))));
-        EXPECT_TRUE(response.getKeepAlive());
+        clients.push_back(std::async(std::launch::async, [port, c, requestCount] {
+            HTTPClientSession session("127.0.0.1", port);
+            session.setKeepAlive(true);
+            session.setTimeout(std::chrono::seconds(10));
+            int right = 0;
+            for (int r = 0; r < requestCount; ++r)
+            {
+                const std::string uri = "/" + std::to_string(c) + "/" + std::to_string(r);
+                HTTPRequest request(HTTPRequest::HTTP_GET, uri);
+                session.sendRequest(request);
+                HTTPResponse response;
+                const std::string body = readAll(session.receiveResponse(response));
+                if (response.getStatus() == HTTPResponse::HTTP_OK && body == uri && response.getKeepAlive())
+                    ++right;
+            }
+            return right;
+        }));
     }
+    for (auto& client: clients)
+        EXPECT_EQ(requestCount, client.get());
+    EXPECT_EQ(connectionCount, server.server().totalConnections());
+    EXPECT_EQ(0, server.server().refusedConnections());
+    EXPECT_EQ(0, server.server().droppedConnections());
+    EXPECT_LE(server.server().currentThreads(), 4);
+}
 
-    // Both workers busy with a request of a kept connection.
-    HTTPRequest hold(HTTPRequest::HTTP_GET, "/hold");
-    first.sendRequest(hold).flush();
-    ASSERT_TRUE(beforeHold.waitArrived(1));
-    HTTPRequest block(HTTPRequest::HTTP_GET, "/block");
-    second.sendRequest(block).flush();
-    ASSERT_TRUE(beforeBlock.waitArrived(1));
-    RawConnection waiting(server.port());
-    waiting.send("GET /waiting HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
-    ASSERT_TRUE(waitUntil([&server] { return server.server().queuedConnections() == 1; }));
+// An idle kept connection is closed when its keep-alive timeout passes,
+// while another connection goes on calling.
+TEST(HTTPServerTest, IdleConnectionTimesOutWhileOthersGoOn)
+{
+    HTTPServerParams::Ptr pParams = quickParams();
+    pParams->setMaxThreads(1);
+    pParams->setKeepAliveTimeout(std::chrono::milliseconds(200));
+    TestServer server([](HTTPServerRequest& request, HTTPServerResponse& response) {
+        response.sendBuffer(request.getURI().data(), request.getURI().size());
+    }, pParams);
+    RawConnection idle(server.port());
+    idle.send("GET /idle HTTP/1.1\r\nHost: a\r\n\r\n");
+    EXPECT_EQ("HTTP/1.1 200 OK", statusLine(idle.receiveUntil("/idle")));
+    const auto start = std::chrono::steady_clock::now();
+    HTTPClientSession busy("127.0.0.1", server.port());
+    busy.setKeepAlive(true);
+    int served = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(600))
+    {
+        HTTPRequest request(HTTPRequest::HTTP_GET, "/busy");
+        HTTPResponse response;
+        ASSERT_EQ("/busy", readAll((busy.sendRequest(request), busy.receiveResponse(response))));
+        ASSERT_TRUE(response.getKeepAlive());
+        ++served;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(idle.closedByPeer(std::chrono::milliseconds(100)));
+    EXPECT_GT(served, 10);
+    EXPECT_EQ(0, server.server().droppedConnections()); // idling out is no error
+}
 
-    beforeHold.open();
-    EXPECT_EQ("/hold", readAll(first.receiveResponse(response)));
-    EXPECT_FALSE(response.getKeepAlive());
-    ASSERT_TRUE(afterHold.waitArrived(1));
-    beforeBlock.open();
-    EXPECT_EQ("/block", readAll(second.receiveResponse(response)));
-    EXPECT_TRUE(response.getKeepAlive());
-    EXPECT_EQ(1, server.server().queuedConnections());
-    afterHold.open();
-    EXPECT_EQ("/waiting", rawBody(waiting.receiveAll()));
+// The logs see every request answered and every error with its reason, and
+// a dropped connection is counted.
+TEST(HTTPServerTest, LogsTellRequestsAndErrors)
+{
+    HTTPServerParams::Ptr pParams = quickParams();
+    std::mutex mutex;
+    std::vector<HTTPServerParams::AccessRecord> records;
+    std::vector<std::string> errors;
+    pParams->setAccessLog([&](const HTTPServerParams::AccessRecord& record) {
+        std::lock_guard<std::mutex> lock(mutex);
+        records.push_back(record);
+    });
+    pParams->setErrorLog([&](const SocketAddress& client, const std::string& reason) {
+        std::lock_guard<std::mutex> lock(mutex);
+        errors.push_back(client.host() + " " + reason);
+    });
+    pParams->setTimeout(std::chrono::milliseconds(300));
+    TestServer server(echo, pParams);
+
+    RawConnection good(server.port());
+    good.send("POST /echo HTTP/1.1\r\nHost: a\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
+    EXPECT_EQ("hello", rawBody(good.receiveAll()));
+    RawConnection bad(server.port());
+    bad.send("GET / HTTP/1.1\r\nBad Field\r\n\r\n");
+    EXPECT_EQ("HTTP/1.1 400 Bad Request", statusLine(bad.receiveAll()));
+    RawConnection stalled(server.port());
+    stalled.send("GET / HT");
+    EXPECT_TRUE(stalled.closedByPeer());
+
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return records.size() == 2 && errors.size() == 2;
+    }));
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ("POST", records[0].method);
+    EXPECT_EQ("/echo", records[0].uri);
+    EXPECT_EQ(200, records[0].status);
+    EXPECT_EQ(5u, records[0].bytesIn);
+    EXPECT_EQ(5u, records[0].bytesOut);
+    EXPECT_EQ("127.0.0.1", records[0].client.host());
+    EXPECT_EQ(400, records[1].status);
+    EXPECT_EQ("GET", records[1].method);
+    EXPECT_EQ(0u, errors[0].find("127.0.0.1 400 Bad Request: malformed request header: ")) << errors[0];
+    EXPECT_EQ("127.0.0.1 timeout reading the request header", errors[1]);
+    EXPECT_EQ(2, server.server().droppedConnections());
 }
 
 // Workers start as connections need them, up to the maximum.

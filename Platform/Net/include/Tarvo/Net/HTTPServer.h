@@ -10,19 +10,34 @@
 namespace Tarvo {
 namespace Net {
 
-/// A multi-threaded HTTP/1.x server. One thread accepts connections, another
-/// reads their request headers as they arrive and queues the connections
-/// whose header is complete; at most maxThreads worker threads, started as
-/// the load asks, each serve one connection at a time: create a handler
-/// through the factory, let it read the body and write the response, and go
-/// on with the next request while keep-alive allows. A kept connection whose
-/// next request does not follow within a few milliseconds goes back to the
-/// header reader, so idle clients hold no worker.
+/// A multi-threaded HTTP/1.x server. Its threads:
 ///
-/// A connection beyond the queue limit is answered with 503 and closed. The
+/// - the acceptor accepts connections and hands them to the event loops;
+/// - the event loops (one thread for every four cores, one to four; Asio's
+///   asynchronous operations) wait on every connection whose request header
+///   is still to come, new or kept alive between requests, read the header
+///   as it arrives and queue the connection once the header is complete;
+///   they also answer 503 and keep each waiting connection's timer. A
+///   connection there costs its socket, a timer and the header bytes read so
+///   far, no thread;
+/// - at most maxThreads workers, started as the load asks, each serve one
+///   request at a time: create a handler through the factory, let it read
+///   the body and write the reply, then go on with the next request of the
+///   same connection when it follows within a few milliseconds, or, while
+///   requests find no free worker, only when it is already at hand; else
+///   the connection goes back to a loop;
+/// - the watchdog sends a reply header that a handler flushed ahead of its
+///   body once it has waited about a millisecond, and sleeps while none is
+///   held.
+///
+/// A complete request beyond the free workers and the queue limit is
+/// answered with 503 and Retry-After, and its connection closed. The
 /// factory's null result gives 404; a handler's exception gives 500 (or a
 /// closed connection when the response had started); a header beyond the
-/// limit gives 431, a body beyond it 413, a malformed request 400.
+/// limit gives 431, a body beyond it 413, a malformed request 400. Each of
+/// those but 404, and each connection dropped because of an error (a
+/// timeout, a lost peer), goes to the parameters' error log;
+/// refusedConnections() and droppedConnections() count them.
 class HTTPServer
 {
 public:
@@ -51,12 +66,16 @@ public:
     /// Worker threads alive now.
     int currentThreads() const;
     int maxThreads() const;
-    /// Accepted connections waiting for a worker.
+    /// Complete requests waiting for a worker.
     int queuedConnections() const;
     /// Connections accepted since start, refused ones included.
     int totalConnections() const;
-    /// Connections answered with 503 because the queue was full.
+    /// Requests answered with 503 because no worker was free and the queue
+    /// was full.
     int refusedConnections() const;
+    /// Connections closed because of an error: a timeout, a peer lost in the
+    /// middle of a request or reply, a request refused with 400, 413 or 431.
+    int droppedConnections() const;
 
     /// The port the socket listens on.
     unsigned short port() const;

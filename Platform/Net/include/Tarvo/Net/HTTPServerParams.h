@@ -3,10 +3,14 @@
 
 #include "Tarvo/AutoPtr.h"
 #include "Tarvo/RefCountedObject.h"
+#include "Tarvo/Net/SocketAddress.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
 
 namespace Tarvo {
 namespace Net {
@@ -22,7 +26,7 @@ public:
     using Ptr = Tarvo::AutoPtr<HTTPServerParams>;
     using Duration = std::chrono::milliseconds;
 
-    static const int DEFAULT_MAX_QUEUED;                 // 64
+    static const int DEFAULT_MAX_QUEUED;                 // 4096
     static const int DEFAULT_MAX_THREADS;                // 16
     static const int DEFAULT_MAX_KEEP_ALIVE_REQUESTS;    // 0: no limit
     static const Duration DEFAULT_TIMEOUT;               // 60 s
@@ -33,12 +37,14 @@ public:
 
     HTTPServerParams();
 
-    /// Accepted connections that may wait for a free worker; beyond them a
-    /// connection is answered with 503 and closed. At least 0.
+    /// Complete request headers that may wait for a free worker; beyond them
+    /// a request is answered with 503 (with Retry-After) and its connection
+    /// closed. A waiting request costs its socket and its header bytes, no
+    /// thread. At least 0.
     void setMaxQueued(int count);
     int getMaxQueued() const noexcept { return _maxQueued; }
 
-    /// Worker threads, each serving one connection at a time. At least 1.
+    /// Worker threads, each serving one request at a time. At least 1.
     void setMaxThreads(int count);
     int getMaxThreads() const noexcept { return _maxThreads; }
 
@@ -73,6 +79,36 @@ public:
     void setMaxBodySize(std::uint64_t size) noexcept { _maxBodySize = size; }
     std::uint64_t getMaxBodySize() const noexcept { return _maxBodySize; }
 
+    /// One request as the server answered it.
+    struct AccessRecord
+    {
+        std::string               method;    // empty when the request line could not be read
+        std::string               uri;
+        int                       status = 0;
+        std::uint64_t             bytesIn = 0;  // request body bytes read
+        std::uint64_t             bytesOut = 0; // reply body bytes written
+        std::chrono::microseconds duration{0};  // from the complete header to the end of the reply
+        SocketAddress             client;
+    };
+    using AccessLog = std::function<void(const AccessRecord& record)>;
+    /// client, and why its request was refused or its connection dropped.
+    using ErrorLog = std::function<void(const SocketAddress& client, const std::string& reason)>;
+
+    /// Called once for each request answered, the server's own refusals
+    /// included. Not set by default: the server then takes no times.
+    void setAccessLog(AccessLog log) { _accessLog = std::move(log); }
+    const AccessLog& getAccessLog() const noexcept { return _accessLog; }
+
+    /// Called once for each request the server refuses (400, 413, 431, 503,
+    /// 500 for a handler's exception) and each connection it drops because
+    /// of an error (a timeout, a lost peer, a handler failing mid-reply).
+    void setErrorLog(ErrorLog log) { _errorLog = std::move(log); }
+    const ErrorLog& getErrorLog() const noexcept { return _errorLog; }
+
+    // Both logs are called from the server's threads, several at a time:
+    // they must be safe to call concurrently, and should be quick. What
+    // they throw is ignored.
+
 protected:
     ~HTTPServerParams() override;
 
@@ -86,6 +122,8 @@ private:
     Duration      _stopTimeout;
     std::size_t   _maxHeaderSize;
     std::uint64_t _maxBodySize;
+    AccessLog     _accessLog;
+    ErrorLog      _errorLog;
 };
 
 } } // namespace Tarvo::Net
