@@ -6,6 +6,11 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <emmintrin.h>
+#endif
 
 namespace Tarvo {
 namespace XML {
@@ -76,16 +81,271 @@ std::size_t checkedCharLength(const unsigned char* p, const unsigned char* end)
     return checkedChar(p, end, c);
 }
 
+/// Bytes of one kind of text: those taken as they are, those written as a
+/// replacement, and the rest (C0 controls, everything beyond ASCII), which
+/// are checked as characters first.
+class ByteTable
+{
+public:
+    struct Escape
+    {
+        unsigned char byte;
+        const char*   replacement;
+    };
+
+    template <std::size_t N>
+    constexpr ByteTable(const char* plainControls, const Escape (&escapes)[N]): _plain(), _replacement(), _length()
+    {
+        for (int b = 0x20; b < 0x80; ++b)
+            _plain[b] = true;
+        for (; *plainControls; ++plainControls)
+            _plain[static_cast<unsigned char>(*plainControls)] = true;
+        for (const Escape& escape : escapes)
+        {
+            std::size_t length = 0;
+            while (escape.replacement[length])
+                ++length;
+            _plain[escape.byte]       = false;
+            _replacement[escape.byte] = escape.replacement;
+            _length[escape.byte]      = static_cast<unsigned char>(length);
+        }
+    }
+
+    bool plain(unsigned char b) const { return _plain[b]; }
+    /// 0 for a byte without a replacement.
+    std::size_t replacementLength(unsigned char b) const { return _length[b]; }
+    const char* replacement(unsigned char b) const { return _replacement[b]; }
+
+private:
+    bool          _plain[256];
+    const char*   _replacement[256];
+    unsigned char _length[256];
+};
+
+/// Content escapes &, <, > and CR (a literal CR would reach the reader as LF).
+constexpr ByteTable::Escape TEXT_ESCAPES[] = {
+    {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'\r', "&#xD;"}};
+constexpr ByteTable TEXT("\t\n", TEXT_ESCAPES);
+
+/// Attribute values in double quotes escape &, <, " and the white space a
+/// reader would normalize (tab, CR, LF).
+constexpr ByteTable::Escape ATTRIBUTE_ESCAPES[] = {
+    {'&', "&amp;"}, {'<', "&lt;"}, {'"', "&quot;"}, {'\t', "&#9;"}, {'\r', "&#xD;"}, {'\n', "&#xA;"}};
+constexpr ByteTable ATTRIBUTE_VALUE("", ATTRIBUTE_ESCAPES);
+
+/// Text written as it is (comments, processing instructions, literals):
+/// only checked. In CDATA a "]" or a CR needs a look.
+constexpr ByteTable::Escape NO_ESCAPES[] = {{0, ""}};
+constexpr ByteTable CHECKED("\t\n\r", NO_ESCAPES);
+constexpr ByteTable::Escape CDATA_STOPS[] = {{']', ""}};
+constexpr ByteTable CDATA("\t\n", CDATA_STOPS);
+
+/// The first byte from p on that the table does not take as plain, or end.
+/// Most text is long runs of plain ASCII: sixteen bytes are tested at once,
+/// for what no plain byte can be (below 0x20 or beyond ASCII) and for the
+/// kind's own special bytes A, B and C (the same byte repeated for fewer);
+/// CONTROLS says which controls are plain: none (0), tab and LF (1), or
+/// tab, LF and CR (2). The table decides the bytes after the last block.
+template <char A, char B, char C, int CONTROLS>
+const unsigned char* skipPlain(const unsigned char* p, const unsigned char* end, const ByteTable& table)
+{
+#if defined(__SSE2__) && defined(__GNUC__)
+    const __m128i controls = _mm_set1_epi8(0x1F);
+    while (end - p >= 16)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(A)), _mm_cmpeq_epi8(v, _mm_set1_epi8(B)));
+        if (C != B)
+            special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8(C)));
+        // Signed: the bytes beyond ASCII are negative, below 0x20 with the controls.
+        __m128i plain = _mm_andnot_si128(special, _mm_cmpgt_epi8(v, controls));
+        if (CONTROLS >= 1)
+            plain = _mm_or_si128(plain, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                                     _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        if (CONTROLS >= 2)
+            plain = _mm_or_si128(plain, _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+        const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(plain)) ^ 0xFFFFu;
+        if (stops != 0)
+            return p + __builtin_ctz(stops);
+        p += 16;
+    }
+#endif
+    while (p != end && table.plain(*p))
+        ++p;
+    return p;
+}
+
+/// Length of the character at p, which is no plain ASCII byte; an exception
+/// when it is no UTF-8 or no XML character. The sequences of two and three
+/// bytes that need no further thought are taken here; the rest by the full
+/// check.
+inline std::size_t characterLength(const unsigned char* p, const unsigned char* end)
+{
+    const unsigned char b0 = *p;
+    const std::ptrdiff_t left = end - p;
+    if (b0 >= 0xC2 && b0 <= 0xDF && left >= 2 && (p[1] & 0xC0) == 0x80)
+        return 2;
+    // E0 (overlong forms), ED (surrogates) and EF (U+FFFE, U+FFFF) are left
+    // to the full check.
+    if (b0 >= 0xE1 && b0 <= 0xEE && b0 != 0xED && left >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80)
+        return 3;
+    return checkedCharLength(p, end);
+}
+
+/// The writer passes its output to the stream in blocks of about this size,
+/// and at the end of a document.
+constexpr std::size_t FLUSH_SIZE = 32 * 1024;
+
+/// What the writer has written and its stream has not yet seen. Events are
+/// appended here and reach the stream in blocks: a stream call costs more
+/// than the copying of a small event.
+class OutputBuffer
+{
+public:
+    std::size_t size() const { return static_cast<std::size_t>(_pos - _pBegin); }
+    std::size_t capacity() const { return static_cast<std::size_t>(_pEnd - _pBegin); }
+    const char* data() const { return _pBegin; }
+
+    void append(const char* text, std::size_t length)
+    {
+        if (length > static_cast<std::size_t>(_pEnd - _pos))
+            grow(length);
+        if (length != 0)
+            std::memcpy(_pos, text, length);
+        _pos += length;
+    }
+
+    void append(const unsigned char* begin, const unsigned char* end)
+    {
+        append(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
+    }
+
+    void append(const std::string& text) { append(text.data(), text.size()); }
+
+    template <std::size_t N>
+    void appendLiteral(const char (&text)[N])
+    {
+        append(text, N - 1);
+    }
+
+    void put(char c)
+    {
+        if (_pos == _pEnd)
+            grow(1);
+        *_pos++ = c;
+    }
+
+    /// Drops what was appended after the first size bytes.
+    void truncate(std::size_t size) { _pos = _pBegin + size; }
+    void clear() { _pos = _pBegin; }
+    void release()
+    {
+        _storage.reset();
+        _pBegin = _pos = _pEnd = nullptr;
+    }
+
+private:
+    void grow(std::size_t more)
+    {
+        const std::size_t used = size();
+        const std::size_t wanted = std::max(std::max(capacity() * 2, used + more), std::size_t(4096));
+        std::unique_ptr<char[]> storage(new char[wanted]);
+        if (used != 0)
+            std::memcpy(storage.get(), _pBegin, used);
+        _storage = std::move(storage);
+        _pBegin  = _storage.get();
+        _pos     = _pBegin + used;
+        _pEnd    = _pBegin + wanted;
+    }
+
+    std::unique_ptr<char[]> _storage;
+    char*                   _pBegin = nullptr;
+    char*                   _pos    = nullptr;
+    char*                   _pEnd   = nullptr;
+};
+
+/// Appends text, checked, with the bytes the table replaces replaced: runs
+/// of plain bytes and of checked characters are copied whole.
+template <char A, char B, char C, int CONTROLS>
+void appendEscaped(OutputBuffer& out, const char* text, std::size_t length, const ByteTable& table)
+{
+    const unsigned char* p   = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* end = p + length;
+    const unsigned char* run = p;
+    for (;;)
+    {
+        p = skipPlain<A, B, C, CONTROLS>(p, end, table);
+        if (p == end)
+            break;
+        if (const std::size_t n = table.replacementLength(*p))
+        {
+            out.append(run, p);
+            out.append(table.replacement(*p), n);
+            run = ++p;
+        }
+        else
+            p += characterLength(p, end);
+    }
+    out.append(run, p);
+}
+
+/// Appends text as element content, checked and escaped.
+void appendText(OutputBuffer& out, const char* text, std::size_t length)
+{
+    appendEscaped<'&', '<', '>', 1>(out, text, length, TEXT);
+}
+
+/// Appends an attribute value for double quotes, checked and escaped.
+void appendAttributeValue(OutputBuffer& out, const XMLString& value)
+{
+    appendEscaped<'&', '<', '"', 0>(out, value.data(), value.size(), ATTRIBUTE_VALUE);
+}
+
+/// Appends text inside a CDATA section. A "]]>" is split over two sections,
+/// also when its parts come in different calls (brackets counts the "]"
+/// written last); a CR leaves the section for a character reference.
+void appendCDATA(OutputBuffer& out, const char* text, std::size_t length, int& brackets)
+{
+    const unsigned char* p   = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* end = p + length;
+    const unsigned char* run = p;
+    while (p != end)
+    {
+        const unsigned char b = *p;
+        if (b == ']')
+        {
+            if (brackets < 2)
+                ++brackets;
+            ++p;
+            continue;
+        }
+        if ((b == '>' && brackets == 2) || b == '\r')
+        {
+            out.append(run, p);
+            if (b == '>')
+                out.appendLiteral("]]><![CDATA[>");
+            else
+                out.appendLiteral("]]>&#xD;<![CDATA[");
+            brackets = 0;
+            run = ++p;
+            continue;
+        }
+        brackets = 0;
+        p = CDATA.plain(b) ? skipPlain<']', ']', ']', 1>(p + 1, end, CDATA) : p + characterLength(p, end);
+    }
+    out.append(run, p);
+}
+
 void checkText(const char* text, std::size_t length)
 {
     const unsigned char* p   = reinterpret_cast<const unsigned char*>(text);
     const unsigned char* end = p + length;
-    while (p != end)
+    for (;;)
     {
-        if (*p >= 0x20 && *p < 0x80)
-            ++p;
-        else
-            p += checkedCharLength(p, end);
+        p = skipPlain<0, 0, 0, 2>(p, end, CHECKED);
+        if (p == end)
+            return;
+        p += characterLength(p, end);
     }
 }
 
@@ -94,142 +354,12 @@ void checkText(const XMLString& text)
     checkText(text.data(), text.size());
 }
 
-/// Bytes that text of one kind takes as they are: printable ASCII but the
-/// ones escaped. A table, as most text needs no escape and no decoding.
-class PlainBytes
+/// Printable ASCII without a byte to escape in an attribute value.
+bool isPlainAttributeValue(const XMLString& text)
 {
-public:
-    constexpr explicit PlainBytes(const char* escaped): _plain()
-    {
-        for (int b = 0x20; b < 0x80; ++b)
-            _plain[b] = true;
-        for (; *escaped; ++escaped)
-            _plain[static_cast<unsigned char>(*escaped)] = false;
-    }
-
-    bool operator[](unsigned char b) const { return _plain[b]; }
-
-private:
-    bool _plain[256];
-};
-
-/// Appends text, checked, with every byte outside plain replaced by what
-/// escape() gives for it, if anything.
-template <class Escape>
-void appendEscaped(std::string& out, const char* text, std::size_t length, const PlainBytes& plain,
-                   Escape escape)
-{
-    const unsigned char* p   = reinterpret_cast<const unsigned char*>(text);
-    const unsigned char* end = p + length;
-    const unsigned char* run = p;
-    while (p != end)
-    {
-        if (plain[*p])
-        {
-            ++p;
-            continue;
-        }
-        out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
-        if (const char* pReplacement = escape(*p))
-        {
-            out += pReplacement;
-            ++p;
-        }
-        else
-        {
-            const std::size_t n = checkedCharLength(p, end);
-            out.append(reinterpret_cast<const char*>(p), n);
-            p += n;
-        }
-        run = p;
-    }
-    out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
-}
-
-constexpr PlainBytes PLAIN_TEXT("&<>");
-constexpr PlainBytes PLAIN_ATTRIBUTE_VALUE("&<\"");
-
-bool isPlain(const XMLString& text, const PlainBytes& plain)
-{
-    for (char c : text)
-    {
-        if (!plain[static_cast<unsigned char>(c)])
-            return false;
-    }
-    return true;
-}
-
-/// Appends text as element content: checked, with &, <, > and CR escaped
-/// (a literal CR would reach the reader as LF).
-void appendText(std::string& out, const char* text, std::size_t length)
-{
-    appendEscaped(out, text, length, PLAIN_TEXT, [](unsigned char b) -> const char* {
-        switch (b)
-        {
-        case '&': return "&amp;";
-        case '<': return "&lt;";
-        case '>': return "&gt;";
-        case '\r': return "&#xD;";
-        default: return nullptr;
-        }
-    });
-}
-
-/// Appends an attribute value for double quotes: checked, with &, <, " and
-/// the white space a reader would normalize (tab, CR, LF) escaped.
-void appendAttributeValue(std::string& out, const XMLString& value)
-{
-    appendEscaped(out, value.data(), value.size(), PLAIN_ATTRIBUTE_VALUE, [](unsigned char b) -> const char* {
-        switch (b)
-        {
-        case '&': return "&amp;";
-        case '<': return "&lt;";
-        case '"': return "&quot;";
-        case '\t': return "&#9;";
-        case '\r': return "&#xD;";
-        case '\n': return "&#xA;";
-        default: return nullptr;
-        }
-    });
-}
-
-/// Appends text inside a CDATA section. A "]]>" is split over two sections,
-/// also when its parts come in different calls (brackets counts the "]"
-/// written last); a CR leaves the section for a character reference.
-void appendCDATA(std::string& out, const char* text, std::size_t length, int& brackets)
-{
-    const unsigned char* p   = reinterpret_cast<const unsigned char*>(text);
-    const unsigned char* end = p + length;
-    while (p != end)
-    {
-        const unsigned char b = *p;
-        if (b == ']')
-        {
-            if (brackets < 2)
-                ++brackets;
-            out += ']';
-            ++p;
-        }
-        else if (b == '>' && brackets == 2)
-        {
-            out += "]]><![CDATA[>";
-            brackets = 0;
-            ++p;
-        }
-        else if (b == '\r')
-        {
-            out += "]]>&#xD;<![CDATA[";
-            brackets = 0;
-            ++p;
-        }
-        else
-        {
-            const std::size_t n = (b >= 0x20 && b < 0x80) ? 1 : checkedCharLength(p, end);
-            out.append(reinterpret_cast<const char*>(p), n);
-            brackets = 0;
-            p += n;
-        }
-    }
+    const unsigned char* p   = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = p + text.size();
+    return skipPlain<'&', '<', '"', 0>(p, end, ATTRIBUTE_VALUE) == end;
 }
 
 /// The name characters of XML 1.0, fifth edition.
@@ -492,7 +622,8 @@ private:
     void appendExternalId(std::string& out, const XMLString* publicId, const XMLString* systemId);
     void addToInternalSubset(const std::string& declaration);
     void writeMarkup(const std::string& markup);
-    void write(const std::string& text);
+    void written();
+    void flush();
 
     std::ostream*            _pOstr;          // not owned
     int                      _options;
@@ -504,7 +635,7 @@ private:
     std::vector<Element>     _elements;        // [0, _depth) are the open elements; the rest are kept for reuse
     std::size_t              _depth;
     std::vector<XMLString>   _attributeNames;  // of the start tag being built
-    std::string              _buffer;          // the text of the event being written
+    OutputBuffer             _out;             // written, not yet passed to the stream
     XMLString                _prefix;
     unsigned                 _prefixCounter;
     bool                     _rootWritten;
@@ -571,10 +702,12 @@ void XMLWriter::Impl::setIndent(const std::string& indent)
 
 void XMLWriter::Impl::setOutputStream(std::ostream& ostr)
 {
-    // One long text should not keep its copy's memory for every later document.
+    // What the last stream has not seen goes nowhere: that stream may be
+    // gone. One long text should not keep its memory for every later document.
     const std::size_t KEPT_BUFFER = 64 * 1024;
-    if (_buffer.capacity() > KEPT_BUFFER)
-        std::string().swap(_buffer);
+    _out.clear();
+    if (_out.capacity() > KEPT_BUFFER)
+        _out.release();
     _pOstr = &ostr;
     _namespaces.reset();
     _pendingMappings.clear();
@@ -596,18 +729,28 @@ void XMLWriter::Impl::setOutputStream(std::ostream& ostr)
     _afterDoctype.clear();
 }
 
-void XMLWriter::Impl::write(const std::string& text)
+void XMLWriter::Impl::written()
 {
-    _pOstr->write(text.data(), static_cast<std::streamsize>(text.size()));
     _anyOutput    = true;
     _startTagOpen = false; // content starts with the ">" that beginContent put in front
+    if (_out.size() >= FLUSH_SIZE)
+        flush();
+}
+
+void XMLWriter::Impl::flush()
+{
+    if (_out.size() != 0)
+    {
+        _pOstr->write(_out.data(), static_cast<std::streamsize>(_out.size()));
+        _out.clear();
+    }
 }
 
 void XMLWriter::Impl::newLine(std::size_t depth)
 {
-    _buffer += '\n';
+    _out.put('\n');
     for (std::size_t i = 0; i < depth; ++i)
-        _buffer += _indent;
+        _out.append(_indent);
 }
 
 void XMLWriter::Impl::writeMarkup(const std::string& markup)
@@ -629,21 +772,20 @@ void XMLWriter::Impl::writeMarkup(const std::string& markup)
         return;
     }
     beginContent(true);
-    _buffer += markup;
-    write(_buffer);
+    _out.append(markup);
+    written();
 }
 
 void XMLWriter::Impl::beginContent(bool isMarkup)
 {
-    // Prepares _buffer for content of the current element (or of the document),
-    // starting with the ">" of an open start tag: one stream write per event.
-    _buffer.clear();
+    // Starts content of the current element (or of the document) with the
+    // ">" of an open start tag.
     if (_startTagOpen)
-        _buffer += '>';
+        _out.put('>');
     if (_depth == 0)
     {
         if ((_options & PRETTY_PRINT) && isMarkup && _anyOutput)
-            _buffer += '\n';
+            _out.put('\n');
         return;
     }
     Element& parent = _elements[_depth - 1];
@@ -663,7 +805,10 @@ void XMLWriter::Impl::startDocument()
     _namespaces.reset();
     _depth = 0;
     if (_options & WRITE_XML_DECLARATION)
-        write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    {
+        _out.appendLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+        written();
+    }
 }
 
 void XMLWriter::Impl::endDocument()
@@ -677,7 +822,9 @@ void XMLWriter::Impl::endDocument()
     if (!_rootWritten)
         throw XMLException("A document needs a document element");
     if ((_options & PRETTY_PRINT) && _anyOutput)
-        _pOstr->put('\n');
+        _out.put('\n');
+    // The whole document reaches the stream, and the stream is flushed.
+    flush();
     _pOstr->flush();
     _rootWritten = false;
     _anyOutput   = false;
@@ -721,7 +868,7 @@ void XMLWriter::Impl::checkURI(const XMLString& uri)
 {
     if (_plainURIs.contains(uri))
         return;
-    if (isPlain(uri, PLAIN_ATTRIBUTE_VALUE))
+    if (isPlainAttributeValue(uri))
         _plainURIs.add(uri);
     else
         checkText(uri);
@@ -856,6 +1003,7 @@ void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localN
         _elements.emplace_back();
     Element& element = _elements[_depth];
     _namespaces.pushContext();
+    const std::size_t mark = _out.size();
     try
     {
         _declarations.clear();
@@ -896,38 +1044,46 @@ void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localN
         beginContent(true);
         if (writesDoctype)
         {
-            appendDoctype(_buffer, element.written);
-            _buffer += _afterDoctype;
+            std::string doctype;
+            appendDoctype(doctype, element.written);
+            _out.append(doctype);
+            _out.append(_afterDoctype);
             if (_options & PRETTY_PRINT)
-                _buffer += '\n';
+                _out.put('\n');
         }
-        _buffer += '<';
-        _buffer += element.written;
+        _out.put('<');
+        _out.append(element.written);
         for (const Declaration& declaration : _declarations)
         {
-            _buffer += declaration.prefix.empty() ? " xmlns" : " xmlns:";
-            _buffer += declaration.prefix;
-            _buffer += "=\"";
-            if (_plainURIs.contains(declaration.uri))
-                _buffer += declaration.uri;
+            if (declaration.prefix.empty())
+                _out.appendLiteral(" xmlns=\"");
             else
-                appendAttributeValue(_buffer, declaration.uri);
-            _buffer += '"';
+            {
+                _out.appendLiteral(" xmlns:");
+                _out.append(declaration.prefix);
+                _out.appendLiteral("=\"");
+            }
+            if (_plainURIs.contains(declaration.uri))
+                _out.append(declaration.uri);
+            else
+                appendAttributeValue(_out, declaration.uri);
+            _out.put('"');
         }
         for (int i = 0; i < n; ++i)
         {
             const XMLString& attributeText = _attributeNames[static_cast<std::size_t>(i)];
             if (attributeText.empty())
                 continue;
-            _buffer += ' ';
-            _buffer += attributeText;
-            _buffer += "=\"";
-            appendAttributeValue(_buffer, attributes.getValue(i));
-            _buffer += '"';
+            _out.put(' ');
+            _out.append(attributeText);
+            _out.appendLiteral("=\"");
+            appendAttributeValue(_out, attributes.getValue(i));
+            _out.put('"');
         }
     }
     catch (...)
     {
+        _out.truncate(mark);
         _namespaces.popContext();
         _declarations.clear();
         throw;
@@ -936,7 +1092,7 @@ void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localN
     if (writesDoctype)
         doctypeWritten();
 
-    write(_buffer);
+    written();
     _startTagOpen = true;
 
     // endElement compares the uri with a local name, else the qualified name.
@@ -966,18 +1122,17 @@ void XMLWriter::Impl::endElement(const XMLString& uri, const XMLString& localNam
 
     if (_startTagOpen)
     {
-        _pOstr->write("/>", 2);
-        _startTagOpen = false;
+        _out.appendLiteral("/>");
+        written();
     }
     else
     {
-        _buffer.clear();
         if ((_options & PRETTY_PRINT) && element.hasChildren && !element.hasText)
             newLine(_depth - 1);
-        _buffer += "</";
-        _buffer += element.written;
-        _buffer += '>';
-        write(_buffer);
+        _out.appendLiteral("</");
+        _out.append(element.written);
+        _out.put('>');
+        written();
     }
     --_depth;
     _namespaces.popContext();
@@ -1004,16 +1159,25 @@ void XMLWriter::Impl::characters(const XMLChar ch[], int start, int length)
             _afterDoctype.append(text, n);
             return;
         }
-        _buffer.assign(text, n);
-        write(_buffer);
+        _out.append(text, n);
+        written();
         return;
     }
-    beginContent(false);
-    if (_inCDATA)
-        appendCDATA(_buffer, text, n, _cdataBrackets);
-    else
-        appendText(_buffer, text, n);
-    write(_buffer);
+    const std::size_t mark = _out.size();
+    try
+    {
+        beginContent(false);
+        if (_inCDATA)
+            appendCDATA(_out, text, n, _cdataBrackets);
+        else
+            appendText(_out, text, n);
+    }
+    catch (...)
+    {
+        _out.truncate(mark);
+        throw;
+    }
+    written();
 }
 
 void XMLWriter::Impl::characters(const XMLString& text)
@@ -1065,10 +1229,10 @@ void XMLWriter::Impl::skippedEntity(const XMLString& name)
         return;
     checkName(name, "entity");
     beginContent(false);
-    _buffer += '&';
-    _buffer += name;
-    _buffer += ';';
-    write(_buffer);
+    _out.put('&');
+    _out.append(name);
+    _out.put(';');
+    written();
 }
 
 void XMLWriter::Impl::startDTD(const XMLString& name, const XMLString& publicId, const XMLString& systemId)
@@ -1094,11 +1258,12 @@ void XMLWriter::Impl::endDTD()
         _dtdPending = true; // written before the document element, under its name
     else
     {
-        _buffer.clear();
+        std::string doctype;
         if ((_options & PRETTY_PRINT) && _anyOutput)
-            _buffer += '\n';
-        appendDoctype(_buffer, _dtdName);
-        write(_buffer);
+            doctype += '\n';
+        appendDoctype(doctype, _dtdName);
+        _out.append(doctype);
+        written();
         doctypeWritten();
     }
 }
@@ -1174,8 +1339,8 @@ void XMLWriter::Impl::startCDATA()
     if (_depth == 0)
         throw XMLException("CDATA section outside the document element");
     beginContent(false);
-    _buffer += "<![CDATA[";
-    write(_buffer);
+    _out.appendLiteral("<![CDATA[");
+    written();
     _inCDATA       = true;
     _cdataBrackets = 0;
 }
@@ -1184,7 +1349,8 @@ void XMLWriter::Impl::endCDATA()
 {
     if (!_inCDATA)
         throw XMLException("End of a CDATA section that was not started");
-    _pOstr->write("]]>", 3);
+    _out.appendLiteral("]]>");
+    written();
     _inCDATA = false;
 }
 
