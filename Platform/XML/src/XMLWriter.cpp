@@ -415,6 +415,30 @@ bool isAsciiName(const XMLString& name)
     return true;
 }
 
+/// Whether name is an ASCII name with at most one colon (none unless
+/// colonAllowed) that has a name on either side: one pass for the names of
+/// nearly every document. False leaves the verdict to the full check.
+bool isAsciiQualifiedName(const XMLString& name, bool colonAllowed)
+{
+    const unsigned char* p   = reinterpret_cast<const unsigned char*>(name.data());
+    const unsigned char* end = p + name.size();
+    if (p == end || *p == ':' || !(ASCII_NAME_BYTES[*p] & NAME_START))
+        return false;
+    bool colonSeen = false;
+    while (++p != end)
+    {
+        if (*p == ':')
+        {
+            if (colonSeen || !colonAllowed || ++p == end || *p == ':' || !(ASCII_NAME_BYTES[*p] & NAME_START))
+                return false;
+            colonSeen = true;
+        }
+        else if (!(ASCII_NAME_BYTES[*p] & NAME_CHAR))
+            return false;
+    }
+    return true;
+}
+
 /// The character at p, checked as text, and its length in bytes.
 std::size_t nameChar(const unsigned char* p, const unsigned char* end, int& c)
 {
@@ -448,6 +472,8 @@ void checkName(const XMLString& name, const char* what)
 /// that a namespace-aware reader can split it again.
 void checkQualifiedName(const XMLString& name, const char* what)
 {
+    if (isAsciiQualifiedName(name, true))
+        return;
     checkName(name, what);
     const XMLString::size_type colon = name.find(':');
     if (colon == XMLString::npos)
@@ -464,6 +490,8 @@ void checkQualifiedName(const XMLString& name, const char* what)
 /// A prefix, or the local part of a name in a namespace: no colon at all.
 void checkLocalName(const XMLString& name, const char* what)
 {
+    if (isAsciiQualifiedName(name, false))
+        return;
     checkName(name, what);
     if (name.find(':') != XMLString::npos)
         throw XMLException(std::string("Invalid name of ") + what, name);
@@ -573,6 +601,20 @@ private:
         XMLString written;     // the name as written in the start tag
         bool      hasChildren; // markup was written inside: with PRETTY_PRINT the end tag gets its own line
         bool      hasText;     // text was written inside: no indentation within
+        bool      declares;    // its start tag bound prefixes, which end with it
+    };
+
+    /// A name worked out before, from the names an event gave: elements and
+    /// attributes come again and again, and while the bindings in scope stay
+    /// as they were (the same epoch), they are written as they were.
+    struct KnownName
+    {
+        XMLString     uri;
+        XMLString     localName;
+        XMLString     qname;
+        XMLString     written;
+        unsigned long epoch = 0; // never current
+        bool          attribute = false;
     };
 
     struct Declaration
@@ -615,7 +657,13 @@ private:
     void newLine(std::size_t depth);
     void appendDoctype(std::string& out, const XMLString& rootName);
     void doctypeWritten();
+    KnownName& knownName(const XMLString& uri, const XMLString& localName, const XMLString& qname, bool attribute,
+                         bool& found);
+    void remember(KnownName& known, const XMLString& uri, const XMLString& localName, const XMLString& qname,
+                  bool attribute, const XMLString& name);
     void elementName(const XMLString& uri, const XMLString& localName, const XMLString& qname, XMLString& name);
+    void elementNameInScope(const XMLString& uri, const XMLString& localName, const XMLString& qname,
+                            XMLString& name);
     void attributeName(const XMLString& uri, const XMLString& localName, const XMLString& qname, XMLString& name);
     bool declare(const XMLString& prefix, const XMLString& uri, bool inPlace);
     void declareFresh(const XMLString& uri, XMLString& prefix);
@@ -629,6 +677,8 @@ private:
     int                      _options;
     std::string              _indent;
     NamespaceSupport         _namespaces;
+    unsigned long            _bindingsEpoch;   // changes whenever the bindings in scope change
+    KnownName                _knownNames[64];
     DeclarationList          _pendingMappings; // from startPrefixMapping, for the next start tag
     DeclarationList          _declarations;    // made on the start tag being built
     PlainURIs                _plainURIs;
@@ -682,6 +732,7 @@ XMLWriter::Impl::Impl(std::ostream& ostr, int options):
     _pOstr(&ostr),
     _options(options),
     _indent("  "),
+    _bindingsEpoch(1),
     _depth(0),
     _prefixCounter(0),
     _rootWritten(false),
@@ -710,6 +761,7 @@ void XMLWriter::Impl::setOutputStream(std::ostream& ostr)
         _out.release();
     _pOstr = &ostr;
     _namespaces.reset();
+    ++_bindingsEpoch;
     _pendingMappings.clear();
     _declarations.clear();
     _depth = 0;
@@ -803,6 +855,7 @@ void XMLWriter::Impl::startDocument()
 {
     _rootWritten = false;
     _namespaces.reset();
+    ++_bindingsEpoch;
     _depth = 0;
     if (_options & WRITE_XML_DECLARATION)
     {
@@ -859,6 +912,7 @@ bool XMLWriter::Impl::declare(const XMLString& prefix, const XMLString& uri, boo
         checkLocalName(prefix, "namespace prefix");
     checkURI(uri);
     _namespaces.declarePrefix(prefix, uri);
+    ++_bindingsEpoch;
     if (!inPlace)
         _declarations.add(prefix, uri);
     return true;
@@ -897,6 +951,22 @@ void XMLWriter::Impl::elementName(const XMLString& uri, const XMLString& localNa
         name = qname;
         return;
     }
+    bool found;
+    KnownName& known = knownName(uri, localName, qname, false, found);
+    if (found)
+    {
+        name = known.written;
+        return;
+    }
+    const unsigned long epoch = _bindingsEpoch;
+    elementNameInScope(uri, localName, qname, name);
+    if (_bindingsEpoch == epoch)
+        remember(known, uri, localName, qname, false, name);
+}
+
+void XMLWriter::Impl::elementNameInScope(const XMLString& uri, const XMLString& localName, const XMLString& qname,
+                                         XMLString& name)
+{
     if (uri.empty())
         checkQualifiedName(localName, "element");
     else
@@ -952,14 +1022,20 @@ void XMLWriter::Impl::attributeName(const XMLString& uri, const XMLString& local
         return;
     }
     if (uri.empty())
-        checkQualifiedName(localName, "attribute");
-    else
-        checkLocalName(localName, "attribute");
-    if (uri.empty())
     {
+        checkQualifiedName(localName, "attribute");
         name = localName;
         return;
     }
+    bool found;
+    KnownName& known = knownName(uri, localName, qname, true, found);
+    if (found)
+    {
+        name = known.written;
+        return;
+    }
+    checkLocalName(localName, "attribute");
+    const unsigned long epoch = _bindingsEpoch;
 
     const XMLString::size_type colon = qname.find(':');
     _prefix.assign(qname, 0, colon == XMLString::npos ? 0 : colon);
@@ -977,6 +1053,31 @@ void XMLWriter::Impl::attributeName(const XMLString& uri, const XMLString& local
     name = _prefix;
     name += ':';
     name += localName;
+    if (_bindingsEpoch == epoch)
+        remember(known, uri, localName, qname, true, name);
+}
+
+XMLWriter::Impl::KnownName& XMLWriter::Impl::knownName(const XMLString& uri, const XMLString& localName,
+                                                       const XMLString& qname, bool attribute, bool& found)
+{
+    const std::size_t slots = sizeof(_knownNames) / sizeof(_knownNames[0]);
+    const std::size_t hash  = localName.size() * 31 + qname.size() * 7 + uri.size() * 3
+                           + static_cast<unsigned char>(localName.back()) + (attribute ? 17 : 0);
+    KnownName& known = _knownNames[hash % slots];
+    found = known.epoch == _bindingsEpoch && known.attribute == attribute && known.localName == localName
+         && known.qname == qname && known.uri == uri;
+    return known;
+}
+
+void XMLWriter::Impl::remember(KnownName& known, const XMLString& uri, const XMLString& localName,
+                               const XMLString& qname, bool attribute, const XMLString& name)
+{
+    known.uri       = uri;
+    known.localName = localName;
+    known.qname     = qname;
+    known.written   = name;
+    known.attribute = attribute;
+    known.epoch     = _bindingsEpoch;
 }
 
 void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname)
@@ -1003,6 +1104,7 @@ void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localN
         _elements.emplace_back();
     Element& element = _elements[_depth];
     _namespaces.pushContext();
+    const unsigned long epoch = _bindingsEpoch;
     const std::size_t mark = _out.size();
     try
     {
@@ -1085,6 +1187,7 @@ void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localN
     {
         _out.truncate(mark);
         _namespaces.popContext();
+        ++_bindingsEpoch;
         _declarations.clear();
         throw;
     }
@@ -1104,6 +1207,7 @@ void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localN
         element.uri = uri;
     element.hasChildren = false;
     element.hasText     = false;
+    element.declares    = _bindingsEpoch != epoch;
 }
 
 void XMLWriter::Impl::endElement(const XMLString& uri, const XMLString& localName, const XMLString& qname)
@@ -1136,6 +1240,8 @@ void XMLWriter::Impl::endElement(const XMLString& uri, const XMLString& localNam
     }
     --_depth;
     _namespaces.popContext();
+    if (element.declares)
+        ++_bindingsEpoch;
     if (_depth == 0)
         _rootWritten = true;
 }

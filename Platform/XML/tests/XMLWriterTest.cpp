@@ -3,6 +3,7 @@
 #include "Tarvo/XML/SAXParser.h"
 #include "Tarvo/XML/XMLException.h"
 #include "TestSupport.h"
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -596,5 +597,229 @@ TEST(XMLWriterTest, AnotherStreamStartsAfreshWhereverTheLastDocumentStopped)
         writer.setOutputStream(third);
         events(writer);
         EXPECT_EQ(expected.str(), third.str());
+    }
+}
+
+namespace {
+
+// Plain text is taken sixteen bytes at a time and passed to the stream in
+// blocks of 32 KB: these lengths and positions sit on either side of both.
+const std::size_t RUN_LENGTHS[] = {1, 15, 16, 17, 33, 40000};
+
+std::vector<std::size_t> positionsIn(std::size_t length)
+{
+    std::vector<std::size_t> positions{0, 1, 14, 15, 16, 17, 32767, 32768, length - 1};
+    positions.erase(std::remove_if(positions.begin(), positions.end(),
+                                   [&](std::size_t p) { return p >= length; }),
+                    positions.end());
+    return positions;
+}
+
+struct Seam
+{
+    const char* name;
+    std::string bytes;     // put into a run of plain text
+    std::string text;      // as it comes out in content
+    std::string attribute; // as it comes out in an attribute value
+};
+
+} // namespace
+
+TEST(XMLWriterTest, EscapesAndCharactersAnywhereInARun)
+{
+    const Seam seams[] = {
+        {"Ampersand", "&", "&amp;", "&amp;"},
+        {"Less", "<", "&lt;", "&lt;"},
+        {"Greater", ">", "&gt;", ">"},
+        {"Quote", "\"", "\"", "&quot;"},
+        {"Tab", "\t", "\t", "&#9;"},
+        {"LineFeed", "\n", "\n", "&#xA;"},
+        {"CarriageReturn", "\r", "&#xD;", "&#xD;"},
+        {"Delete", "\x7F", "\x7F", "\x7F"},
+        {"TwoBytes", "\xC3\xA9", "\xC3\xA9", "\xC3\xA9"},
+        {"ThreeBytes", "\xE2\x82\xAC", "\xE2\x82\xAC", "\xE2\x82\xAC"},
+        {"ThreeBytesChecked", "\xEF\xBF\xBD", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+        {"FourBytes", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+    };
+    for (const Seam& seam : seams)
+    {
+        for (std::size_t length : RUN_LENGTHS)
+        {
+            for (std::size_t at : positionsIn(length))
+            {
+                SCOPED_TRACE(std::string(seam.name) + " at " + std::to_string(at) + " of " + std::to_string(length));
+                std::string run(length, 'a');
+                run.replace(at, 1, seam.bytes);
+                AttributesImpl attributes;
+                attributes.addAttribute("", "a", "a", "CDATA", run);
+                const std::string out = written([&](XMLWriter& w) {
+                    w.startElement("", "r", "r", attributes);
+                    text(w, run);
+                    w.endElement("", "r", "r");
+                });
+                const std::string before(at, 'a');
+                const std::string after(length - at - 1, 'a');
+                const std::string expected = "<r a=\"" + before + seam.attribute + after + "\">" + before + seam.text
+                                           + after + "</r>";
+                ASSERT_EQ(expected.size(), out.size());
+                ASSERT_TRUE(expected == out);
+            }
+        }
+    }
+}
+
+// Whatever a run holds that is no XML character is refused wherever it
+// stands, and what was written before stays as it was.
+TEST(XMLWriterTest, RefusesWhatIsNoCharacterAnywhereInARun)
+{
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    } refusals[] = {
+        {"Control", std::string(1, '\x01'), "Character not allowed in XML: U+0001"},
+        {"Null", std::string(1, '\0'), "Character not allowed in XML: U+0000"},
+        {"NonCharacter", "\xEF\xBF\xBE", "Character not allowed in XML: U+FFFE"},
+        {"Surrogate", "\xED\xA0\x80", "Text is not valid UTF-8"},
+        {"Overlong", "\xE0\x80\xAF", "Text is not valid UTF-8"},
+        {"StrayContinuation", "\x80", "Text is not valid UTF-8"},
+        {"CutTwoBytes", "\xC3" "a", "Text is not valid UTF-8"},
+        {"CutThreeBytes", "\xE2\x82" "a", "Text is not valid UTF-8"},
+    };
+    for (const auto& refusal : refusals)
+    {
+        for (std::size_t length : RUN_LENGTHS)
+        {
+            for (std::size_t at : positionsIn(length))
+            {
+                SCOPED_TRACE(std::string(refusal.name) + " at " + std::to_string(at) + " of " + std::to_string(length));
+                std::string run(length, 'a');
+                run.replace(at, 1, refusal.bytes);
+                AttributesImpl attributes;
+                attributes.addAttribute("", "a", "a", "CDATA", run);
+                const std::string out = written([&](XMLWriter& w) {
+                    w.startElement("", "r", "r");
+                    w.startElement("", "e", "e");
+                    expectThrowWithMessage<XMLException>([&] { text(w, run); }, refusal.message);
+                    expectThrowWithMessage<XMLException>([&] { w.startElement("", "f", "f", attributes); },
+                                                         refusal.message);
+                    text(w, "ok");
+                    w.endElement("", "e", "e");
+                    w.endElement("", "r", "r");
+                });
+                ASSERT_EQ("<r><e>ok</e></r>", out);
+            }
+        }
+    }
+    // A character cut by the end of the text.
+    for (const std::string cut : {"\xC3", "\xE2\x82", "\xF0\x9F\x98"})
+    {
+        for (std::size_t length : RUN_LENGTHS)
+        {
+            const std::string run = std::string(length, 'a') + cut;
+            std::ostringstream ostr;
+            XMLWriter writer(ostr, 0);
+            writer.startDocument();
+            writer.startElement("", "r", "r");
+            expectThrowWithMessage<XMLException>([&] { text(writer, run); }, "Text is not valid UTF-8");
+        }
+    }
+}
+
+TEST(XMLWriterTest, CDATAIsSplitAnywhereInARun)
+{
+    for (std::size_t length : RUN_LENGTHS)
+    {
+        for (std::size_t at : positionsIn(length))
+        {
+            SCOPED_TRACE(std::to_string(at) + " of " + std::to_string(length));
+            std::string run(length, '>');
+            run.replace(at, 1, "]]>\r\xC3\xA9");
+            const std::string out = written([&](XMLWriter& w) {
+                w.startElement("", "r", "r");
+                w.startCDATA();
+                text(w, run);
+                w.endCDATA();
+                w.endElement("", "r", "r");
+            });
+            const std::string expected = "<r><![CDATA[" + std::string(at, '>') + "]]]]><![CDATA[>]]>&#xD;<![CDATA[\xC3\xA9"
+                                       + std::string(length - at - 1, '>') + "]]></r>";
+            ASSERT_TRUE(expected == out) << out.substr(0, 200);
+        }
+    }
+}
+
+namespace {
+
+/// A stream buffer that records what reached it and how often it was flushed.
+class RecordingBuffer: public std::stringbuf
+{
+public:
+    int syncs = 0;
+    int writes = 0;
+
+protected:
+    int sync() override
+    {
+        ++syncs;
+        return std::stringbuf::sync();
+    }
+
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        ++writes;
+        return std::stringbuf::xsputn(s, n);
+    }
+};
+
+} // namespace
+
+// The writer passes its output to the stream in blocks, not per event; the
+// end of the document passes the rest and flushes the stream, so that a
+// reader on the other end (an HTTP client, a pipe) gets the whole document.
+TEST(XMLWriterTest, OutputReachesTheStreamInBlocksAndAtTheEndOfTheDocument)
+{
+    for (int options : {0, int(XMLWriter::PRETTY_PRINT)})
+    {
+        RecordingBuffer buffer;
+        std::ostream ostr(&buffer);
+        XMLWriter writer(ostr, options);
+        writer.startDocument();
+        writer.startElement("", "r", "r");
+        const std::string item(100, 'x');
+        const int COUNT = 2000; // about 220 KB
+        for (int i = 0; i < COUNT; ++i)
+        {
+            writer.startElement("", "e", "e");
+            writer.characters(item);
+            writer.endElement("", "e", "e");
+        }
+        // Most of it has gone out already, in few writes, none flushed yet.
+        EXPECT_GT(buffer.str().size(), 150000u);
+        EXPECT_LT(buffer.writes, 20);
+        EXPECT_EQ(0, buffer.syncs);
+        const std::string partial = buffer.str();
+        writer.endElement("", "r", "r");
+        writer.endDocument();
+        EXPECT_EQ(1, buffer.syncs);
+        const std::string out = buffer.str();
+        EXPECT_EQ(0u, out.compare(0, partial.size(), partial));
+        std::string expected = "<r>";
+        for (int i = 0; i < COUNT; ++i)
+            expected += (options ? "\n  <e>" : "<e>") + item + "</e>";
+        expected += options ? "\n</r>\n" : "</r>";
+        EXPECT_TRUE(expected == out);
+
+        // The next document on another stream starts empty.
+        RecordingBuffer next;
+        std::ostream nextStream(&next);
+        writer.setOutputStream(nextStream);
+        writer.startDocument();
+        writer.startElement("", "r", "r");
+        writer.endElement("", "r", "r");
+        writer.endDocument();
+        EXPECT_EQ(options ? "<r/>\n" : "<r/>", next.str());
+        EXPECT_EQ(1, next.syncs);
     }
 }
