@@ -823,3 +823,43 @@ TEST(XMLWriterTest, OutputReachesTheStreamInBlocksAndAtTheEndOfTheDocument)
         EXPECT_EQ(1, next.syncs);
     }
 }
+
+// A name is written as worked out before only while the bindings in scope
+// are the same: the same events in another scope, after it, and in the next
+// document give what a new writer gives.
+TEST(XMLWriterTest, NamesFollowTheBindingsInScope)
+{
+    AttributesImpl attributes;
+    attributes.addAttribute("urn:a", "x", "p:x", "CDATA", "1");
+    const auto element = [&](XMLWriter& w) {
+        w.startElement("urn:a", "e", "p:e", attributes);
+        w.endElement("urn:a", "e", "p:e");
+        w.startElement("", "f", "f");
+        w.endElement("", "f", "f");
+    };
+    const auto events = [&](XMLWriter& w) {
+        w.startDocument();
+        w.startPrefixMapping("p", "urn:a");
+        w.startElement("", "r", "r");
+        element(w);
+        w.startPrefixMapping("p", "urn:b");
+        w.startPrefixMapping("", "urn:a");
+        w.startElement("urn:a", "s", "s");
+        element(w);
+        w.endElement("urn:a", "s", "s");
+        element(w);
+        w.endElement("", "r", "r");
+        w.endDocument();
+    };
+    const std::string expected = "<r xmlns:p=\"urn:a\"><p:e p:x=\"1\"/><f/>"
+                                 "<s xmlns:p=\"urn:b\" xmlns=\"urn:a\"><e xmlns:ns1=\"urn:a\" ns1:x=\"1\"/><f xmlns=\"\"/></s>"
+                                 "<p:e p:x=\"1\"/><f/></r>";
+    std::ostringstream first;
+    XMLWriter writer(first, 0);
+    events(writer);
+    EXPECT_EQ(expected, first.str());
+    std::ostringstream second;
+    writer.setOutputStream(second);
+    events(writer);
+    EXPECT_EQ(expected, second.str());
+}
