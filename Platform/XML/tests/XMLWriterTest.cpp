@@ -615,6 +615,25 @@ std::vector<std::size_t> positionsIn(std::size_t length)
     return positions;
 }
 
+/// Calls check with every run of plain text that holds bytes at one of the
+/// positions, and with attributes that give the run as a value.
+void forEachRun(const std::string& name, const std::string& bytes,
+                const std::function<void(const std::string& run, std::size_t at, const AttributesImpl& attributes)>& check)
+{
+    for (std::size_t length : RUN_LENGTHS)
+    {
+        for (std::size_t at : positionsIn(length))
+        {
+            SCOPED_TRACE(name + " at " + std::to_string(at) + " of " + std::to_string(length));
+            std::string run(length, 'a');
+            run.replace(at, 1, bytes);
+            AttributesImpl attributes;
+            attributes.addAttribute("", "a", "a", "CDATA", run);
+            check(run, at, attributes);
+        }
+    }
+}
+
 struct Seam
 {
     const char* name;
@@ -643,28 +662,19 @@ TEST(XMLWriterTest, EscapesAndCharactersAnywhereInARun)
     };
     for (const Seam& seam : seams)
     {
-        for (std::size_t length : RUN_LENGTHS)
-        {
-            for (std::size_t at : positionsIn(length))
-            {
-                SCOPED_TRACE(std::string(seam.name) + " at " + std::to_string(at) + " of " + std::to_string(length));
-                std::string run(length, 'a');
-                run.replace(at, 1, seam.bytes);
-                AttributesImpl attributes;
-                attributes.addAttribute("", "a", "a", "CDATA", run);
-                const std::string out = written([&](XMLWriter& w) {
-                    w.startElement("", "r", "r", attributes);
-                    text(w, run);
-                    w.endElement("", "r", "r");
-                });
-                const std::string before(at, 'a');
-                const std::string after(length - at - 1, 'a');
-                const std::string expected = "<r a=\"" + before + seam.attribute + after + "\">" + before + seam.text
-                                           + after + "</r>";
-                ASSERT_EQ(expected.size(), out.size());
-                ASSERT_TRUE(expected == out);
-            }
-        }
+        forEachRun(seam.name, seam.bytes, [&](const std::string& run, std::size_t at, const AttributesImpl& attributes) {
+            const std::string out = written([&](XMLWriter& w) {
+                w.startElement("", "r", "r", attributes);
+                text(w, run);
+                w.endElement("", "r", "r");
+            });
+            const std::string before(at, 'a');
+            const std::string after(run.size() - at - seam.bytes.size(), 'a');
+            const std::string expected = "<r a=\"" + before + seam.attribute + after + "\">" + before + seam.text
+                                       + after + "</r>";
+            EXPECT_EQ(expected.size(), out.size());
+            EXPECT_TRUE(expected == out);
+        });
     }
 }
 
@@ -689,28 +699,19 @@ TEST(XMLWriterTest, RefusesWhatIsNoCharacterAnywhereInARun)
     };
     for (const auto& refusal : refusals)
     {
-        for (std::size_t length : RUN_LENGTHS)
-        {
-            for (std::size_t at : positionsIn(length))
-            {
-                SCOPED_TRACE(std::string(refusal.name) + " at " + std::to_string(at) + " of " + std::to_string(length));
-                std::string run(length, 'a');
-                run.replace(at, 1, refusal.bytes);
-                AttributesImpl attributes;
-                attributes.addAttribute("", "a", "a", "CDATA", run);
-                const std::string out = written([&](XMLWriter& w) {
-                    w.startElement("", "r", "r");
-                    w.startElement("", "e", "e");
-                    expectThrowWithMessage<XMLException>([&] { text(w, run); }, refusal.message);
-                    expectThrowWithMessage<XMLException>([&] { w.startElement("", "f", "f", attributes); },
-                                                         refusal.message);
-                    text(w, "ok");
-                    w.endElement("", "e", "e");
-                    w.endElement("", "r", "r");
-                });
-                ASSERT_EQ("<r><e>ok</e></r>", out);
-            }
-        }
+        forEachRun(refusal.name, refusal.bytes, [&](const std::string& run, std::size_t, const AttributesImpl& attributes) {
+            const std::string out = written([&](XMLWriter& w) {
+                w.startElement("", "r", "r");
+                w.startElement("", "e", "e");
+                expectThrowWithMessage<XMLException>([&] { text(w, run); }, refusal.message);
+                expectThrowWithMessage<XMLException>([&] { w.startElement("", "f", "f", attributes); },
+                                                     refusal.message);
+                text(w, "ok");
+                w.endElement("", "e", "e");
+                w.endElement("", "r", "r");
+            });
+            EXPECT_EQ("<r><e>ok</e></r>", out);
+        });
     }
     // A character cut by the end of the text.
     for (const std::string cut : {"\xC3", "\xE2\x82", "\xF0\x9F\x98"})
