@@ -196,6 +196,17 @@ inline std::size_t characterLength(const unsigned char* p, const unsigned char* 
 /// and at the end of a document.
 constexpr std::size_t FLUSH_SIZE = 32 * 1024;
 
+/// Past the character at p, which is no plain ASCII byte, and the ones
+/// beyond ASCII that follow it: text in most scripts but Latin is runs of
+/// them.
+inline const unsigned char* skipCharacters(const unsigned char* p, const unsigned char* end)
+{
+    do
+        p += characterLength(p, end);
+    while (p != end && *p >= 0x80);
+    return p;
+}
+
 /// What the writer has written and its stream has not yet seen. Events are
 /// appended here and reach the stream in blocks: a stream call costs more
 /// than the copying of a small event.
@@ -284,7 +295,7 @@ void appendEscaped(OutputBuffer& out, const char* text, std::size_t length, cons
             run = ++p;
         }
         else
-            p += characterLength(p, end);
+            p = skipCharacters(p, end);
     }
     out.append(run, p);
 }
@@ -345,7 +356,7 @@ void checkText(const char* text, std::size_t length)
         p = skipPlain<0, 0, 0, 2>(p, end, CHECKED);
         if (p == end)
             return;
-        p += characterLength(p, end);
+        p = skipCharacters(p, end);
     }
 }
 
