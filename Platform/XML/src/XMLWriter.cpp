@@ -6,7 +6,9 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <string_view>
 
 #if defined(__SSE2__) && defined(__GNUC__)
 #include <emmintrin.h>
@@ -680,7 +682,8 @@ private:
     void declareFresh(const XMLString& uri, XMLString& prefix);
     void appendExternalId(std::string& out, const XMLString* publicId, const XMLString* systemId);
     void addToInternalSubset(const std::string& declaration);
-    void writeMarkup(const std::string& markup);
+    /// A comment or processing instruction, given in parts.
+    void writeMarkup(std::initializer_list<std::string_view> parts);
     void written();
     void flush();
 
@@ -816,8 +819,19 @@ void XMLWriter::Impl::newLine(std::size_t depth)
         _out.append(_indent);
 }
 
-void XMLWriter::Impl::writeMarkup(const std::string& markup)
+void XMLWriter::Impl::writeMarkup(std::initializer_list<std::string_view> parts)
 {
+    if (!_inDTD && !_dtdPending)
+    {
+        beginContent(true);
+        for (std::string_view part : parts)
+            _out.append(part.data(), part.size());
+        written();
+        return;
+    }
+    std::string markup;
+    for (std::string_view part : parts)
+        markup += part;
     // A comment or processing instruction inside the DTD goes to its internal
     // subset; elsewhere it is content.
     if (_inDTD)
@@ -832,11 +846,7 @@ void XMLWriter::Impl::writeMarkup(const std::string& markup)
         if (_options & PRETTY_PRINT)
             _afterDoctype += '\n';
         _afterDoctype += markup;
-        return;
     }
-    beginContent(true);
-    _out.append(markup);
-    written();
 }
 
 void XMLWriter::Impl::beginContent(bool isMarkup)
@@ -1072,8 +1082,11 @@ XMLWriter::Impl::KnownName& XMLWriter::Impl::knownName(const XMLString& uri, con
                                                        const XMLString& qname, bool attribute, bool& found)
 {
     const std::size_t slots = sizeof(_knownNames) / sizeof(_knownNames[0]);
-    const std::size_t hash  = localName.size() * 31 + qname.size() * 7 + uri.size() * 3
-                           + static_cast<unsigned char>(localName.back()) + (attribute ? 17 : 0);
+    // Names of one document often share their length and last letter.
+    const std::size_t hash = localName.size() * 131 + qname.size() * 7 + uri.size() * 3 + (attribute ? 17 : 0)
+                           + static_cast<unsigned char>(localName[0]) * 37
+                           + static_cast<unsigned char>(localName[localName.size() / 2]) * 11
+                           + static_cast<unsigned char>(localName.back());
     KnownName& known = _knownNames[hash % slots];
     found = known.epoch == _bindingsEpoch && known.attribute == attribute && known.localName == localName
          && known.qname == qname && known.uri == uri;
@@ -1317,16 +1330,7 @@ void XMLWriter::Impl::processingInstruction(const XMLString& target, const XMLSt
     if (data.find("?>") != XMLString::npos)
         throw XMLException("Processing instruction data cannot contain \"?>\"");
     checkText(data);
-
-    std::string pi("<?");
-    pi += target;
-    if (!data.empty())
-    {
-        pi += ' ';
-        pi += data;
-    }
-    pi += "?>";
-    writeMarkup(pi);
+    writeMarkup({"<?", target, data.empty() ? "" : " ", data, "?>"});
 }
 
 void XMLWriter::Impl::startPrefixMapping(const XMLString& prefix, const XMLString& uri)
@@ -1476,15 +1480,11 @@ void XMLWriter::Impl::comment(const XMLChar ch[], int start, int length)
     if (_inCDATA)
         throw XMLException("Comment inside a CDATA section");
     const std::size_t n = length > 0 ? static_cast<std::size_t>(length) : 0;
-    const XMLString text(ch + start, n);
-    if (text.find("--") != XMLString::npos || (!text.empty() && text.back() == '-'))
+    const std::string_view text(ch + start, n);
+    if (text.find("--") != std::string_view::npos || (!text.empty() && text.back() == '-'))
         throw XMLException("A comment cannot contain \"--\" or end with \"-\"");
-    checkText(text);
-
-    std::string comment("<!--");
-    comment += text;
-    comment += "-->";
-    writeMarkup(comment);
+    checkText(text.data(), text.size());
+    writeMarkup({"<!--", text, "-->"});
 }
 
 void XMLWriter::Impl::notationDecl(const XMLString& name, const XMLString* publicId, const XMLString* systemId)
