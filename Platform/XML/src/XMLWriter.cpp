@@ -4,6 +4,7 @@
 #include "Tarvo/XML/XMLException.h"
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -628,6 +629,7 @@ private:
         XMLString     written;
         unsigned long epoch = 0; // never current
         bool          attribute = false;
+        unsigned long filled = 0; // when, counted in names filled in
     };
 
     struct Declaration
@@ -670,8 +672,10 @@ private:
     void newLine(std::size_t depth);
     void appendDoctype(std::string& out, const XMLString& rootName);
     void doctypeWritten();
-    KnownName& knownName(const XMLString& uri, const XMLString& localName, const XMLString& qname, bool attribute,
-                         bool& found);
+    /// The name worked out before for these names in this epoch, or null and
+    /// the slot to remember it in.
+    const KnownName* knownName(const XMLString& uri, const XMLString& localName, const XMLString& qname,
+                               bool attribute, KnownName*& pSlot);
     void remember(KnownName& known, const XMLString& uri, const XMLString& localName, const XMLString& qname,
                   bool attribute, const XMLString& name);
     void elementName(const XMLString& uri, const XMLString& localName, const XMLString& qname, XMLString& name);
@@ -692,7 +696,8 @@ private:
     std::string              _indent;
     NamespaceSupport         _namespaces;
     unsigned long            _bindingsEpoch;   // changes whenever the bindings in scope change
-    KnownName                _knownNames[64];
+    KnownName                _knownNames[64];  // pairs of slots
+    unsigned long            _knownNamesFilled = 0;
     DeclarationList          _pendingMappings; // from startPrefixMapping, for the next start tag
     DeclarationList          _declarations;    // made on the start tag being built
     PlainURIs                _plainURIs;
@@ -972,17 +977,16 @@ void XMLWriter::Impl::elementName(const XMLString& uri, const XMLString& localNa
         name = qname;
         return;
     }
-    bool found;
-    KnownName& known = knownName(uri, localName, qname, false, found);
-    if (found)
+    KnownName* pSlot;
+    if (const KnownName* pKnown = knownName(uri, localName, qname, false, pSlot))
     {
-        name = known.written;
+        name = pKnown->written;
         return;
     }
     const unsigned long epoch = _bindingsEpoch;
     elementNameInScope(uri, localName, qname, name);
     if (_bindingsEpoch == epoch)
-        remember(known, uri, localName, qname, false, name);
+        remember(*pSlot, uri, localName, qname, false, name);
 }
 
 void XMLWriter::Impl::elementNameInScope(const XMLString& uri, const XMLString& localName, const XMLString& qname,
@@ -1048,11 +1052,10 @@ void XMLWriter::Impl::attributeName(const XMLString& uri, const XMLString& local
         name = localName;
         return;
     }
-    bool found;
-    KnownName& known = knownName(uri, localName, qname, true, found);
-    if (found)
+    KnownName* pSlot;
+    if (const KnownName* pKnown = knownName(uri, localName, qname, true, pSlot))
     {
-        name = known.written;
+        name = pKnown->written;
         return;
     }
     checkLocalName(localName, "attribute");
@@ -1075,22 +1078,38 @@ void XMLWriter::Impl::attributeName(const XMLString& uri, const XMLString& local
     name += ':';
     name += localName;
     if (_bindingsEpoch == epoch)
-        remember(known, uri, localName, qname, true, name);
+        remember(*pSlot, uri, localName, qname, true, name);
 }
 
-XMLWriter::Impl::KnownName& XMLWriter::Impl::knownName(const XMLString& uri, const XMLString& localName,
-                                                       const XMLString& qname, bool attribute, bool& found)
+const XMLWriter::Impl::KnownName* XMLWriter::Impl::knownName(const XMLString& uri, const XMLString& localName,
+                                                             const XMLString& qname, bool attribute,
+                                                             KnownName*& pSlot)
 {
-    const std::size_t slots = sizeof(_knownNames) / sizeof(_knownNames[0]);
-    // Names of one document often share their length and last letter.
-    const std::size_t hash = localName.size() * 131 + qname.size() * 7 + uri.size() * 3 + (attribute ? 17 : 0)
-                           + static_cast<unsigned char>(localName[0]) * 37
-                           + static_cast<unsigned char>(localName[localName.size() / 2]) * 11
-                           + static_cast<unsigned char>(localName.back());
-    KnownName& known = _knownNames[hash % slots];
-    found = known.epoch == _bindingsEpoch && known.attribute == attribute && known.localName == localName
-         && known.qname == qname && known.uri == uri;
-    return known;
+    // A few bytes and the lengths tell most names of a document apart; two
+    // slots for each hash, so that two names used all the time can share one.
+    std::uint64_t hash = localName.size();
+    hash = hash * 31 + static_cast<unsigned char>(localName[0]);
+    hash = hash * 31 + static_cast<unsigned char>(localName[localName.size() / 2]);
+    hash = hash * 31 + static_cast<unsigned char>(localName.back());
+    hash = hash * 31 + qname.size();
+    hash = (hash * 31 + uri.size()) * 2 + (attribute ? 1 : 0);
+    const std::size_t pairs = sizeof(_knownNames) / sizeof(_knownNames[0]) / 2;
+    KnownName* const pPair = &_knownNames[2 * ((hash * 0x9E3779B97F4A7C15u) >> 32 & (pairs - 1))];
+    for (int i = 0; i < 2; ++i)
+    {
+        const KnownName& known = pPair[i];
+        if (known.epoch == _bindingsEpoch && known.attribute == attribute && known.localName == localName
+            && known.qname == qname && known.uri == uri)
+            return &known;
+    }
+    // A slot of another epoch is free; else the one not filled last.
+    if (pPair[0].epoch != _bindingsEpoch)
+        pSlot = &pPair[0];
+    else if (pPair[1].epoch != _bindingsEpoch)
+        pSlot = &pPair[1];
+    else
+        pSlot = &pPair[pPair[0].filled > pPair[1].filled ? 1 : 0];
+    return nullptr;
 }
 
 void XMLWriter::Impl::remember(KnownName& known, const XMLString& uri, const XMLString& localName,
@@ -1102,6 +1121,7 @@ void XMLWriter::Impl::remember(KnownName& known, const XMLString& uri, const XML
     known.written   = name;
     known.attribute = attribute;
     known.epoch     = _bindingsEpoch;
+    known.filled    = ++_knownNamesFilled;
 }
 
 void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname)
