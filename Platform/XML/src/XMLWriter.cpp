@@ -22,22 +22,22 @@ namespace {
 
 // An element from outside may carry any number of attributes: comparing every
 // pair would take quadratic time, so longer lists are compared sorted.
-void refuseDuplicateAttributes(const std::vector<XMLString>& names, std::size_t count)
+void refuseDuplicateAttributes(const std::vector<const XMLString*>& names, std::size_t count)
 {
     const std::size_t PAIRWISE = 16;
     if (count <= PAIRWISE)
     {
         for (std::size_t i = 0; i < count; ++i)
-            for (std::size_t j = 0; j < i && !names[i].empty(); ++j)
-                if (names[j] == names[i])
-                    throw XMLException("Duplicate attribute", names[i]);
+            for (std::size_t j = 0; j < i && names[i]; ++j)
+                if (names[j] && *names[j] == *names[i])
+                    throw XMLException("Duplicate attribute", *names[i]);
         return;
     }
     std::vector<const XMLString*> sorted;
     sorted.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
-        if (!names[i].empty())
-            sorted.push_back(&names[i]);
+        if (names[i])
+            sorted.push_back(names[i]);
     std::sort(sorted.begin(), sorted.end(), [](const XMLString* a, const XMLString* b) { return *a < *b; });
     for (std::size_t i = 1; i < sorted.size(); ++i)
         if (*sorted[i] == *sorted[i - 1])
@@ -681,7 +681,10 @@ private:
     void elementName(const XMLString& uri, const XMLString& localName, const XMLString& qname, XMLString& name);
     void elementNameInScope(const XMLString& uri, const XMLString& localName, const XMLString& qname,
                             XMLString& name);
-    void attributeName(const XMLString& uri, const XMLString& localName, const XMLString& qname, XMLString& name);
+    /// The name an attribute is written with: one of the names given, or
+    /// built, in built.
+    const XMLString& attributeName(const XMLString& uri, const XMLString& localName, const XMLString& qname,
+                                   XMLString& built);
     bool declare(const XMLString& prefix, const XMLString& uri, bool inPlace);
     void declareFresh(const XMLString& uri, XMLString& prefix);
     void appendExternalId(std::string& out, const XMLString* publicId, const XMLString* systemId);
@@ -703,7 +706,8 @@ private:
     PlainURIs                _plainURIs;
     std::vector<Element>     _elements;        // [0, _depth) are the open elements; the rest are kept for reuse
     std::size_t              _depth;
-    std::vector<XMLString>   _attributeNames;  // of the start tag being built
+    std::vector<const XMLString*> _attributeNames; // of the start tag being built; null: not written
+    std::vector<XMLString>   _builtNames;      // those of them made here
     OutputBuffer             _out;             // written, not yet passed to the stream
     XMLString                _prefix;
     unsigned                 _prefixCounter;
@@ -1037,26 +1041,25 @@ void XMLWriter::Impl::elementNameInScope(const XMLString& uri, const XMLString& 
     }
 }
 
-void XMLWriter::Impl::attributeName(const XMLString& uri, const XMLString& localName, const XMLString& qname,
-                              XMLString& name)
+const XMLString& XMLWriter::Impl::attributeName(const XMLString& uri, const XMLString& localName,
+                                               const XMLString& qname, XMLString& built)
 {
     if (localName.empty())
     {
         checkQualifiedName(qname, "attribute");
-        name = qname;
-        return;
+        return qname;
     }
     if (uri.empty())
     {
         checkQualifiedName(localName, "attribute");
-        name = localName;
-        return;
+        return localName;
     }
+    // A copy: a later attribute of the tag may take the slot.
     KnownName* pSlot;
     if (const KnownName* pKnown = knownName(uri, localName, qname, true, pSlot))
     {
-        name = pKnown->written;
-        return;
+        built = pKnown->written;
+        return built;
     }
     checkLocalName(localName, "attribute");
     const unsigned long epoch = _bindingsEpoch;
@@ -1074,11 +1077,12 @@ void XMLWriter::Impl::attributeName(const XMLString& uri, const XMLString& local
         declareFresh(uri, _prefix);
         break;
     }
-    name = _prefix;
-    name += ':';
-    name += localName;
+    built = _prefix;
+    built += ':';
+    built += localName;
     if (_bindingsEpoch == epoch)
-        remember(*pSlot, uri, localName, qname, true, name);
+        remember(*pSlot, uri, localName, qname, true, built);
+    return built;
 }
 
 const XMLWriter::Impl::KnownName* XMLWriter::Impl::knownName(const XMLString& uri, const XMLString& localName,
@@ -1159,20 +1163,22 @@ void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localN
         // namespace processing) keep their place among the attributes; one
         // that repeats an announced mapping is dropped.
         const int n = attributes.getLength();
-        _attributeNames.resize(static_cast<std::size_t>(n));
+        _attributeNames.assign(static_cast<std::size_t>(n), nullptr);
+        if (_builtNames.size() < static_cast<std::size_t>(n))
+            _builtNames.resize(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i)
         {
-            XMLString& attributeText = _attributeNames[static_cast<std::size_t>(i)];
-            attributeText.clear();
             if (isXmlnsAttribute(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i), _prefix) &&
                 declare(_prefix, attributes.getValue(i), true))
             {
-                attributeText = NamespaceSupport::XMLNS_NAMESPACE_PREFIX;
+                XMLString& built = _builtNames[static_cast<std::size_t>(i)];
+                built = NamespaceSupport::XMLNS_NAMESPACE_PREFIX;
                 if (!_prefix.empty())
                 {
-                    attributeText += ':';
-                    attributeText += _prefix;
+                    built += ':';
+                    built += _prefix;
                 }
+                _attributeNames[static_cast<std::size_t>(i)] = &built;
             }
         }
 
@@ -1180,10 +1186,10 @@ void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localN
 
         for (int i = 0; i < n; ++i)
         {
-            XMLString& attributeText = _attributeNames[static_cast<std::size_t>(i)];
             if (!isXmlnsAttribute(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i), _prefix))
-                attributeName(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i),
-                              attributeText);
+                _attributeNames[static_cast<std::size_t>(i)] =
+                    &attributeName(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i),
+                                   _builtNames[static_cast<std::size_t>(i)]);
         }
         refuseDuplicateAttributes(_attributeNames, static_cast<std::size_t>(n));
 
@@ -1217,11 +1223,11 @@ void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localN
         }
         for (int i = 0; i < n; ++i)
         {
-            const XMLString& attributeText = _attributeNames[static_cast<std::size_t>(i)];
-            if (attributeText.empty())
+            const XMLString* pName = _attributeNames[static_cast<std::size_t>(i)];
+            if (!pName)
                 continue;
             _out.put(' ');
-            _out.append(attributeText);
+            _out.append(*pName);
             _out.appendLiteral("=\"");
             appendAttributeValue(_out, attributes.getValue(i));
             _out.put('"');
