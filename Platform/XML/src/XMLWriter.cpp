@@ -195,6 +195,9 @@ inline std::size_t characterLength(const unsigned char* p, const unsigned char* 
     return checkedCharLength(p, end);
 }
 
+/// Slots for names worked out before (pairs of them).
+constexpr std::size_t KNOWN_NAMES = 64;
+
 /// The writer passes its output to the stream in blocks of about this size,
 /// and at the end of a document.
 constexpr std::size_t FLUSH_SIZE = 32 * 1024;
@@ -262,7 +265,7 @@ private:
     void grow(std::size_t more)
     {
         const std::size_t used = size();
-        const std::size_t wanted = std::max(std::max(capacity() * 2, used + more), std::size_t(4096));
+        const std::size_t wanted = std::max(std::max(capacity() * 2, used + more), std::size_t(1024));
         std::unique_ptr<char[]> storage(new char[wanted]);
         if (used != 0)
             std::memcpy(storage.get(), _pBegin, used);
@@ -699,8 +702,9 @@ private:
     std::string              _indent;
     NamespaceSupport         _namespaces;
     unsigned long            _bindingsEpoch;   // changes whenever the bindings in scope change
-    KnownName                _knownNames[64];  // pairs of slots
+    std::unique_ptr<KnownName[]> _ptrKnownNames; // pairs of slots, made once names come often
     unsigned long            _knownNamesFilled = 0;
+    unsigned long            _namesLookedUp = 0;
     DeclarationList          _pendingMappings; // from startPrefixMapping, for the next start tag
     DeclarationList          _declarations;    // made on the start tag being built
     PlainURIs                _plainURIs;
@@ -989,7 +993,7 @@ void XMLWriter::Impl::elementName(const XMLString& uri, const XMLString& localNa
     }
     const unsigned long epoch = _bindingsEpoch;
     elementNameInScope(uri, localName, qname, name);
-    if (_bindingsEpoch == epoch)
+    if (pSlot && _bindingsEpoch == epoch)
         remember(*pSlot, uri, localName, qname, false, name);
 }
 
@@ -1080,7 +1084,7 @@ const XMLString& XMLWriter::Impl::attributeName(const XMLString& uri, const XMLS
     built = _prefix;
     built += ':';
     built += localName;
-    if (_bindingsEpoch == epoch)
+    if (pSlot && _bindingsEpoch == epoch)
         remember(*pSlot, uri, localName, qname, true, built);
     return built;
 }
@@ -1089,6 +1093,16 @@ const XMLWriter::Impl::KnownName* XMLWriter::Impl::knownName(const XMLString& ur
                                                              const XMLString& qname, bool attribute,
                                                              KnownName*& pSlot)
 {
+    // A writer that has seen few names works them out every time: the
+    // table would cost more than a short document.
+    if (!_ptrKnownNames)
+    {
+        const unsigned long NAMES_BEFORE_TABLE = 64;
+        pSlot = nullptr;
+        if (++_namesLookedUp < NAMES_BEFORE_TABLE)
+            return nullptr;
+        _ptrKnownNames.reset(new KnownName[KNOWN_NAMES]);
+    }
     // A few bytes and the lengths tell most names of a document apart; two
     // slots for each hash, so that two names used all the time can share one.
     std::uint64_t hash = localName.size();
@@ -1097,8 +1111,8 @@ const XMLWriter::Impl::KnownName* XMLWriter::Impl::knownName(const XMLString& ur
     hash = hash * 31 + static_cast<unsigned char>(localName.back());
     hash = hash * 31 + qname.size();
     hash = (hash * 31 + uri.size()) * 2 + (attribute ? 1 : 0);
-    const std::size_t pairs = sizeof(_knownNames) / sizeof(_knownNames[0]) / 2;
-    KnownName* const pPair = &_knownNames[2 * ((hash * 0x9E3779B97F4A7C15u) >> 32 & (pairs - 1))];
+    const std::size_t pairs = KNOWN_NAMES / 2;
+    KnownName* const pPair = &_ptrKnownNames[2 * ((hash * 0x9E3779B97F4A7C15u) >> 32 & (pairs - 1))];
     for (int i = 0; i < 2; ++i)
     {
         const KnownName& known = pPair[i];

@@ -855,8 +855,20 @@ TEST(XMLWriterTest, NamesFollowTheBindingsInScope)
     const std::string expected = "<r xmlns:p=\"urn:a\"><p:e p:x=\"1\"/><f/>"
                                  "<s xmlns:p=\"urn:b\" xmlns=\"urn:a\"><e xmlns:ns1=\"urn:a\" ns1:x=\"1\"/><f xmlns=\"\"/></s>"
                                  "<p:e p:x=\"1\"/><f/></r>";
+    // A writer remembers names once it has seen many.
+    std::ostringstream warmUp;
+    XMLWriter writer(warmUp, 0);
+    writer.startDocument();
+    writer.startElement("", "w", "w");
+    for (int i = 0; i < 100; ++i)
+    {
+        writer.startElement("urn:w", "w", "");
+        writer.endElement("urn:w", "w", "");
+    }
+    writer.endElement("", "w", "w");
+    writer.endDocument();
     std::ostringstream first;
-    XMLWriter writer(first, 0);
+    writer.setOutputStream(first);
     events(writer);
     EXPECT_EQ(expected, first.str());
     std::ostringstream second;
