@@ -4,8 +4,16 @@
 #include "Tarvo/XML/XMLException.h"
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <string_view>
+
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <emmintrin.h>
+#endif
 
 namespace Tarvo {
 namespace XML {
@@ -14,22 +22,22 @@ namespace {
 
 // An element from outside may carry any number of attributes: comparing every
 // pair would take quadratic time, so longer lists are compared sorted.
-void refuseDuplicateAttributes(const std::vector<XMLString>& names, std::size_t count)
+void refuseDuplicateAttributes(const std::vector<const XMLString*>& names, std::size_t count)
 {
     const std::size_t PAIRWISE = 16;
     if (count <= PAIRWISE)
     {
         for (std::size_t i = 0; i < count; ++i)
-            for (std::size_t j = 0; j < i && !names[i].empty(); ++j)
-                if (names[j] == names[i])
-                    throw XMLException("Duplicate attribute", names[i]);
+            for (std::size_t j = 0; j < i && names[i]; ++j)
+                if (names[j] && *names[j] == *names[i])
+                    throw XMLException("Duplicate attribute", *names[i]);
         return;
     }
     std::vector<const XMLString*> sorted;
     sorted.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
-        if (!names[i].empty())
-            sorted.push_back(&names[i]);
+        if (names[i])
+            sorted.push_back(names[i]);
     std::sort(sorted.begin(), sorted.end(), [](const XMLString* a, const XMLString* b) { return *a < *b; });
     for (std::size_t i = 1; i < sorted.size(); ++i)
         if (*sorted[i] == *sorted[i - 1])
@@ -76,16 +84,285 @@ std::size_t checkedCharLength(const unsigned char* p, const unsigned char* end)
     return checkedChar(p, end, c);
 }
 
+/// Bytes of one kind of text: those taken as they are, those written as a
+/// replacement, and the rest (C0 controls, everything beyond ASCII), which
+/// are checked as characters first.
+class ByteTable
+{
+public:
+    struct Escape
+    {
+        unsigned char byte;
+        const char*   replacement;
+    };
+
+    template <std::size_t N>
+    constexpr ByteTable(const char* plainControls, const Escape (&escapes)[N]): _plain(), _replacement(), _length()
+    {
+        for (int b = 0x20; b < 0x80; ++b)
+            _plain[b] = true;
+        for (; *plainControls; ++plainControls)
+            _plain[static_cast<unsigned char>(*plainControls)] = true;
+        for (const Escape& escape : escapes)
+        {
+            std::size_t length = 0;
+            while (escape.replacement[length])
+                ++length;
+            _plain[escape.byte]       = false;
+            _replacement[escape.byte] = escape.replacement;
+            _length[escape.byte]      = static_cast<unsigned char>(length);
+        }
+    }
+
+    bool plain(unsigned char b) const { return _plain[b]; }
+    /// 0 for a byte without a replacement.
+    std::size_t replacementLength(unsigned char b) const { return _length[b]; }
+    const char* replacement(unsigned char b) const { return _replacement[b]; }
+
+private:
+    bool          _plain[256];
+    const char*   _replacement[256];
+    unsigned char _length[256];
+};
+
+/// Content escapes &, <, > and CR (a literal CR would reach the reader as LF).
+constexpr ByteTable::Escape TEXT_ESCAPES[] = {
+    {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'\r', "&#xD;"}};
+constexpr ByteTable TEXT("\t\n", TEXT_ESCAPES);
+
+/// Attribute values in double quotes escape &, <, " and the white space a
+/// reader would normalize (tab, CR, LF).
+constexpr ByteTable::Escape ATTRIBUTE_ESCAPES[] = {
+    {'&', "&amp;"}, {'<', "&lt;"}, {'"', "&quot;"}, {'\t', "&#9;"}, {'\r', "&#xD;"}, {'\n', "&#xA;"}};
+constexpr ByteTable ATTRIBUTE_VALUE("", ATTRIBUTE_ESCAPES);
+
+/// Text written as it is (comments, processing instructions, literals):
+/// only checked. In CDATA a "]" or a CR needs a look.
+constexpr ByteTable::Escape NO_ESCAPES[] = {{0, ""}};
+constexpr ByteTable CHECKED("\t\n\r", NO_ESCAPES);
+constexpr ByteTable::Escape CDATA_STOPS[] = {{']', ""}};
+constexpr ByteTable CDATA("\t\n", CDATA_STOPS);
+
+/// The first byte from p on that the table does not take as plain, or end.
+/// Most text is long runs of plain ASCII: sixteen bytes are tested at once,
+/// for what no plain byte can be (below 0x20 or beyond ASCII) and for the
+/// kind's own special bytes A, B and C (the same byte repeated for fewer);
+/// CONTROLS says which controls are plain: none (0), tab and LF (1), or
+/// tab, LF and CR (2). The table decides the bytes after the last block.
+template <char A, char B, char C, int CONTROLS>
+const unsigned char* skipPlain(const unsigned char* p, const unsigned char* end, const ByteTable& table)
+{
+#if defined(__SSE2__) && defined(__GNUC__)
+    const __m128i controls = _mm_set1_epi8(0x1F);
+    while (end - p >= 16)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(A)), _mm_cmpeq_epi8(v, _mm_set1_epi8(B)));
+        if (C != B)
+            special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8(C)));
+        // Signed: the bytes beyond ASCII are negative, below 0x20 with the controls.
+        __m128i plain = _mm_andnot_si128(special, _mm_cmpgt_epi8(v, controls));
+        if (CONTROLS >= 1)
+            plain = _mm_or_si128(plain, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                                     _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        if (CONTROLS >= 2)
+            plain = _mm_or_si128(plain, _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+        const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(plain)) ^ 0xFFFFu;
+        if (stops != 0)
+            return p + __builtin_ctz(stops);
+        p += 16;
+    }
+#endif
+    while (p != end && table.plain(*p))
+        ++p;
+    return p;
+}
+
+/// Length of the character at p, which is no plain ASCII byte; an exception
+/// when it is no UTF-8 or no XML character. The sequences of two and three
+/// bytes that need no further thought are taken here; the rest by the full
+/// check.
+inline std::size_t characterLength(const unsigned char* p, const unsigned char* end)
+{
+    const unsigned char b0 = *p;
+    const std::ptrdiff_t left = end - p;
+    if (b0 >= 0xC2 && b0 <= 0xDF && left >= 2 && (p[1] & 0xC0) == 0x80)
+        return 2;
+    // E0 (overlong forms), ED (surrogates) and EF (U+FFFE, U+FFFF) are left
+    // to the full check.
+    if (b0 >= 0xE1 && b0 <= 0xEE && b0 != 0xED && left >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80)
+        return 3;
+    return checkedCharLength(p, end);
+}
+
+/// Slots for names worked out before (pairs of them).
+constexpr std::size_t KNOWN_NAMES = 64;
+
+/// The writer passes its output to the stream in blocks of about this size,
+/// and at the end of a document.
+constexpr std::size_t FLUSH_SIZE = 32 * 1024;
+
+/// Past the character at p, which is no plain ASCII byte, and the ones
+/// beyond ASCII that follow it: text in most scripts but Latin is runs of
+/// them.
+inline const unsigned char* skipCharacters(const unsigned char* p, const unsigned char* end)
+{
+    do
+        p += characterLength(p, end);
+    while (p != end && *p >= 0x80);
+    return p;
+}
+
+/// What the writer has written and its stream has not yet seen. Events are
+/// appended here and reach the stream in blocks: a stream call costs more
+/// than the copying of a small event.
+class OutputBuffer
+{
+public:
+    std::size_t size() const { return static_cast<std::size_t>(_pos - _pBegin); }
+    std::size_t capacity() const { return static_cast<std::size_t>(_pEnd - _pBegin); }
+    const char* data() const { return _pBegin; }
+
+    void append(const char* text, std::size_t length)
+    {
+        if (length > static_cast<std::size_t>(_pEnd - _pos))
+            grow(length);
+        if (length != 0)
+            std::memcpy(_pos, text, length);
+        _pos += length;
+    }
+
+    void append(const unsigned char* begin, const unsigned char* end)
+    {
+        append(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
+    }
+
+    void append(const std::string& text) { append(text.data(), text.size()); }
+
+    template <std::size_t N>
+    void appendLiteral(const char (&text)[N])
+    {
+        append(text, N - 1);
+    }
+
+    void put(char c)
+    {
+        if (_pos == _pEnd)
+            grow(1);
+        *_pos++ = c;
+    }
+
+    /// Drops what was appended after the first size bytes.
+    void truncate(std::size_t size) { _pos = _pBegin + size; }
+    void clear() { _pos = _pBegin; }
+    void release()
+    {
+        _storage.reset();
+        _pBegin = _pos = _pEnd = nullptr;
+    }
+
+private:
+    void grow(std::size_t more)
+    {
+        const std::size_t used = size();
+        const std::size_t wanted = std::max(std::max(capacity() * 2, used + more), std::size_t(1024));
+        std::unique_ptr<char[]> storage(new char[wanted]);
+        if (used != 0)
+            std::memcpy(storage.get(), _pBegin, used);
+        _storage = std::move(storage);
+        _pBegin  = _storage.get();
+        _pos     = _pBegin + used;
+        _pEnd    = _pBegin + wanted;
+    }
+
+    std::unique_ptr<char[]> _storage;
+    char*                   _pBegin = nullptr;
+    char*                   _pos    = nullptr;
+    char*                   _pEnd   = nullptr;
+};
+
+/// Appends text, checked, with the bytes the table replaces replaced: runs
+/// of plain bytes and of checked characters are copied whole.
+template <char A, char B, char C, int CONTROLS>
+void appendEscaped(OutputBuffer& out, const char* text, std::size_t length, const ByteTable& table)
+{
+    const unsigned char* p   = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* end = p + length;
+    const unsigned char* run = p;
+    for (;;)
+    {
+        p = skipPlain<A, B, C, CONTROLS>(p, end, table);
+        if (p == end)
+            break;
+        if (const std::size_t n = table.replacementLength(*p))
+        {
+            out.append(run, p);
+            out.append(table.replacement(*p), n);
+            run = ++p;
+        }
+        else
+            p = skipCharacters(p, end);
+    }
+    out.append(run, p);
+}
+
+/// Appends text as element content, checked and escaped.
+void appendText(OutputBuffer& out, const char* text, std::size_t length)
+{
+    appendEscaped<'&', '<', '>', 1>(out, text, length, TEXT);
+}
+
+/// Appends an attribute value for double quotes, checked and escaped.
+void appendAttributeValue(OutputBuffer& out, const XMLString& value)
+{
+    appendEscaped<'&', '<', '"', 0>(out, value.data(), value.size(), ATTRIBUTE_VALUE);
+}
+
+/// Appends text inside a CDATA section. A "]]>" is split over two sections,
+/// also when its parts come in different calls (brackets counts the "]"
+/// written last); a CR leaves the section for a character reference.
+void appendCDATA(OutputBuffer& out, const char* text, std::size_t length, int& brackets)
+{
+    const unsigned char* p   = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* end = p + length;
+    const unsigned char* run = p;
+    while (p != end)
+    {
+        const unsigned char b = *p;
+        if (b == ']')
+        {
+            if (brackets < 2)
+                ++brackets;
+            ++p;
+            continue;
+        }
+        if ((b == '>' && brackets == 2) || b == '\r')
+        {
+            out.append(run, p);
+            if (b == '>')
+                out.appendLiteral("]]><![CDATA[>");
+            else
+                out.appendLiteral("]]>&#xD;<![CDATA[");
+            brackets = 0;
+            run = ++p;
+            continue;
+        }
+        brackets = 0;
+        p = CDATA.plain(b) ? skipPlain<']', ']', ']', 1>(p + 1, end, CDATA) : p + characterLength(p, end);
+    }
+    out.append(run, p);
+}
+
 void checkText(const char* text, std::size_t length)
 {
     const unsigned char* p   = reinterpret_cast<const unsigned char*>(text);
     const unsigned char* end = p + length;
-    while (p != end)
+    for (;;)
     {
-        if (*p >= 0x20 && *p < 0x80)
-            ++p;
-        else
-            p += checkedCharLength(p, end);
+        p = skipPlain<0, 0, 0, 2>(p, end, CHECKED);
+        if (p == end)
+            return;
+        p = skipCharacters(p, end);
     }
 }
 
@@ -94,142 +371,12 @@ void checkText(const XMLString& text)
     checkText(text.data(), text.size());
 }
 
-/// Bytes that text of one kind takes as they are: printable ASCII but the
-/// ones escaped. A table, as most text needs no escape and no decoding.
-class PlainBytes
+/// Printable ASCII without a byte to escape in an attribute value.
+bool isPlainAttributeValue(const XMLString& text)
 {
-public:
-    constexpr explicit PlainBytes(const char* escaped): _plain()
-    {
-        for (int b = 0x20; b < 0x80; ++b)
-            _plain[b] = true;
-        for (; *escaped; ++escaped)
-            _plain[static_cast<unsigned char>(*escaped)] = false;
-    }
-
-    bool operator[](unsigned char b) const { return _plain[b]; }
-
-private:
-    bool _plain[256];
-};
-
-/// Appends text, checked, with every byte outside plain replaced by what
-/// escape() gives for it, if anything.
-template <class Escape>
-void appendEscaped(std::string& out, const char* text, std::size_t length, const PlainBytes& plain,
-                   Escape escape)
-{
-    const unsigned char* p   = reinterpret_cast<const unsigned char*>(text);
-    const unsigned char* end = p + length;
-    const unsigned char* run = p;
-    while (p != end)
-    {
-        if (plain[*p])
-        {
-            ++p;
-            continue;
-        }
-        out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
-        if (const char* pReplacement = escape(*p))
-        {
-            out += pReplacement;
-            ++p;
-        }
-        else
-        {
-            const std::size_t n = checkedCharLength(p, end);
-            out.append(reinterpret_cast<const char*>(p), n);
-            p += n;
-        }
-        run = p;
-    }
-    out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
-}
-
-constexpr PlainBytes PLAIN_TEXT("&<>");
-constexpr PlainBytes PLAIN_ATTRIBUTE_VALUE("&<\"");
-
-bool isPlain(const XMLString& text, const PlainBytes& plain)
-{
-    for (char c : text)
-    {
-        if (!plain[static_cast<unsigned char>(c)])
-            return false;
-    }
-    return true;
-}
-
-/// Appends text as element content: checked, with &, <, > and CR escaped
-/// (a literal CR would reach the reader as LF).
-void appendText(std::string& out, const char* text, std::size_t length)
-{
-    appendEscaped(out, text, length, PLAIN_TEXT, [](unsigned char b) -> const char* {
-        switch (b)
-        {
-        case '&': return "&amp;";
-        case '<': return "&lt;";
-        case '>': return "&gt;";
-        case '\r': return "&#xD;";
-        default: return nullptr;
-        }
-    });
-}
-
-/// Appends an attribute value for double quotes: checked, with &, <, " and
-/// the white space a reader would normalize (tab, CR, LF) escaped.
-void appendAttributeValue(std::string& out, const XMLString& value)
-{
-    appendEscaped(out, value.data(), value.size(), PLAIN_ATTRIBUTE_VALUE, [](unsigned char b) -> const char* {
-        switch (b)
-        {
-        case '&': return "&amp;";
-        case '<': return "&lt;";
-        case '"': return "&quot;";
-        case '\t': return "&#9;";
-        case '\r': return "&#xD;";
-        case '\n': return "&#xA;";
-        default: return nullptr;
-        }
-    });
-}
-
-/// Appends text inside a CDATA section. A "]]>" is split over two sections,
-/// also when its parts come in different calls (brackets counts the "]"
-/// written last); a CR leaves the section for a character reference.
-void appendCDATA(std::string& out, const char* text, std::size_t length, int& brackets)
-{
-    const unsigned char* p   = reinterpret_cast<const unsigned char*>(text);
-    const unsigned char* end = p + length;
-    while (p != end)
-    {
-        const unsigned char b = *p;
-        if (b == ']')
-        {
-            if (brackets < 2)
-                ++brackets;
-            out += ']';
-            ++p;
-        }
-        else if (b == '>' && brackets == 2)
-        {
-            out += "]]><![CDATA[>";
-            brackets = 0;
-            ++p;
-        }
-        else if (b == '\r')
-        {
-            out += "]]>&#xD;<![CDATA[";
-            brackets = 0;
-            ++p;
-        }
-        else
-        {
-            const std::size_t n = (b >= 0x20 && b < 0x80) ? 1 : checkedCharLength(p, end);
-            out.append(reinterpret_cast<const char*>(p), n);
-            brackets = 0;
-            p += n;
-        }
-    }
+    const unsigned char* p   = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = p + text.size();
+    return skipPlain<'&', '<', '"', 0>(p, end, ATTRIBUTE_VALUE) == end;
 }
 
 /// The name characters of XML 1.0, fifth edition.
@@ -285,6 +432,30 @@ bool isAsciiName(const XMLString& name)
     return true;
 }
 
+/// Whether name is an ASCII name with at most one colon (none unless
+/// colonAllowed) that has a name on either side: one pass for the names of
+/// nearly every document. False leaves the verdict to the full check.
+bool isAsciiQualifiedName(const XMLString& name, bool colonAllowed)
+{
+    const unsigned char* p   = reinterpret_cast<const unsigned char*>(name.data());
+    const unsigned char* end = p + name.size();
+    if (p == end || *p == ':' || !(ASCII_NAME_BYTES[*p] & NAME_START))
+        return false;
+    bool colonSeen = false;
+    while (++p != end)
+    {
+        if (*p == ':')
+        {
+            if (colonSeen || !colonAllowed || ++p == end || *p == ':' || !(ASCII_NAME_BYTES[*p] & NAME_START))
+                return false;
+            colonSeen = true;
+        }
+        else if (!(ASCII_NAME_BYTES[*p] & NAME_CHAR))
+            return false;
+    }
+    return true;
+}
+
 /// The character at p, checked as text, and its length in bytes.
 std::size_t nameChar(const unsigned char* p, const unsigned char* end, int& c)
 {
@@ -318,6 +489,8 @@ void checkName(const XMLString& name, const char* what)
 /// that a namespace-aware reader can split it again.
 void checkQualifiedName(const XMLString& name, const char* what)
 {
+    if (isAsciiQualifiedName(name, true))
+        return;
     checkName(name, what);
     const XMLString::size_type colon = name.find(':');
     if (colon == XMLString::npos)
@@ -334,6 +507,8 @@ void checkQualifiedName(const XMLString& name, const char* what)
 /// A prefix, or the local part of a name in a namespace: no colon at all.
 void checkLocalName(const XMLString& name, const char* what)
 {
+    if (isAsciiQualifiedName(name, false))
+        return;
     checkName(name, what);
     if (name.find(':') != XMLString::npos)
         throw XMLException(std::string("Invalid name of ") + what, name);
@@ -443,6 +618,21 @@ private:
         XMLString written;     // the name as written in the start tag
         bool      hasChildren; // markup was written inside: with PRETTY_PRINT the end tag gets its own line
         bool      hasText;     // text was written inside: no indentation within
+        bool      declares;    // its start tag bound prefixes, which end with it
+    };
+
+    /// A name worked out before, from the names an event gave: elements and
+    /// attributes come again and again, and while the bindings in scope stay
+    /// as they were (the same epoch), they are written as they were.
+    struct KnownName
+    {
+        XMLString     uri;
+        XMLString     localName;
+        XMLString     qname;
+        XMLString     written;
+        unsigned long epoch = 0; // never current
+        bool          attribute = false;
+        unsigned long filled = 0; // when, counted in names filled in
     };
 
     struct Declaration
@@ -485,26 +675,44 @@ private:
     void newLine(std::size_t depth);
     void appendDoctype(std::string& out, const XMLString& rootName);
     void doctypeWritten();
+    /// The name worked out before for these names in this epoch, or null and
+    /// the slot to remember it in.
+    const KnownName* knownName(const XMLString& uri, const XMLString& localName, const XMLString& qname,
+                               bool attribute, KnownName*& pSlot);
+    void remember(KnownName& known, const XMLString& uri, const XMLString& localName, const XMLString& qname,
+                  bool attribute, const XMLString& name);
     void elementName(const XMLString& uri, const XMLString& localName, const XMLString& qname, XMLString& name);
-    void attributeName(const XMLString& uri, const XMLString& localName, const XMLString& qname, XMLString& name);
+    void elementNameInScope(const XMLString& uri, const XMLString& localName, const XMLString& qname,
+                            XMLString& name);
+    /// The name an attribute is written with: one of the names given, or
+    /// built, in built.
+    const XMLString& attributeName(const XMLString& uri, const XMLString& localName, const XMLString& qname,
+                                   XMLString& built);
     bool declare(const XMLString& prefix, const XMLString& uri, bool inPlace);
     void declareFresh(const XMLString& uri, XMLString& prefix);
     void appendExternalId(std::string& out, const XMLString* publicId, const XMLString* systemId);
     void addToInternalSubset(const std::string& declaration);
-    void writeMarkup(const std::string& markup);
-    void write(const std::string& text);
+    /// A comment or processing instruction, given in parts.
+    void writeMarkup(std::initializer_list<std::string_view> parts);
+    void written();
+    void flush();
 
     std::ostream*            _pOstr;          // not owned
     int                      _options;
     std::string              _indent;
     NamespaceSupport         _namespaces;
+    unsigned long            _bindingsEpoch;   // changes whenever the bindings in scope change
+    std::unique_ptr<KnownName[]> _ptrKnownNames; // pairs of slots, made once names come often
+    unsigned long            _knownNamesFilled = 0;
+    unsigned long            _namesLookedUp = 0;
     DeclarationList          _pendingMappings; // from startPrefixMapping, for the next start tag
     DeclarationList          _declarations;    // made on the start tag being built
     PlainURIs                _plainURIs;
     std::vector<Element>     _elements;        // [0, _depth) are the open elements; the rest are kept for reuse
     std::size_t              _depth;
-    std::vector<XMLString>   _attributeNames;  // of the start tag being built
-    std::string              _buffer;          // the text of the event being written
+    std::vector<const XMLString*> _attributeNames; // of the start tag being built; null: not written
+    std::vector<XMLString>   _builtNames;      // those of them made here
+    OutputBuffer             _out;             // written, not yet passed to the stream
     XMLString                _prefix;
     unsigned                 _prefixCounter;
     bool                     _rootWritten;
@@ -551,6 +759,7 @@ XMLWriter::Impl::Impl(std::ostream& ostr, int options):
     _pOstr(&ostr),
     _options(options),
     _indent("  "),
+    _bindingsEpoch(1),
     _depth(0),
     _prefixCounter(0),
     _rootWritten(false),
@@ -571,12 +780,15 @@ void XMLWriter::Impl::setIndent(const std::string& indent)
 
 void XMLWriter::Impl::setOutputStream(std::ostream& ostr)
 {
-    // One long text should not keep its copy's memory for every later document.
+    // What the last stream has not seen goes nowhere: that stream may be
+    // gone. One long text should not keep its memory for every later document.
     const std::size_t KEPT_BUFFER = 64 * 1024;
-    if (_buffer.capacity() > KEPT_BUFFER)
-        std::string().swap(_buffer);
+    _out.clear();
+    if (_out.capacity() > KEPT_BUFFER)
+        _out.release();
     _pOstr = &ostr;
     _namespaces.reset();
+    ++_bindingsEpoch;
     _pendingMappings.clear();
     _declarations.clear();
     _depth = 0;
@@ -596,22 +808,43 @@ void XMLWriter::Impl::setOutputStream(std::ostream& ostr)
     _afterDoctype.clear();
 }
 
-void XMLWriter::Impl::write(const std::string& text)
+void XMLWriter::Impl::written()
 {
-    _pOstr->write(text.data(), static_cast<std::streamsize>(text.size()));
     _anyOutput    = true;
     _startTagOpen = false; // content starts with the ">" that beginContent put in front
+    if (_out.size() >= FLUSH_SIZE)
+        flush();
+}
+
+void XMLWriter::Impl::flush()
+{
+    if (_out.size() != 0)
+    {
+        _pOstr->write(_out.data(), static_cast<std::streamsize>(_out.size()));
+        _out.clear();
+    }
 }
 
 void XMLWriter::Impl::newLine(std::size_t depth)
 {
-    _buffer += '\n';
+    _out.put('\n');
     for (std::size_t i = 0; i < depth; ++i)
-        _buffer += _indent;
+        _out.append(_indent);
 }
 
-void XMLWriter::Impl::writeMarkup(const std::string& markup)
+void XMLWriter::Impl::writeMarkup(std::initializer_list<std::string_view> parts)
 {
+    if (!_inDTD && !_dtdPending)
+    {
+        beginContent(true);
+        for (std::string_view part : parts)
+            _out.append(part.data(), part.size());
+        written();
+        return;
+    }
+    std::string markup;
+    for (std::string_view part : parts)
+        markup += part;
     // A comment or processing instruction inside the DTD goes to its internal
     // subset; elsewhere it is content.
     if (_inDTD)
@@ -626,24 +859,19 @@ void XMLWriter::Impl::writeMarkup(const std::string& markup)
         if (_options & PRETTY_PRINT)
             _afterDoctype += '\n';
         _afterDoctype += markup;
-        return;
     }
-    beginContent(true);
-    _buffer += markup;
-    write(_buffer);
 }
 
 void XMLWriter::Impl::beginContent(bool isMarkup)
 {
-    // Prepares _buffer for content of the current element (or of the document),
-    // starting with the ">" of an open start tag: one stream write per event.
-    _buffer.clear();
+    // Starts content of the current element (or of the document) with the
+    // ">" of an open start tag.
     if (_startTagOpen)
-        _buffer += '>';
+        _out.put('>');
     if (_depth == 0)
     {
         if ((_options & PRETTY_PRINT) && isMarkup && _anyOutput)
-            _buffer += '\n';
+            _out.put('\n');
         return;
     }
     Element& parent = _elements[_depth - 1];
@@ -661,9 +889,13 @@ void XMLWriter::Impl::startDocument()
 {
     _rootWritten = false;
     _namespaces.reset();
+    ++_bindingsEpoch;
     _depth = 0;
     if (_options & WRITE_XML_DECLARATION)
-        write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    {
+        _out.appendLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+        written();
+    }
 }
 
 void XMLWriter::Impl::endDocument()
@@ -677,7 +909,9 @@ void XMLWriter::Impl::endDocument()
     if (!_rootWritten)
         throw XMLException("A document needs a document element");
     if ((_options & PRETTY_PRINT) && _anyOutput)
-        _pOstr->put('\n');
+        _out.put('\n');
+    // The whole document reaches the stream, and the stream is flushed.
+    flush();
     _pOstr->flush();
     _rootWritten = false;
     _anyOutput   = false;
@@ -712,6 +946,7 @@ bool XMLWriter::Impl::declare(const XMLString& prefix, const XMLString& uri, boo
         checkLocalName(prefix, "namespace prefix");
     checkURI(uri);
     _namespaces.declarePrefix(prefix, uri);
+    ++_bindingsEpoch;
     if (!inPlace)
         _declarations.add(prefix, uri);
     return true;
@@ -721,7 +956,7 @@ void XMLWriter::Impl::checkURI(const XMLString& uri)
 {
     if (_plainURIs.contains(uri))
         return;
-    if (isPlain(uri, PLAIN_ATTRIBUTE_VALUE))
+    if (isPlainAttributeValue(uri))
         _plainURIs.add(uri);
     else
         checkText(uri);
@@ -750,6 +985,21 @@ void XMLWriter::Impl::elementName(const XMLString& uri, const XMLString& localNa
         name = qname;
         return;
     }
+    KnownName* pSlot;
+    if (const KnownName* pKnown = knownName(uri, localName, qname, false, pSlot))
+    {
+        name = pKnown->written;
+        return;
+    }
+    const unsigned long epoch = _bindingsEpoch;
+    elementNameInScope(uri, localName, qname, name);
+    if (pSlot && _bindingsEpoch == epoch)
+        remember(*pSlot, uri, localName, qname, false, name);
+}
+
+void XMLWriter::Impl::elementNameInScope(const XMLString& uri, const XMLString& localName, const XMLString& qname,
+                                         XMLString& name)
+{
     if (uri.empty())
         checkQualifiedName(localName, "element");
     else
@@ -795,24 +1045,28 @@ void XMLWriter::Impl::elementName(const XMLString& uri, const XMLString& localNa
     }
 }
 
-void XMLWriter::Impl::attributeName(const XMLString& uri, const XMLString& localName, const XMLString& qname,
-                              XMLString& name)
+const XMLString& XMLWriter::Impl::attributeName(const XMLString& uri, const XMLString& localName,
+                                               const XMLString& qname, XMLString& built)
 {
     if (localName.empty())
     {
         checkQualifiedName(qname, "attribute");
-        name = qname;
-        return;
+        return qname;
     }
-    if (uri.empty())
-        checkQualifiedName(localName, "attribute");
-    else
-        checkLocalName(localName, "attribute");
     if (uri.empty())
     {
-        name = localName;
-        return;
+        checkQualifiedName(localName, "attribute");
+        return localName;
     }
+    // A copy: a later attribute of the tag may take the slot.
+    KnownName* pSlot;
+    if (const KnownName* pKnown = knownName(uri, localName, qname, true, pSlot))
+    {
+        built = pKnown->written;
+        return built;
+    }
+    checkLocalName(localName, "attribute");
+    const unsigned long epoch = _bindingsEpoch;
 
     const XMLString::size_type colon = qname.find(':');
     _prefix.assign(qname, 0, colon == XMLString::npos ? 0 : colon);
@@ -827,9 +1081,65 @@ void XMLWriter::Impl::attributeName(const XMLString& uri, const XMLString& local
         declareFresh(uri, _prefix);
         break;
     }
-    name = _prefix;
-    name += ':';
-    name += localName;
+    built = _prefix;
+    built += ':';
+    built += localName;
+    if (pSlot && _bindingsEpoch == epoch)
+        remember(*pSlot, uri, localName, qname, true, built);
+    return built;
+}
+
+const XMLWriter::Impl::KnownName* XMLWriter::Impl::knownName(const XMLString& uri, const XMLString& localName,
+                                                             const XMLString& qname, bool attribute,
+                                                             KnownName*& pSlot)
+{
+    // A writer that has seen few names works them out every time: the
+    // table would cost more than a short document.
+    if (!_ptrKnownNames)
+    {
+        const unsigned long NAMES_BEFORE_TABLE = 64;
+        pSlot = nullptr;
+        if (++_namesLookedUp < NAMES_BEFORE_TABLE)
+            return nullptr;
+        _ptrKnownNames.reset(new KnownName[KNOWN_NAMES]);
+    }
+    // A few bytes and the lengths tell most names of a document apart; two
+    // slots for each hash, so that two names used all the time can share one.
+    std::uint64_t hash = localName.size();
+    hash = hash * 31 + static_cast<unsigned char>(localName[0]);
+    hash = hash * 31 + static_cast<unsigned char>(localName[localName.size() / 2]);
+    hash = hash * 31 + static_cast<unsigned char>(localName.back());
+    hash = hash * 31 + qname.size();
+    hash = (hash * 31 + uri.size()) * 2 + (attribute ? 1 : 0);
+    const std::size_t pairs = KNOWN_NAMES / 2;
+    KnownName* const pPair = &_ptrKnownNames[2 * ((hash * 0x9E3779B97F4A7C15u) >> 32 & (pairs - 1))];
+    for (int i = 0; i < 2; ++i)
+    {
+        const KnownName& known = pPair[i];
+        if (known.epoch == _bindingsEpoch && known.attribute == attribute && known.localName == localName
+            && known.qname == qname && known.uri == uri)
+            return &known;
+    }
+    // A slot of another epoch is free; else the one not filled last.
+    if (pPair[0].epoch != _bindingsEpoch)
+        pSlot = &pPair[0];
+    else if (pPair[1].epoch != _bindingsEpoch)
+        pSlot = &pPair[1];
+    else
+        pSlot = &pPair[pPair[0].filled > pPair[1].filled ? 1 : 0];
+    return nullptr;
+}
+
+void XMLWriter::Impl::remember(KnownName& known, const XMLString& uri, const XMLString& localName,
+                               const XMLString& qname, bool attribute, const XMLString& name)
+{
+    known.uri       = uri;
+    known.localName = localName;
+    known.qname     = qname;
+    known.written   = name;
+    known.attribute = attribute;
+    known.epoch     = _bindingsEpoch;
+    known.filled    = ++_knownNamesFilled;
 }
 
 void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname)
@@ -856,6 +1166,8 @@ void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localN
         _elements.emplace_back();
     Element& element = _elements[_depth];
     _namespaces.pushContext();
+    const unsigned long epoch = _bindingsEpoch;
+    const std::size_t mark = _out.size();
     try
     {
         _declarations.clear();
@@ -865,20 +1177,22 @@ void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localN
         // namespace processing) keep their place among the attributes; one
         // that repeats an announced mapping is dropped.
         const int n = attributes.getLength();
-        _attributeNames.resize(static_cast<std::size_t>(n));
+        _attributeNames.assign(static_cast<std::size_t>(n), nullptr);
+        if (_builtNames.size() < static_cast<std::size_t>(n))
+            _builtNames.resize(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i)
         {
-            XMLString& attributeText = _attributeNames[static_cast<std::size_t>(i)];
-            attributeText.clear();
             if (isXmlnsAttribute(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i), _prefix) &&
                 declare(_prefix, attributes.getValue(i), true))
             {
-                attributeText = NamespaceSupport::XMLNS_NAMESPACE_PREFIX;
+                XMLString& built = _builtNames[static_cast<std::size_t>(i)];
+                built = NamespaceSupport::XMLNS_NAMESPACE_PREFIX;
                 if (!_prefix.empty())
                 {
-                    attributeText += ':';
-                    attributeText += _prefix;
+                    built += ':';
+                    built += _prefix;
                 }
+                _attributeNames[static_cast<std::size_t>(i)] = &built;
             }
         }
 
@@ -886,49 +1200,58 @@ void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localN
 
         for (int i = 0; i < n; ++i)
         {
-            XMLString& attributeText = _attributeNames[static_cast<std::size_t>(i)];
             if (!isXmlnsAttribute(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i), _prefix))
-                attributeName(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i),
-                              attributeText);
+                _attributeNames[static_cast<std::size_t>(i)] =
+                    &attributeName(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i),
+                                   _builtNames[static_cast<std::size_t>(i)]);
         }
         refuseDuplicateAttributes(_attributeNames, static_cast<std::size_t>(n));
 
         beginContent(true);
         if (writesDoctype)
         {
-            appendDoctype(_buffer, element.written);
-            _buffer += _afterDoctype;
+            std::string doctype;
+            appendDoctype(doctype, element.written);
+            _out.append(doctype);
+            _out.append(_afterDoctype);
             if (_options & PRETTY_PRINT)
-                _buffer += '\n';
+                _out.put('\n');
         }
-        _buffer += '<';
-        _buffer += element.written;
+        _out.put('<');
+        _out.append(element.written);
         for (const Declaration& declaration : _declarations)
         {
-            _buffer += declaration.prefix.empty() ? " xmlns" : " xmlns:";
-            _buffer += declaration.prefix;
-            _buffer += "=\"";
-            if (_plainURIs.contains(declaration.uri))
-                _buffer += declaration.uri;
+            if (declaration.prefix.empty())
+                _out.appendLiteral(" xmlns=\"");
             else
-                appendAttributeValue(_buffer, declaration.uri);
-            _buffer += '"';
+            {
+                _out.appendLiteral(" xmlns:");
+                _out.append(declaration.prefix);
+                _out.appendLiteral("=\"");
+            }
+            if (_plainURIs.contains(declaration.uri))
+                _out.append(declaration.uri);
+            else
+                appendAttributeValue(_out, declaration.uri);
+            _out.put('"');
         }
         for (int i = 0; i < n; ++i)
         {
-            const XMLString& attributeText = _attributeNames[static_cast<std::size_t>(i)];
-            if (attributeText.empty())
+            const XMLString* pName = _attributeNames[static_cast<std::size_t>(i)];
+            if (!pName)
                 continue;
-            _buffer += ' ';
-            _buffer += attributeText;
-            _buffer += "=\"";
-            appendAttributeValue(_buffer, attributes.getValue(i));
-            _buffer += '"';
+            _out.put(' ');
+            _out.append(*pName);
+            _out.appendLiteral("=\"");
+            appendAttributeValue(_out, attributes.getValue(i));
+            _out.put('"');
         }
     }
     catch (...)
     {
+        _out.truncate(mark);
         _namespaces.popContext();
+        ++_bindingsEpoch;
         _declarations.clear();
         throw;
     }
@@ -936,7 +1259,7 @@ void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localN
     if (writesDoctype)
         doctypeWritten();
 
-    write(_buffer);
+    written();
     _startTagOpen = true;
 
     // endElement compares the uri with a local name, else the qualified name.
@@ -948,6 +1271,7 @@ void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localN
         element.uri = uri;
     element.hasChildren = false;
     element.hasText     = false;
+    element.declares    = _bindingsEpoch != epoch;
 }
 
 void XMLWriter::Impl::endElement(const XMLString& uri, const XMLString& localName, const XMLString& qname)
@@ -966,21 +1290,22 @@ void XMLWriter::Impl::endElement(const XMLString& uri, const XMLString& localNam
 
     if (_startTagOpen)
     {
-        _pOstr->write("/>", 2);
-        _startTagOpen = false;
+        _out.appendLiteral("/>");
+        written();
     }
     else
     {
-        _buffer.clear();
         if ((_options & PRETTY_PRINT) && element.hasChildren && !element.hasText)
             newLine(_depth - 1);
-        _buffer += "</";
-        _buffer += element.written;
-        _buffer += '>';
-        write(_buffer);
+        _out.appendLiteral("</");
+        _out.append(element.written);
+        _out.put('>');
+        written();
     }
     --_depth;
     _namespaces.popContext();
+    if (element.declares)
+        ++_bindingsEpoch;
     if (_depth == 0)
         _rootWritten = true;
 }
@@ -1004,16 +1329,25 @@ void XMLWriter::Impl::characters(const XMLChar ch[], int start, int length)
             _afterDoctype.append(text, n);
             return;
         }
-        _buffer.assign(text, n);
-        write(_buffer);
+        _out.append(text, n);
+        written();
         return;
     }
-    beginContent(false);
-    if (_inCDATA)
-        appendCDATA(_buffer, text, n, _cdataBrackets);
-    else
-        appendText(_buffer, text, n);
-    write(_buffer);
+    const std::size_t mark = _out.size();
+    try
+    {
+        beginContent(false);
+        if (_inCDATA)
+            appendCDATA(_out, text, n, _cdataBrackets);
+        else
+            appendText(_out, text, n);
+    }
+    catch (...)
+    {
+        _out.truncate(mark);
+        throw;
+    }
+    written();
 }
 
 void XMLWriter::Impl::characters(const XMLString& text)
@@ -1036,16 +1370,7 @@ void XMLWriter::Impl::processingInstruction(const XMLString& target, const XMLSt
     if (data.find("?>") != XMLString::npos)
         throw XMLException("Processing instruction data cannot contain \"?>\"");
     checkText(data);
-
-    std::string pi("<?");
-    pi += target;
-    if (!data.empty())
-    {
-        pi += ' ';
-        pi += data;
-    }
-    pi += "?>";
-    writeMarkup(pi);
+    writeMarkup({"<?", target, data.empty() ? "" : " ", data, "?>"});
 }
 
 void XMLWriter::Impl::startPrefixMapping(const XMLString& prefix, const XMLString& uri)
@@ -1065,10 +1390,10 @@ void XMLWriter::Impl::skippedEntity(const XMLString& name)
         return;
     checkName(name, "entity");
     beginContent(false);
-    _buffer += '&';
-    _buffer += name;
-    _buffer += ';';
-    write(_buffer);
+    _out.put('&');
+    _out.append(name);
+    _out.put(';');
+    written();
 }
 
 void XMLWriter::Impl::startDTD(const XMLString& name, const XMLString& publicId, const XMLString& systemId)
@@ -1094,11 +1419,12 @@ void XMLWriter::Impl::endDTD()
         _dtdPending = true; // written before the document element, under its name
     else
     {
-        _buffer.clear();
+        std::string doctype;
         if ((_options & PRETTY_PRINT) && _anyOutput)
-            _buffer += '\n';
-        appendDoctype(_buffer, _dtdName);
-        write(_buffer);
+            doctype += '\n';
+        appendDoctype(doctype, _dtdName);
+        _out.append(doctype);
+        written();
         doctypeWritten();
     }
 }
@@ -1174,8 +1500,8 @@ void XMLWriter::Impl::startCDATA()
     if (_depth == 0)
         throw XMLException("CDATA section outside the document element");
     beginContent(false);
-    _buffer += "<![CDATA[";
-    write(_buffer);
+    _out.appendLiteral("<![CDATA[");
+    written();
     _inCDATA       = true;
     _cdataBrackets = 0;
 }
@@ -1184,7 +1510,8 @@ void XMLWriter::Impl::endCDATA()
 {
     if (!_inCDATA)
         throw XMLException("End of a CDATA section that was not started");
-    _pOstr->write("]]>", 3);
+    _out.appendLiteral("]]>");
+    written();
     _inCDATA = false;
 }
 
@@ -1193,15 +1520,11 @@ void XMLWriter::Impl::comment(const XMLChar ch[], int start, int length)
     if (_inCDATA)
         throw XMLException("Comment inside a CDATA section");
     const std::size_t n = length > 0 ? static_cast<std::size_t>(length) : 0;
-    const XMLString text(ch + start, n);
-    if (text.find("--") != XMLString::npos || (!text.empty() && text.back() == '-'))
+    const std::string_view text(ch + start, n);
+    if (text.find("--") != std::string_view::npos || (!text.empty() && text.back() == '-'))
         throw XMLException("A comment cannot contain \"--\" or end with \"-\"");
-    checkText(text);
-
-    std::string comment("<!--");
-    comment += text;
-    comment += "-->";
-    writeMarkup(comment);
+    checkText(text.data(), text.size());
+    writeMarkup({"<!--", text, "-->"});
 }
 
 void XMLWriter::Impl::notationDecl(const XMLString& name, const XMLString* publicId, const XMLString* systemId)

@@ -3,6 +3,7 @@
 #include "Tarvo/XML/SAXParser.h"
 #include "Tarvo/XML/XMLException.h"
 #include "TestSupport.h"
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -597,4 +598,281 @@ TEST(XMLWriterTest, AnotherStreamStartsAfreshWhereverTheLastDocumentStopped)
         events(writer);
         EXPECT_EQ(expected.str(), third.str());
     }
+}
+
+namespace {
+
+// Plain text is taken sixteen bytes at a time and passed to the stream in
+// blocks of 32 KB: these lengths and positions sit on either side of both.
+const std::size_t RUN_LENGTHS[] = {1, 15, 16, 17, 33, 40000};
+
+std::vector<std::size_t> positionsIn(std::size_t length)
+{
+    std::vector<std::size_t> positions{0, 1, 14, 15, 16, 17, 32767, 32768, length - 1};
+    positions.erase(std::remove_if(positions.begin(), positions.end(),
+                                   [&](std::size_t p) { return p >= length; }),
+                    positions.end());
+    return positions;
+}
+
+/// Calls check with every run of plain text that holds bytes at one of the
+/// positions, and with attributes that give the run as a value.
+void forEachRun(const std::string& name, const std::string& bytes,
+                const std::function<void(const std::string& run, std::size_t at, const AttributesImpl& attributes)>& check)
+{
+    for (std::size_t length : RUN_LENGTHS)
+    {
+        for (std::size_t at : positionsIn(length))
+        {
+            SCOPED_TRACE(name + " at " + std::to_string(at) + " of " + std::to_string(length));
+            std::string run(length, 'a');
+            run.replace(at, 1, bytes);
+            AttributesImpl attributes;
+            attributes.addAttribute("", "a", "a", "CDATA", run);
+            check(run, at, attributes);
+        }
+    }
+}
+
+struct Seam
+{
+    const char* name;
+    std::string bytes;     // put into a run of plain text
+    std::string text;      // as it comes out in content
+    std::string attribute; // as it comes out in an attribute value
+};
+
+} // namespace
+
+TEST(XMLWriterTest, EscapesAndCharactersAnywhereInARun)
+{
+    const Seam seams[] = {
+        {"Ampersand", "&", "&amp;", "&amp;"},
+        {"Less", "<", "&lt;", "&lt;"},
+        {"Greater", ">", "&gt;", ">"},
+        {"Quote", "\"", "\"", "&quot;"},
+        {"Tab", "\t", "\t", "&#9;"},
+        {"LineFeed", "\n", "\n", "&#xA;"},
+        {"CarriageReturn", "\r", "&#xD;", "&#xD;"},
+        {"Delete", "\x7F", "\x7F", "\x7F"},
+        {"TwoBytes", "\xC3\xA9", "\xC3\xA9", "\xC3\xA9"},
+        {"ThreeBytes", "\xE2\x82\xAC", "\xE2\x82\xAC", "\xE2\x82\xAC"},
+        {"ThreeBytesChecked", "\xEF\xBF\xBD", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+        {"FourBytes", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+    };
+    for (const Seam& seam : seams)
+    {
+        forEachRun(seam.name, seam.bytes, [&](const std::string& run, std::size_t at, const AttributesImpl& attributes) {
+            const std::string out = written([&](XMLWriter& w) {
+                w.startElement("", "r", "r", attributes);
+                text(w, run);
+                w.endElement("", "r", "r");
+            });
+            const std::string before(at, 'a');
+            const std::string after(run.size() - at - seam.bytes.size(), 'a');
+            const std::string expected = "<r a=\"" + before + seam.attribute + after + "\">" + before + seam.text
+                                       + after + "</r>";
+            EXPECT_EQ(expected.size(), out.size());
+            EXPECT_TRUE(expected == out);
+        });
+    }
+}
+
+// Whatever a run holds that is no XML character is refused wherever it
+// stands, and what was written before stays as it was.
+TEST(XMLWriterTest, RefusesWhatIsNoCharacterAnywhereInARun)
+{
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    } refusals[] = {
+        {"Control", std::string(1, '\x01'), "Character not allowed in XML: U+0001"},
+        {"Null", std::string(1, '\0'), "Character not allowed in XML: U+0000"},
+        {"NonCharacter", "\xEF\xBF\xBE", "Character not allowed in XML: U+FFFE"},
+        {"Surrogate", "\xED\xA0\x80", "Text is not valid UTF-8"},
+        {"Overlong", "\xE0\x80\xAF", "Text is not valid UTF-8"},
+        {"StrayContinuation", "\x80", "Text is not valid UTF-8"},
+        {"CutTwoBytes", "\xC3" "a", "Text is not valid UTF-8"},
+        {"CutThreeBytes", "\xE2\x82" "a", "Text is not valid UTF-8"},
+    };
+    for (const auto& refusal : refusals)
+    {
+        forEachRun(refusal.name, refusal.bytes, [&](const std::string& run, std::size_t, const AttributesImpl& attributes) {
+            const std::string out = written([&](XMLWriter& w) {
+                w.startElement("", "r", "r");
+                w.startElement("", "e", "e");
+                expectThrowWithMessage<XMLException>([&] { text(w, run); }, refusal.message);
+                expectThrowWithMessage<XMLException>([&] { w.startElement("", "f", "f", attributes); },
+                                                     refusal.message);
+                text(w, "ok");
+                w.endElement("", "e", "e");
+                w.endElement("", "r", "r");
+            });
+            EXPECT_EQ("<r><e>ok</e></r>", out);
+        });
+    }
+    // A character cut by the end of the text.
+    for (const std::string cut : {"\xC3", "\xE2\x82", "\xF0\x9F\x98"})
+    {
+        for (std::size_t length : RUN_LENGTHS)
+        {
+            const std::string run = std::string(length, 'a') + cut;
+            std::ostringstream ostr;
+            XMLWriter writer(ostr, 0);
+            writer.startDocument();
+            writer.startElement("", "r", "r");
+            expectThrowWithMessage<XMLException>([&] { text(writer, run); }, "Text is not valid UTF-8");
+        }
+    }
+}
+
+TEST(XMLWriterTest, CDATAIsSplitAnywhereInARun)
+{
+    for (std::size_t length : RUN_LENGTHS)
+    {
+        for (std::size_t at : positionsIn(length))
+        {
+            SCOPED_TRACE(std::to_string(at) + " of " + std::to_string(length));
+            std::string run(length, '>');
+            run.replace(at, 1, "]]>\r\xC3\xA9");
+            const std::string out = written([&](XMLWriter& w) {
+                w.startElement("", "r", "r");
+                w.startCDATA();
+                text(w, run);
+                w.endCDATA();
+                w.endElement("", "r", "r");
+            });
+            const std::string expected = "<r><![CDATA[" + std::string(at, '>') + "]]]]><![CDATA[>]]>&#xD;<![CDATA[\xC3\xA9"
+                                       + std::string(length - at - 1, '>') + "]]></r>";
+            ASSERT_TRUE(expected == out) << out.substr(0, 200);
+        }
+    }
+}
+
+namespace {
+
+/// A stream buffer that records what reached it and how often it was flushed.
+class RecordingBuffer: public std::stringbuf
+{
+public:
+    int syncs = 0;
+    int writes = 0;
+
+protected:
+    int sync() override
+    {
+        ++syncs;
+        return std::stringbuf::sync();
+    }
+
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        ++writes;
+        return std::stringbuf::xsputn(s, n);
+    }
+};
+
+} // namespace
+
+// The writer passes its output to the stream in blocks, not per event; the
+// end of the document passes the rest and flushes the stream, so that a
+// reader on the other end (an HTTP client, a pipe) gets the whole document.
+TEST(XMLWriterTest, OutputReachesTheStreamInBlocksAndAtTheEndOfTheDocument)
+{
+    for (int options : {0, int(XMLWriter::PRETTY_PRINT)})
+    {
+        RecordingBuffer buffer;
+        std::ostream ostr(&buffer);
+        XMLWriter writer(ostr, options);
+        writer.startDocument();
+        writer.startElement("", "r", "r");
+        const std::string item(100, 'x');
+        const int COUNT = 2000; // about 220 KB
+        for (int i = 0; i < COUNT; ++i)
+        {
+            writer.startElement("", "e", "e");
+            writer.characters(item);
+            writer.endElement("", "e", "e");
+        }
+        // Most of it has gone out already, in few writes, none flushed yet.
+        EXPECT_GT(buffer.str().size(), 150000u);
+        EXPECT_LT(buffer.writes, 20);
+        EXPECT_EQ(0, buffer.syncs);
+        const std::string partial = buffer.str();
+        writer.endElement("", "r", "r");
+        writer.endDocument();
+        EXPECT_EQ(1, buffer.syncs);
+        const std::string out = buffer.str();
+        EXPECT_EQ(0u, out.compare(0, partial.size(), partial));
+        std::string expected = "<r>";
+        for (int i = 0; i < COUNT; ++i)
+            expected += (options ? "\n  <e>" : "<e>") + item + "</e>";
+        expected += options ? "\n</r>\n" : "</r>";
+        EXPECT_TRUE(expected == out);
+
+        // The next document on another stream starts empty.
+        RecordingBuffer next;
+        std::ostream nextStream(&next);
+        writer.setOutputStream(nextStream);
+        writer.startDocument();
+        writer.startElement("", "r", "r");
+        writer.endElement("", "r", "r");
+        writer.endDocument();
+        EXPECT_EQ(options ? "<r/>\n" : "<r/>", next.str());
+        EXPECT_EQ(1, next.syncs);
+    }
+}
+
+// A name is written as worked out before only while the bindings in scope
+// are the same: the same events in another scope, after it, and in the next
+// document give what a new writer gives.
+TEST(XMLWriterTest, NamesFollowTheBindingsInScope)
+{
+    AttributesImpl attributes;
+    attributes.addAttribute("urn:a", "x", "p:x", "CDATA", "1");
+    const auto element = [&](XMLWriter& w) {
+        w.startElement("urn:a", "e", "p:e", attributes);
+        w.endElement("urn:a", "e", "p:e");
+        w.startElement("", "f", "f");
+        w.endElement("", "f", "f");
+    };
+    const auto events = [&](XMLWriter& w) {
+        w.startDocument();
+        w.startPrefixMapping("p", "urn:a");
+        w.startElement("", "r", "r");
+        element(w);
+        w.startPrefixMapping("p", "urn:b");
+        w.startPrefixMapping("", "urn:a");
+        w.startElement("urn:a", "s", "s");
+        element(w);
+        w.endElement("urn:a", "s", "s");
+        element(w);
+        w.endElement("", "r", "r");
+        w.endDocument();
+    };
+    const std::string expected = "<r xmlns:p=\"urn:a\"><p:e p:x=\"1\"/><f/>"
+                                 "<s xmlns:p=\"urn:b\" xmlns=\"urn:a\"><e xmlns:ns1=\"urn:a\" ns1:x=\"1\"/><f xmlns=\"\"/></s>"
+                                 "<p:e p:x=\"1\"/><f/></r>";
+    // A writer remembers names once it has seen many.
+    std::ostringstream warmUp;
+    XMLWriter writer(warmUp, 0);
+    writer.startDocument();
+    writer.startElement("", "w", "w");
+    for (int i = 0; i < 100; ++i)
+    {
+        writer.startElement("urn:w", "w", "");
+        writer.endElement("urn:w", "w", "");
+    }
+    writer.endElement("", "w", "w");
+    writer.endDocument();
+    std::ostringstream first;
+    writer.setOutputStream(first);
+    events(writer);
+    EXPECT_EQ(expected, first.str());
+    std::ostringstream second;
+    writer.setOutputStream(second);
+    events(writer);
+    EXPECT_EQ(expected, second.str());
 }
