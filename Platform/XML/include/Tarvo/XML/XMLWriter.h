@@ -38,7 +38,13 @@ namespace XML {
 /// Notations and unparsed entities declared inside it or before it are
 /// written in its internal subset.
 ///
-/// The stream is not owned and must outlive the writer; one thread at a time.
+/// Output is collected and reaches the stream in blocks of about 32 KB and,
+/// with a flush of the stream, at endDocument; a document that is never
+/// ended is dropped when the writer gets another stream or is destroyed, so
+/// that a stream already gone is never written to.
+///
+/// The stream is not owned and must outlive the writer's document; one thread
+/// at a time.
 class XMLWriter: public ContentHandler, public LexicalHandler, public DTDHandler
 {
 public:
