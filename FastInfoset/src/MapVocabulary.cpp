@@ -89,13 +89,7 @@ template <class T>
 Vocabulary<T>* MapVocabulary<T>::subtract(const Vocabulary<T>& other) const
 {
     std::unique_ptr<MapVocabulary> ptrResult(new MapVocabulary(NoPlaceholder()));
-    bool existed;
-    for (std::size_t i = 0; i < this->_index.size(); ++i)
-    {
-        const T& v = this->_index.at(i);
-        other.exists(v, existed);
-        if (!existed) ptrResult->index(v, existed);
-    }
+    this->enterMissing(other, *ptrResult);
     return ptrResult.release();
 }
 

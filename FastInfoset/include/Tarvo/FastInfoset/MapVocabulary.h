@@ -17,9 +17,9 @@ namespace FastInfoset {
 ///
 /// The values are stored once, in index order (entries()), as a reader's
 /// table stores them. Beside them the table keeps two to four slots of eight
-/// octets per value (the slots double before more than half are taken):
-/// at most what the values take, so the table holds at most twice what a
-/// reader's table of the same values holds.
+/// octets per value (the slots double before more than half are taken), no
+/// more than a string object itself takes: a table of strings holds at most
+/// twice what a reader's table of the same strings holds.
 template <class T>
 class MapVocabulary: public Vocabulary<T>
 {
