@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace Tarvo::FastInfoset;
 using Tarvo::FastInfoset::Test::expectThrowWithMessage;
@@ -243,4 +246,174 @@ TEST(QualifiedNameEntryTest, OrderAndEquality)
     EXPECT_TRUE(QualifiedNameEntry(1, 0, 9) < QualifiedNameEntry(1, 1, 0));
     EXPECT_TRUE(QualifiedNameEntry(1, 1, 0) < QualifiedNameEntry(1, 1, 0xFFFFFFFFu));
     EXPECT_FALSE(QualifiedNameEntry(1, 1, 1) < QualifiedNameEntry(1, 1, 1));
+}
+
+namespace {
+
+/// Values that probe the map table's storage at its edges, with the index
+/// each must get when entered in this order after the placeholder.
+struct StorageCase
+{
+    const char* name;
+    std::vector<std::string> values;
+};
+
+std::vector<StorageCase> storageCases()
+{
+    std::vector<StorageCase> cases;
+    cases.push_back({"EmptyStringIsThePlaceholder", {std::string(), "a", std::string()}});
+    cases.push_back({"PrefixesAndEmbeddedZeros",
+                     {"a", "aa", "aaa", std::string("a\0", 2), std::string("\0a", 2), std::string(1, '\0'), "A"}});
+    // Past the short-string size, across the word boundaries the hash reads by, and long.
+    std::vector<std::string> lengths;
+    for (std::size_t n : {7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 4096u, 1u << 20})
+    {
+        lengths.push_back(std::string(n, 'x'));
+        std::string last(n, 'x');
+        last[n - 1] = 'y'; // differs only in its last octet
+        lengths.push_back(last);
+        std::string first(n, 'x');
+        first[0] = 'y';
+        lengths.push_back(first);
+    }
+    cases.push_back({"LongAndNearlyEqual", lengths});
+    // Far beyond the first slots: the table doubles many times, and among
+    // 2^17 values some pairs share the 31 bits of hash a slot keeps.
+    std::vector<std::string> many;
+    for (unsigned int i = 0; i < (1u << 17); ++i) many.push_back(std::to_string(i * 2654435761u));
+    cases.push_back({"ManyForcingGrowthAndSharedTags", many});
+    return cases;
+}
+
+class MapVocabularyStorageTest: public testing::TestWithParam<StorageCase> {};
+
+} // namespace
+
+// Each value gets the next index on its first entry and that index ever
+// after, through index() and exists(), in the table, its clone and what
+// subtracting a table of every other value leaves.
+TEST_P(MapVocabularyStorageTest, EveryValueKeepsItsIndex)
+{
+    const std::vector<std::string>& values = GetParam().values;
+    MapVocabulary<std::string> table;
+    std::map<std::string, unsigned int> expected{{std::string(), 0u}};
+    bool existed;
+    for (const std::string& v : values)
+    {
+        const auto entered = expected.emplace(v, static_cast<unsigned int>(expected.size()));
+        ASSERT_EQ(entered.first->second, table.index(v, existed)) << v.size();
+        ASSERT_EQ(!entered.second, existed);
+    }
+    ASSERT_EQ(expected.size(), table.size());
+    ASSERT_EQ(expected.size(), table.entries().size());
+    std::unique_ptr<Vocabulary<std::string>> ptrClone(table.clone());
+    MapVocabulary<std::string> odd;
+    for (const auto& e : expected)
+        if (e.second % 2) odd.index(e.first, existed);
+    std::unique_ptr<Vocabulary<std::string>> ptrEven(table.subtract(odd));
+    // odd holds the placeholder too, so index 0 goes with the odd ones.
+    ASSERT_EQ((expected.size() + 1) / 2 - 1, ptrEven->size());
+    for (const auto& e : expected)
+    {
+        ASSERT_TRUE(table.value(e.second) == e.first);
+        ASSERT_EQ(e.second, table.exists(e.first, existed));
+        ASSERT_TRUE(existed);
+        ASSERT_EQ(e.second, ptrClone->exists(e.first, existed));
+        ASSERT_TRUE(ptrClone->value(e.second) == e.first);
+        // Index 0 and the odd ones were subtracted; the rest renumber from 0, in order.
+        const unsigned int kept = ptrEven->exists(e.first, existed);
+        ASSERT_EQ(e.second != 0 && e.second % 2 == 0, existed);
+        if (existed)
+        {
+            ASSERT_EQ(e.second / 2 - 1, kept);
+        }
+    }
+    for (const char* absent : {"absent", "xx", "aaaa"})
+    {
+        if (expected.count(absent)) continue;
+        EXPECT_EQ(0xFFFFFFFFu, table.exists(absent, existed));
+        EXPECT_FALSE(existed);
+    }
+    EXPECT_EQ(expected.size(), table.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, MapVocabularyStorageTest, testing::ValuesIn(storageCases()),
+                         [](const testing::TestParamInfo<StorageCase>& i) { return std::string(i.param.name); });
+
+// index() finds or enters with one look-up; it must give what a caller
+// gets from exists() and, for an absent value, index(), on the same
+// inputs and at every step, for strings and names.
+TYPED_TEST(VocabularyTest, IndexOrAddAgreesWithExistsThenIndex)
+{
+    if (!TestFixture::UNIQUE) return; // an append-only table enters every literal: no look-up to agree with
+    TypeParam general(40009);
+    bool existed;
+    bool generalExisted;
+    for (unsigned int step = 0; step < 5000; ++step)
+    {
+        // Repeats of earlier values among new ones, the placeholder included.
+        const unsigned int i = step % 7 == 3 ? step / 3 : step;
+        const typename TestFixture::T value = i == 0 ? typename TestFixture::T() : this->v(i);
+        unsigned int expected = general.exists(value, generalExisted);
+        if (!generalExisted) expected = general.index(value, existed);
+        ASSERT_EQ(expected, this->vocabulary.index(value, existed)) << step;
+        ASSERT_EQ(generalExisted, existed) << step;
+    }
+    ASSERT_EQ(general.size(), this->vocabulary.size());
+    for (std::size_t i = 0; i < general.size(); ++i)
+        ASSERT_TRUE(general.value(static_cast<unsigned int>(i)) == this->vocabulary.value(static_cast<unsigned int>(i)));
+}
+
+// The capacity a map table is built with is no limit: only the writer stops
+// entering, at the last index it can write.
+TEST(MapVocabularyTest, TakesValuesBeyondItsCapacityAndTheIndexLimit)
+{
+    MapVocabulary<QualifiedNameEntry> names(19);
+    bool existed;
+    const unsigned int count = (1u << 20) + 2;
+    for (unsigned int i = 1; i <= count; ++i)
+        ASSERT_EQ(i, names.index(QualifiedNameEntry(i >> 20, i & 7, i), existed));
+    EXPECT_EQ(count + 1, names.size());
+    EXPECT_EQ(count, names.exists(QualifiedNameEntry(count >> 20, count & 7, count), existed));
+    EXPECT_EQ(0xFFFFFFFFu, names.exists(QualifiedNameEntry(1, 0, 1), existed));
+    EXPECT_TRUE(names.value(1u << 20) == QualifiedNameEntry(1, 0, 1u << 20));
+}
+
+// A clone shares nothing: values entered into one after cloning are
+// unknown to the other, and each goes on numbering from the same size.
+TEST(MapVocabularyTest, CloneGrowsApartFromItsSource)
+{
+    MapVocabulary<std::string> table;
+    bool existed;
+    for (unsigned int i = 1; i <= 100; ++i) table.index("s" + std::to_string(i), existed);
+    std::unique_ptr<Vocabulary<std::string>> ptrClone(table.clone());
+    for (unsigned int i = 101; i <= 1000; ++i) ASSERT_EQ(i, ptrClone->index("c" + std::to_string(i), existed));
+    for (unsigned int i = 101; i <= 200; ++i) ASSERT_EQ(i, table.index("t" + std::to_string(i), existed));
+    EXPECT_EQ(0xFFFFFFFFu, table.exists("c500", existed));
+    EXPECT_EQ(0xFFFFFFFFu, ptrClone->exists("t150", existed));
+    EXPECT_EQ(50u, table.exists("s50", existed));
+    EXPECT_EQ(50u, ptrClone->exists("s50", existed));
+    EXPECT_EQ(201u, table.size());
+    EXPECT_EQ(1001u, ptrClone->size());
+}
+
+// Subtracting works against a table of any kind, by its look-ups.
+TEST(MapVocabularyTest, SubtractAgainstEveryKind)
+{
+    MapVocabulary<std::string> table;
+    bool existed;
+    for (const char* v : {"a", "b", "c", "d"}) table.index(v, existed);
+    HashVocabulary<std::string> hash(19);
+    VectorVocabulary<std::string> vector;
+    for (Vocabulary<std::string>* pOther : std::initializer_list<Vocabulary<std::string>*>{&hash, &vector})
+    {
+        pOther->index("b", existed);
+        pOther->index("d", existed);
+        pOther->index("d", existed);
+        std::unique_ptr<Vocabulary<std::string>> ptrRest(table.subtract(*pOther));
+        ASSERT_EQ(2u, ptrRest->size());
+        EXPECT_EQ("a", ptrRest->value(0));
+        EXPECT_EQ("c", ptrRest->value(1));
+        EXPECT_EQ(1u, ptrRest->exists("c", existed));
+    }
 }

@@ -3,74 +3,56 @@
 
 #include "Tarvo/FastInfoset/QualifiedNameEntry.h"
 #include "Tarvo/FastInfoset/Vocabulary.h"
+#include "Tarvo/ProbeTable.h"
 
-#include <map>
-#include <memory>
+#include <cstdint>
 #include <string>
 
 namespace Tarvo {
 namespace FastInfoset {
 
-/// A vocabulary table that finds values through an ordered map: logarithmic
-/// lookups and no capacity limit. Strings are ordered byte-wise.
+/// A vocabulary table without a capacity limit that finds values by hash:
+/// a look-up costs the same at ten entries and at a million, and index()
+/// enters a new value with the one probe that missed it.
+///
+/// The values are stored once, in index order (entries()), as a reader's
+/// table stores them. Beside them the table keeps two to four slots of eight
+/// octets per value (the slots double before more than half are taken), no
+/// more than a string object itself takes: a table of strings holds at most
+/// twice what a reader's table of the same strings holds.
 template <class T>
 class MapVocabulary: public Vocabulary<T>
 {
 public:
     /// capacity is accepted and ignored; the placeholder is entered.
-    explicit MapVocabulary(unsigned long capacity = 0)
-    {
-        (void) capacity;
-        bool existed;
-        index(T(), existed);
-    }
+    explicit MapVocabulary(unsigned long capacity = 0);
 
-    unsigned int index(const T& value, bool& existed) override
-    {
-        const auto result = _map.emplace(value, static_cast<unsigned int>(_map.size()));
-        existed = !result.second;
-        if (!existed) this->_index.push_back(value);
-        return result.first->second;
-    }
-
-    unsigned int exists(const T& value, bool& existed) const override
-    {
-        const auto it = _map.find(value);
-        existed = it != _map.end();
-        return existed ? it->second : Vocabulary<T>::NOT_FOUND;
-    }
-
+    unsigned int index(const T& value, bool& existed) override;
+    unsigned int exists(const T& value, bool& existed) const override;
+    /// Value number idx; throws std::out_of_range ("index out of range") beyond the table.
     const T& value(unsigned int idx) const override { return this->_index.at(idx); }
-    std::size_t size() const override { return _map.size(); }
-    bool empty() const override { return _map.empty(); }
+    std::size_t size() const override { return this->_index.size(); }
+    bool empty() const override { return this->_index.empty(); }
 
-    Vocabulary<T>* subtract(const Vocabulary<T>& other) const override
-    {
-        std::unique_ptr<MapVocabulary> ptrResult(new MapVocabulary(NoPlaceholder()));
-        bool existed;
-        for (std::size_t i = 0; i < this->_index.size(); ++i)
-        {
-            const T& v = this->_index.at(i);
-            other.exists(v, existed);
-            if (!existed) ptrResult->index(v, existed);
-        }
-        return ptrResult.release();
-    }
-
-    Vocabulary<T>* clone() const override
-    {
-        std::unique_ptr<MapVocabulary> ptrResult(new MapVocabulary(NoPlaceholder()));
-        bool existed;
-        for (std::size_t i = 0; i < this->_index.size(); ++i)
-            ptrResult->index(this->_index.at(i), existed);
-        return ptrResult.release();
-    }
+    Vocabulary<T>* subtract(const Vocabulary<T>& other) const override;
+    Vocabulary<T>* clone() const override;
 
 private:
     struct NoPlaceholder {};
-    explicit MapVocabulary(NoPlaceholder) {}
+    explicit MapVocabulary(NoPlaceholder);
+    MapVocabulary(const MapVocabulary& other);
 
-    std::map<T, unsigned int> _map; // value -> index
+    struct Slot
+    {
+        std::uint32_t hash = 0;  // the high half of the value's hash, odd; 0: free
+        std::uint32_t index = 0; // into _index
+    };
+
+    // Small: a writer builds ten tables per document, and most stay short.
+    static constexpr std::size_t FIRST_SLOTS = 16;
+
+    // Every probe runs to the value or a free slot: the table keeps every entry.
+    Tarvo::ProbeTable<Slot> _slots;
 };
 
 extern template class MapVocabulary<std::string>;

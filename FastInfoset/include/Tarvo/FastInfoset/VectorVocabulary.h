@@ -53,13 +53,7 @@ public:
     Vocabulary<T>* subtract(const Vocabulary<T>& other) const override
     {
         std::unique_ptr<VectorVocabulary> ptrResult(new VectorVocabulary(NoPlaceholder()));
-        bool existed;
-        for (std::size_t i = 0; i < this->_index.size(); ++i)
-        {
-            const T& v = this->_index.at(i);
-            other.exists(v, existed);
-            if (!existed) ptrResult->index(v, existed);
-        }
+        this->enterMissing(other, *ptrResult);
         return ptrResult.release();
     }
 

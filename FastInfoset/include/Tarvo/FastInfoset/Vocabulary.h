@@ -25,7 +25,8 @@ public:
     Vocabulary& operator=(const Vocabulary&) = delete;
 
     /// The index of value, entering it first where the table looks values up
-    /// and does not hold it yet; existed tells which.
+    /// and does not hold it yet; existed tells which. A table that looks up
+    /// finds or enters with one look-up: a caller asks this, not exists() first.
     virtual unsigned int index(const T& value, bool& existed) = 0;
     /// The index of value without adding it; NOT_FOUND with existed false when absent.
     virtual unsigned int exists(const T& value, bool& existed) const = 0;
@@ -45,6 +46,19 @@ public:
 protected:
     Vocabulary() {}
     Vocabulary(const Vocabulary& other): _index(other._index) {}
+
+    /// Enters into result, in this table's order, the values other lacks:
+    /// the work of subtract(), whatever kind of table result is.
+    void enterMissing(const Vocabulary<T>& other, Vocabulary<T>& result) const
+    {
+        bool existed;
+        for (std::size_t i = 0; i < _index.size(); ++i)
+        {
+            const T& v = _index.at(i);
+            other.exists(v, existed);
+            if (!existed) result.index(v, existed);
+        }
+    }
 
     VerbTable<T> _index; // the values in index order
 };
