@@ -69,7 +69,9 @@ function(tarvo_add_tests target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
     target_compile_definitions(${target} PRIVATE TARVO_SHARED_DIR="${TARVO_SHARED_DIR}"
         TARVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TARVO_BINARY_DIR="${PROJECT_BINARY_DIR}")
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120)
+    # The corpus-wide tests take about a minute under the sanitizers on a busy
+    # machine; the limit is there to end a hung test, not to time one.
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
 endfunction()
 
 # tarvo_add_benchmark(<target> SOURCES ... LINKS ...)
