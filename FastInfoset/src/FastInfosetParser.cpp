@@ -388,12 +388,15 @@ void FastInfosetParser::parseDocument(BitStreamReader& reader)
 
 void FastInfosetParser::attachTables()
 {
+    const DocumentVocabulary& vocabulary = _vocabulary;
     for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CONTENT_CHARACTER_CHUNK; ++id)
     {
-        Vocabulary<std::string>* pTable = _vocabulary.vocabulary(static_cast<DocumentVocabulary::ID>(id));
+        // The shared form of a table that holds only its predefined entries
+        // is read from; the table is made when the document enters a value.
+        const Vocabulary<std::string>* pTable = vocabulary.vocabulary(static_cast<DocumentVocabulary::ID>(id));
         // A bare vocabulary (registered by an application) has no tables to read into.
         if (!pTable) throw FISException("The vocabulary of the document has no tables");
-        _pTables[id] = pTable;
+        _pTables[id] = vocabulary.isInitial(id) ? nullptr : _vocabulary.vocabulary(static_cast<DocumentVocabulary::ID>(id));
         std::vector<const std::string*>& strings = _strings[id];
         strings.clear();
         const std::size_t size = pTable->size();
@@ -403,7 +406,7 @@ void FastInfosetParser::attachTables()
     }
     for (bool& full: _tableFull) full = false;
 
-    const Vocabulary<QualifiedNameEntry>* tables[2] = {_vocabulary.elementNames(), _vocabulary.attributeNames()};
+    const Vocabulary<QualifiedNameEntry>* tables[2] = {vocabulary.elementNames(), vocabulary.attributeNames()};
     std::vector<ResolvedQualName>* caches[2] = {&_elementNames, &_attributeNames};
     for (int t = 0; t < 2; ++t)
     {
@@ -995,6 +998,7 @@ inline const std::string& FastInfosetParser::addString(DocumentVocabulary::ID id
     std::vector<const std::string*>& strings = _strings[id];
     index = NOT_INDEXED;
     if (_tableFull[id] || strings.size() > Decoder::MAX_TABLE_INDEX) return value;
+    if (!_pTables[id]) _pTables[id] = _vocabulary.vocabulary(id);
     Vocabulary<std::string>& table = *_pTables[id];
     bool existed;
     unsigned int entry;
@@ -1044,8 +1048,9 @@ const FastInfosetParser::ResolvedQualName& FastInfosetParser::unresolvedName(boo
     std::vector<ResolvedQualName>& names = isElement ? _elementNames : _attributeNames;
     if (index >= names.size()) indexRefused("Qualified name index out of range", index);
     // A surrogate from the initial vocabulary may name strings entered since.
+    const DocumentVocabulary& vocabulary = _vocabulary;
     const Vocabulary<QualifiedNameEntry>& table =
-        isElement ? *_vocabulary.elementNames() : *_vocabulary.attributeNames();
+        isElement ? *vocabulary.elementNames() : *vocabulary.attributeNames();
     if (!resolve(table.value(index), names[index]))
         indexRefused("Name surrogate refers to a string not in the vocabulary", index);
     return names[index];

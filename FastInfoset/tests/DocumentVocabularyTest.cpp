@@ -268,7 +268,7 @@ TEST(DocumentVocabularyTest, DifferenceAgainstMissingTables)
     }
     catch (const Tarvo::AssertionViolationException& exc)
     {
-        EXPECT_NE(std::string::npos, exc.message().find("itDoc != doc._vocabularies.end()")) << exc.message();
+        EXPECT_NE(std::string::npos, exc.message().find("doc.hasTables()")) << exc.message();
     }
 
     // A bare vocabulary minus anything stays bare; a table against a missing one is copied whole.

@@ -283,7 +283,7 @@ private:
     // Shortcuts into the vocabulary, rebuilt after each header: entry i of
     // _strings[id] is the address of entry i of table id, so an index costs
     // one bounds check and no virtual call.
-    Vocabulary<std::string>*         _pTables[10];
+    Vocabulary<std::string>*         _pTables[10]; // null while a table is still shared: made on its first entry
     std::vector<const std::string*>  _strings[10];
     bool                             _tableFull[12];
     std::vector<ResolvedQualName>    _elementNames;
