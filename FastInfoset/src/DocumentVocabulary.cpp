@@ -47,50 +47,29 @@ Vocabulary<std::string>* newTable(int id)
     return ptrTable.release();
 }
 
-/// The tables of one kind as a vocabulary starts them, made once.
+template <class StringTable, class NameTable>
 struct InitialTables
 {
     std::unique_ptr<Vocabulary<std::string>>        strings[DocumentVocabulary::CONTENT_CHARACTER_CHUNK + 1];
     std::unique_ptr<Vocabulary<QualifiedNameEntry>> names;
 
-    template <class StringTable, class NameTable>
-    static InitialTables make()
+    InitialTables()
     {
-        InitialTables tables;
         for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CONTENT_CHARACTER_CHUNK; ++id)
-            tables.strings[id].reset(newTable<StringTable>(id));
-        tables.names.reset(new NameTable(NAME_CAPACITY));
-        return tables;
+            strings[id].reset(newTable<StringTable>(id));
+        names.reset(new NameTable(NAME_CAPACITY));
+    }
+
+    template <class Shared>
+    Shared pointers() const
+    {
+        Shared shared{};
+        for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CONTENT_CHARACTER_CHUNK; ++id)
+            shared.strings[id] = strings[id].get();
+        shared.names = names.get();
+        return shared;
     }
 };
-
-const InitialTables& initialTables(DocumentVocabulary::VocabularyImpl impl)
-{
-    // Shared by every vocabulary and thread: never changed after they are
-    // made, and made on first use, once per kind.
-    switch (impl)
-    {
-    case DocumentVocabulary::VOC_MAP:
-    {
-        static const InitialTables tables =
-            InitialTables::make<MapVocabulary<std::string>, MapVocabulary<QualifiedNameEntry>>();
-        return tables;
-    }
-    case DocumentVocabulary::VOC_VECTOR:
-    {
-        static const InitialTables tables =
-            InitialTables::make<VectorVocabulary<std::string>, VectorVocabulary<QualifiedNameEntry>>();
-        return tables;
-    }
-    case DocumentVocabulary::VOC_HASH:
-    default:
-    {
-        static const InitialTables tables =
-            InitialTables::make<HashVocabulary<std::string>, HashVocabulary<QualifiedNameEntry>>();
-        return tables;
-    }
-    }
-}
 
 /// What mine adds to theirs: null stays null, a table against nothing is
 /// copied whole.
@@ -107,6 +86,7 @@ Vocabulary<T>* differenceOf(const Vocabulary<T>* pMine, const Vocabulary<T>* pTh
 
 DocumentVocabulary::DocumentVocabulary(VocabularyImpl impl):
     _implementation(impl),
+    _pShared(&shared(impl)),
     _vocabularies(),
     _pNames(),
     _initial(ALL_BITS),
@@ -117,6 +97,7 @@ DocumentVocabulary::DocumentVocabulary(VocabularyImpl impl):
 
 DocumentVocabulary::DocumentVocabulary(const std::string& uri, VocabularyImpl impl):
     _implementation(impl),
+    _pShared(&shared(impl)),
     _vocabularies(),
     _pNames(),
     _initial(ALL_BITS),
@@ -128,6 +109,7 @@ DocumentVocabulary::DocumentVocabulary(const std::string& uri, VocabularyImpl im
 
 DocumentVocabulary::DocumentVocabulary(DontInitialize):
     _implementation(VOC_HASH),
+    _pShared(&shared(VOC_HASH)),
     _vocabularies(),
     _pNames(),
     _initial(0),
@@ -138,6 +120,7 @@ DocumentVocabulary::DocumentVocabulary(DontInitialize):
 
 DocumentVocabulary::DocumentVocabulary(const DocumentVocabulary& other):
     _implementation(VOC_HASH),
+    _pShared(&shared(VOC_HASH)),
     _vocabularies(),
     _pNames(),
     _initial(0),
@@ -157,6 +140,7 @@ DocumentVocabulary::DocumentVocabulary(const DocumentVocabulary& other):
 
 DocumentVocabulary::DocumentVocabulary(DocumentVocabulary&& other) noexcept:
     _implementation(VOC_HASH),
+    _pShared(&shared(VOC_HASH)),
     _vocabularies(),
     _pNames(),
     _initial(0),
@@ -199,7 +183,7 @@ DocumentVocabulary DocumentVocabulary::operator-(const DocumentVocabulary& doc) 
 {
     tarvo_assert(!hasTables() || doc.hasTables());
     DocumentVocabulary result(DONT_INITIALIZE);
-    result._implementation = _implementation;
+    result.setImplementation(_implementation);
     for (int id = PREFIX; id < TABLES; ++id)
     {
         const ID table = static_cast<ID>(id);
@@ -327,22 +311,46 @@ DocumentVocabulary::NameVocabulary* DocumentVocabulary::makeNames(int which)
 }
 
 
-const DocumentVocabulary::StringVocabulary& DocumentVocabulary::initialTable(VocabularyImpl impl, int id)
+const DocumentVocabulary::Shared& DocumentVocabulary::shared(VocabularyImpl impl)
 {
-    return *initialTables(impl).strings[id];
+    // Shared by every vocabulary and thread: never changed after they are
+    // made, and made on first use, once per kind.
+    switch (impl)
+    {
+    case VOC_MAP:
+    {
+        static const InitialTables<MapVocabulary<std::string>, MapVocabulary<QualifiedNameEntry>> tables;
+        static const Shared pointers = tables.pointers<Shared>();
+        return pointers;
+    }
+    case VOC_VECTOR:
+    {
+        static const InitialTables<VectorVocabulary<std::string>, VectorVocabulary<QualifiedNameEntry>> tables;
+        static const Shared pointers = tables.pointers<Shared>();
+        return pointers;
+    }
+    case VOC_HASH:
+    default:
+    {
+        static const InitialTables<HashVocabulary<std::string>, HashVocabulary<QualifiedNameEntry>> tables;
+        static const Shared pointers = tables.pointers<Shared>();
+        return pointers;
+    }
+    }
 }
 
 
-const DocumentVocabulary::NameVocabulary& DocumentVocabulary::initialNames(VocabularyImpl impl)
+void DocumentVocabulary::setImplementation(VocabularyImpl impl)
 {
-    return *initialTables(impl).names;
+    _implementation = impl;
+    _pShared = &shared(impl);
 }
 
 
 void DocumentVocabulary::copy(const DocumentVocabulary& other)
 {
     _uri = other._uri;
-    _implementation = other._implementation;
+    setImplementation(other._implementation);
     _initial = other._initial;
     _made = other._made;
     for (int id = PREFIX; id < TABLES; ++id)
@@ -356,7 +364,8 @@ void DocumentVocabulary::copy(const DocumentVocabulary& other)
 
 void DocumentVocabulary::take(DocumentVocabulary& other) noexcept
 {
-    _implementation = other._implementation;
+    std::swap(_implementation, other._implementation);
+    std::swap(_pShared, other._pShared);
     for (int id = 0; id < TABLES; ++id)
         std::swap(_vocabularies[id], other._vocabularies[id]);
     std::swap(_pNames[0], other._pNames[0]);

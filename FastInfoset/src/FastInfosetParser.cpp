@@ -23,6 +23,7 @@
 #include "Tarvo/XML/XMLWriter.h"
 
 #include <climits>
+#include <typeinfo>
 
 namespace Tarvo {
 namespace FastInfoset {
@@ -107,19 +108,16 @@ void FastInfosetParser::init()
     _pDocumentHandler = nullptr;
     _pFISContentHandler = nullptr;
     _namespacePrefixes = true;
-    _namespaceAttributes.reserve(16);
-    _rawBuffer.reserve(1024);
-    _textBuffer.reserve(1024);
-    _scratch.reserve(1024);
-    _qname.reserve(256);
+    // Buffers and stacks grow with the documents read and keep their
+    // memory from one to the next: a new parser allocates only what its
+    // first document needs.
     _nullEncoding = new NullEncoding();
     _nullRefEncoding = new NullRefEncoding(EMPTY_STRING);
     _loadExternalVocabularies = false;
     _pNesting = nullptr;
     for (auto& pTable: _pTables) pTable = nullptr;
+    for (auto& pTable: _attached) pTable = nullptr;
     for (bool& full: _tableFull) full = false;
-    _openElements.reserve(64);
-    _declaredPrefixes.reserve(64);
     _maxElementDepth = DEFAULT_MAX_ELEMENT_DEPTH;
     _fastPaths = true;
 }
@@ -248,11 +246,22 @@ void FastInfosetParser::initialize(FastInfosetWriter* pWriter)
 void FastInfosetParser::initialize(Tarvo::XML::XMLWriter* pWriter)
 {
     if (!pWriter) return;
-    setContentHandler(pWriter);
-    setDocumentHandler(dynamic_cast<FastInfosetWriter*>(pWriter));
+    if (typeid(*pWriter) == typeid(Tarvo::XML::XMLWriter))
+    {
+        // A plain XMLWriter, as convertToXML makes for every call, is neither
+        // kind of handler the casts look for, and they cost more than the
+        // document when it is small.
+        _pContentHandler = pWriter;
+        _pFISContentHandler = nullptr;
+        setDocumentHandler(nullptr);
+    }
+    else
+    {
+        setContentHandler(pWriter);
+        setDocumentHandler(dynamic_cast<FastInfosetWriter*>(pWriter));
+    }
     setDTDHandler(pWriter);
-    setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER,
-                static_cast<void*>(static_cast<Tarvo::XML::LexicalHandler*>(pWriter)));
+    _pLexicalHandler = pWriter;
 }
 
 
@@ -370,7 +379,7 @@ void FastInfosetParser::parseDocument(BitStreamReader& reader)
     external.load = _loadExternalVocabularies;
     const Decoder::OpenHeaderParts parts =
         Decoder::documentHeader(reader, _vocabulary, _pDocumentHandler, _pNesting ? _pNesting : &external);
-    attachTables();
+    attachTables(!parts.initialVocabulary);
     if (_pDocumentHandler)
     {
         if (_vocabulary.implementation() == DocumentVocabulary::VOC_VECTOR)
@@ -386,7 +395,7 @@ void FastInfosetParser::parseDocument(BitStreamReader& reader)
 }
 
 
-void FastInfosetParser::attachTables()
+void FastInfosetParser::attachTables(bool reset)
 {
     const DocumentVocabulary& vocabulary = _vocabulary;
     for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CONTENT_CHARACTER_CHUNK; ++id)
@@ -398,8 +407,16 @@ void FastInfosetParser::attachTables()
         if (!pTable) throw FISException("The vocabulary of the document has no tables");
         _pTables[id] = vocabulary.isInitial(id) ? nullptr : _vocabulary.vocabulary(static_cast<DocumentVocabulary::ID>(id));
         std::vector<const std::string*>& strings = _strings[id];
-        strings.clear();
         const std::size_t size = pTable->size();
+        // After a reset, a table the last document read from is the same
+        // object cut back to entries that never moved: their addresses stand.
+        if (reset && pTable == _attached[id] && size <= strings.size())
+        {
+            strings.resize(size);
+            continue;
+        }
+        _attached[id] = pTable;
+        strings.clear();
         strings.reserve(size);
         for (std::size_t i = 0; i < size; ++i)
             strings.push_back(&pTable->value(static_cast<unsigned int>(i)));
@@ -412,9 +429,8 @@ void FastInfosetParser::attachTables()
     {
         if (!tables[t]) throw FISException("The vocabulary of the document has no tables");
         std::vector<ResolvedQualName>& cache = *caches[t];
-        cache.clear();
         const std::size_t size = tables[t]->size();
-        cache.resize(size);
+        cache.resize(size); // every entry is resolved again below
         // A surrogate that names strings not in the tables stays unresolved
         // and is refused if the document uses it.
         for (std::size_t i = 0; i < size; ++i)

@@ -147,12 +147,19 @@ private:
     const NameVocabulary* names(int which) const;
     StringVocabulary* makeTable(int id);
     NameVocabulary* makeNames(int which);
-    static const StringVocabulary& initialTable(VocabularyImpl impl, int id);
-    static const NameVocabulary& initialNames(VocabularyImpl impl);
+    /// The tables of one kind as every vocabulary starts them, made once.
+    struct Shared
+    {
+        const StringVocabulary* strings[TABLES]; // null at 0 and 1
+        const NameVocabulary*   names;
+    };
+    static const Shared& shared(VocabularyImpl impl);
+    void setImplementation(VocabularyImpl impl);
     void copy(const DocumentVocabulary& other);
     void take(DocumentVocabulary& other) noexcept;
 
     VocabularyImpl             _implementation;
+    const Shared*              _pShared;              // the initial tables of _implementation
     StringVocabulary*          _vocabularies[TABLES]; // owned; indexed by ID; null at 0 and 1, absent or initial
     NameVocabulary*            _pNames[2];            // owned; element, attribute names; null when absent or initial
     unsigned int               _initial;              // bit per position: a table shown in its shared form
@@ -180,7 +187,7 @@ inline const DocumentVocabulary::StringVocabulary* DocumentVocabulary::vocabular
 {
     const unsigned int position = static_cast<unsigned int>(id);
     if (position >= TABLES) return nullptr;
-    if (_initial & (1u << position)) return &initialTable(_implementation, static_cast<int>(position));
+    if (_initial & (1u << position)) return _pShared->strings[position];
     return _vocabularies[position];
 }
 
@@ -192,7 +199,7 @@ inline DocumentVocabulary::NameVocabulary* DocumentVocabulary::names(int which)
 
 inline const DocumentVocabulary::NameVocabulary* DocumentVocabulary::names(int which) const
 {
-    if (_initial & (1u << (NAME_POSITION + which))) return &initialNames(_implementation);
+    if (_initial & (1u << (NAME_POSITION + which))) return _pShared->names;
     return _pNames[which];
 }
 

@@ -222,8 +222,9 @@ private:
     };
 
     void init();
-    /// Points the table shortcuts at the vocabulary the header set up.
-    void attachTables();
+    /// Points the table shortcuts at the vocabulary the header set up; reset
+    /// when the header left only the predefined entries.
+    void attachTables(bool reset);
     /// The children of the document and of every open element, to the document's end.
     void parseContent(BitStreamReader& reader);
     /// The attributes of an element whose name is read, then its start event.
@@ -284,6 +285,7 @@ private:
     // _strings[id] is the address of entry i of table id, so an index costs
     // one bounds check and no virtual call.
     Vocabulary<std::string>*         _pTables[10]; // null while a table is still shared: made on its first entry
+    const Vocabulary<std::string>*   _attached[10]; // the table _strings[id] was last built from
     std::vector<const std::string*>  _strings[10];
     bool                             _tableFull[12];
     std::vector<ResolvedQualName>    _elementNames;
