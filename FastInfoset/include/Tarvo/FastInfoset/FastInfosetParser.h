@@ -11,8 +11,9 @@
 #include "Tarvo/XML/XMLReader.h"
 
 #include <cstddef>
-#include <deque>
+#include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -165,7 +166,12 @@ public:
             return _entries[_length++];
         }
         /// The storage for a literal value of the last entry added.
-        std::string& buffer() { return _buffers[_length - 1]; }
+        std::string& buffer()
+        {
+            std::unique_ptr<std::string>& ptrBuffer = _buffers[_length - 1];
+            if (!ptrBuffer) ptrBuffer.reset(new std::string);
+            return *ptrBuffer;
+        }
         const Entry& entry(int i) const;
 
         int getIndex(const std::string& qname) const override;
@@ -182,8 +188,8 @@ public:
         const std::string& getValue(const std::string& namespaceURI, const std::string& localName) const override;
 
     private:
-        std::vector<Entry>      _entries; // [0, _length) live, the rest kept for reuse
-        std::deque<std::string> _buffers; // one per entry; a deque, so entries' pointers survive growth
+        std::vector<Entry>                        _entries; // [0, _length) live, the rest kept for reuse
+        std::vector<std::unique_ptr<std::string>> _buffers; // one per entry, made on first use; entries point into them
         std::size_t             _length;
     };
 
@@ -290,7 +296,7 @@ private:
     bool                             _tableFull[12];
     std::vector<ResolvedQualName>    _elementNames;
     std::vector<ResolvedQualName>    _attributeNames;
-    std::deque<std::string>          _unindexed; // literal names no table could take, kept for the document
+    std::list<std::string>           _unindexed; // literal names no table could take, kept for the document
 
     // The element stack and per-element state, reused across elements.
     std::vector<OpenElement>         _openElements;
