@@ -117,6 +117,7 @@ void FastInfosetParser::init()
     _pNesting = nullptr;
     for (auto& pTable: _pTables) pTable = nullptr;
     for (auto& pTable: _attached) pTable = nullptr;
+    for (auto& pTable: _attachedNames) pTable = nullptr;
     for (bool& full: _tableFull) full = false;
     _maxElementDepth = DEFAULT_MAX_ELEMENT_DEPTH;
     _fastPaths = true;
@@ -398,6 +399,7 @@ void FastInfosetParser::parseDocument(BitStreamReader& reader)
 void FastInfosetParser::attachTables(bool reset)
 {
     const DocumentVocabulary& vocabulary = _vocabulary;
+    bool namesKept = reset;
     for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CONTENT_CHARACTER_CHUNK; ++id)
     {
         // The shared form of a table that holds only its predefined entries
@@ -415,6 +417,7 @@ void FastInfosetParser::attachTables(bool reset)
             strings.resize(size);
             continue;
         }
+        namesKept = false; // the names below may refer to strings at new addresses
         _attached[id] = pTable;
         strings.clear();
         strings.reserve(size);
@@ -430,6 +433,13 @@ void FastInfosetParser::attachTables(bool reset)
         if (!tables[t]) throw FISException("The vocabulary of the document has no tables");
         std::vector<ResolvedQualName>& cache = *caches[t];
         const std::size_t size = tables[t]->size();
+        // The same: the names a kept table still holds resolve as they did.
+        if (namesKept && tables[t] == _attachedNames[t] && size <= cache.size())
+        {
+            cache.resize(size);
+            continue;
+        }
+        _attachedNames[t] = tables[t];
         cache.resize(size); // every entry is resolved again below
         // A surrogate that names strings not in the tables stays unresolved
         // and is refused if the document uses it.

@@ -292,6 +292,7 @@ private:
     // one bounds check and no virtual call.
     Vocabulary<std::string>*         _pTables[10]; // null while a table is still shared: made on its first entry
     const Vocabulary<std::string>*   _attached[10]; // the table _strings[id] was last built from
+    const Vocabulary<QualifiedNameEntry>* _attachedNames[2]; // the same for the name caches
     std::vector<const std::string*>  _strings[10];
     bool                             _tableFull[12];
     std::vector<ResolvedQualName>    _elementNames;
