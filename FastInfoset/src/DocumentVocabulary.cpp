@@ -211,6 +211,12 @@ void DocumentVocabulary::reset()
     // the numbering of the next document's alphabets and decode its strings
     // with the wrong characters.
     _restrictedAlphabets.reset();
+    for (int id = RESTRICTED_ALPHABET; id < PREFIX; ++id)
+    {
+        // No table belongs at these positions; one given there goes.
+        delete _vocabularies[id];
+        _vocabularies[id] = nullptr;
+    }
     for (int id = PREFIX; id < TABLES; ++id)
     {
         const unsigned int bit = 1u << id;
@@ -353,7 +359,7 @@ void DocumentVocabulary::copy(const DocumentVocabulary& other)
     setImplementation(other._implementation);
     _initial = other._initial;
     _made = other._made;
-    for (int id = PREFIX; id < TABLES; ++id)
+    for (int id = 0; id < TABLES; ++id)
         if (other._vocabularies[id]) _vocabularies[id] = other._vocabularies[id]->clone();
     for (int which = 0; which < 2; ++which)
         if (other._pNames[which]) _pNames[which] = other._pNames[which]->clone();

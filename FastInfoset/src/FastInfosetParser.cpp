@@ -118,6 +118,7 @@ void FastInfosetParser::init()
     for (auto& pTable: _pTables) pTable = nullptr;
     for (auto& pTable: _attached) pTable = nullptr;
     for (auto& pTable: _attachedNames) pTable = nullptr;
+    _attachedValid = false;
     for (bool& full: _tableFull) full = false;
     _maxElementDepth = DEFAULT_MAX_ELEMENT_DEPTH;
     _fastPaths = true;
@@ -378,9 +379,15 @@ void FastInfosetParser::parseDocument(BitStreamReader& reader)
     Decoder::ExternalVocabularies external;
     external.pRegistered = &_externalVocabularies;
     external.load = _loadExternalVocabularies;
+    // The shortcuts of the last document stand only where its header and
+    // this one's left the tables in place: a header that failed halfway may
+    // have replaced them.
+    const bool attached = _attachedValid;
+    _attachedValid = false;
     const Decoder::OpenHeaderParts parts =
         Decoder::documentHeader(reader, _vocabulary, _pDocumentHandler, _pNesting ? _pNesting : &external);
-    attachTables(!parts.initialVocabulary);
+    attachTables(attached && !parts.initialVocabulary);
+    _attachedValid = true;
     if (_pDocumentHandler)
     {
         if (_vocabulary.implementation() == DocumentVocabulary::VOC_VECTOR)

@@ -45,6 +45,13 @@ class NullRefEncoding;
 /// given to the constructor with a URI counts as registered); fetching the
 /// URI the document names is off unless setLoadExternalVocabularies(true).
 ///
+/// A parser reads any number of documents, one after another (parse and
+/// parseMemoryNP repeatedly, handlers kept): each starts from the predefined
+/// vocabulary, or the external one it names, and gives exactly the events a
+/// new parser gives it, also after a document that failed. What a kept
+/// parser sets up per document costs in proportion to what the last one
+/// used; a new one allocates only what its first document needs.
+///
 /// Handlers are not owned. One parse at a time, one thread at a time.
 class FastInfosetParser: public Tarvo::XML::XMLReader
 {
@@ -229,7 +236,7 @@ private:
 
     void init();
     /// Points the table shortcuts at the vocabulary the header set up; reset
-    /// when the header left only the predefined entries.
+    /// when the header only cut the tables of the last document back.
     void attachTables(bool reset);
     /// The children of the document and of every open element, to the document's end.
     void parseContent(BitStreamReader& reader);
@@ -293,6 +300,7 @@ private:
     Vocabulary<std::string>*         _pTables[10]; // null while a table is still shared: made on its first entry
     const Vocabulary<std::string>*   _attached[10]; // the table _strings[id] was last built from
     const Vocabulary<QualifiedNameEntry>* _attachedNames[2]; // the same for the name caches
+    bool                             _attachedValid; // the shortcuts match the tables as the last header left them
     std::vector<const std::string*>  _strings[10];
     bool                             _tableFull[12];
     std::vector<ResolvedQualName>    _elementNames;
