@@ -12,6 +12,7 @@
 #include <utility>
 
 using namespace Tarvo::FastInfoset;
+using Tarvo::FastInfoset::Test::AllocationProbe;
 using Tarvo::FastInfoset::Test::expectThrowWithMessage;
 
 namespace {
@@ -178,6 +179,26 @@ TEST(DocumentVocabularyTest, InitialTablesAreSharedUntilChanged)
         EXPECT_TRUE(copied.isInitial(DV::LOCAL_NAME));
         EXPECT_EQ(a.vocabulary(DV::LOCAL_NAME), copied.vocabulary(DV::LOCAL_NAME));
         EXPECT_EQ(16u, copied.restrictedAlphabets().alphabets().size());
+    }
+}
+
+TEST(DocumentVocabularyTest, NewAndResetVocabulariesAllocateNothing)
+{
+    for (DV::VocabularyImpl impl: IMPLEMENTATIONS)
+    {
+        SCOPED_TRACE(impl);
+        DV warm(impl); // the shared tables are made on first use
+        expectFresh(warm);
+        DV kept(impl);
+        addEntries(kept);
+        kept.reset();
+        AllocationProbe probe;
+        DV v(impl);
+        const DV copied(v);
+        DV moved(std::move(v));
+        moved.reset();
+        kept.reset(); // nothing entered since: nothing to do
+        EXPECT_EQ(0u, probe.largest());
     }
 }
 

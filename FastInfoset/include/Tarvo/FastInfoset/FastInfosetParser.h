@@ -167,8 +167,10 @@ public:
         {
             if (_length == _entries.size())
             {
+                // Buffers first: where the second step fails, there is never
+                // an entry without its buffer.
+                if (_buffers.size() == _entries.size()) _buffers.emplace_back();
                 _entries.emplace_back();
-                _buffers.emplace_back();
             }
             return _entries[_length++];
         }
