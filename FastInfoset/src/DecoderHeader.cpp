@@ -116,6 +116,7 @@ Decoder::OpenHeaderParts Decoder::documentHeader(BitStreamReader& reader, Docume
     parts.characterEncodingScheme = (flags & 0x04) != 0;
     parts.standalone              = (flags & 0x02) != 0;
     parts.version                 = (flags & 0x01) != 0;
+    parts.initialVocabulary       = (flags & 0x20) != 0;
     return parts;
 }
 

@@ -28,30 +28,42 @@ DecodeFunction decoderOf()
 } // namespace
 
 
-DecodingAlgorithm::DecodingAlgorithm()
+namespace {
+
+std::vector<DecodeFunction> buildDecodings()
 {
-    initializeDecodings();
-    tarvo_assert(_decodings.size() == EncodingAlgorithm::USER_DEFINED);
+    std::vector<DecodeFunction> decodings;
+    decodings.reserve(EncodingAlgorithm::USER_DEFINED);
+    decodings.push_back(&InvalidDecoding::decode);
+    decodings.push_back(decoderOf<HexEncoding>());
+    decodings.push_back(decoderOf<DWordEncoding>());
+    decodings.push_back(decoderOf<ShortEncoding>());
+    decodings.push_back(decoderOf<IntEncoding>());
+    decodings.push_back(decoderOf<LongEncoding>());
+    decodings.push_back(decoderOf<BoolEncoding>());
+    decodings.push_back(decoderOf<FloatEncoding>());
+    decodings.push_back(decoderOf<DoubleEncoding>());
+    decodings.push_back(decoderOf<UUIDEncoding>());
+    decodings.push_back(decoderOf<CDataEncoding>());
+    // 11 to 31 are reserved by the format.
+    while (decodings.size() < EncodingAlgorithm::USER_DEFINED)
+        decodings.push_back(&InvalidDecoding::decode);
+    return decodings;
 }
 
-
-void DecodingAlgorithm::initializeDecodings()
+const std::vector<DecodeFunction>& sharedDecodings()
 {
-    _decodings.reserve(EncodingAlgorithm::USER_DEFINED);
-    _decodings.push_back(&InvalidDecoding::decode);
-    _decodings.push_back(decoderOf<HexEncoding>());
-    _decodings.push_back(decoderOf<DWordEncoding>());
-    _decodings.push_back(decoderOf<ShortEncoding>());
-    _decodings.push_back(decoderOf<IntEncoding>());
-    _decodings.push_back(decoderOf<LongEncoding>());
-    _decodings.push_back(decoderOf<BoolEncoding>());
-    _decodings.push_back(decoderOf<FloatEncoding>());
-    _decodings.push_back(decoderOf<DoubleEncoding>());
-    _decodings.push_back(decoderOf<UUIDEncoding>());
-    _decodings.push_back(decoderOf<CDataEncoding>());
-    // 11 to 31 are reserved by the format.
-    while (_decodings.size() < EncodingAlgorithm::USER_DEFINED)
-        _decodings.push_back(&InvalidDecoding::decode);
+    // The same for every vocabulary; built on first use, never changed.
+    static const std::vector<DecodeFunction> shared = buildDecodings();
+    return shared;
+}
+
+} // namespace
+
+
+DecodingAlgorithm::DecodingAlgorithm(): _pDecodings(&sharedDecodings())
+{
+    tarvo_assert(_pDecodings->size() == EncodingAlgorithm::USER_DEFINED);
 }
 
 } } // namespace Tarvo::FastInfoset

@@ -19,11 +19,57 @@ namespace {
 const unsigned long STRING_CAPACITIES[] = {251, 251, 40009, 40009, 19, 40009, 19, 65521};
 const unsigned long NAME_CAPACITY = 10009;
 
-template <class T>
-Vocabulary<T>* cloneOf(const Vocabulary<T>* pTable)
+const unsigned int STRING_BITS = 0x3FCu; // positions 2 to 9
+const unsigned int NAME_BITS = 0xC00u;   // positions 10 and 11
+const unsigned int ALL_BITS = STRING_BITS | NAME_BITS;
+
+unsigned long capacityOf(int id)
 {
-    return pTable ? pTable->clone() : nullptr;
+    return STRING_CAPACITIES[id - DocumentVocabulary::PREFIX];
 }
+
+/// The number of entries a table holds before a document adds any.
+std::size_t predefinedSize(int position)
+{
+    return position == DocumentVocabulary::PREFIX || position == DocumentVocabulary::NAMESPACE_NAME ? 2 : 1;
+}
+
+/// A new table of id with its predefined entries.
+template <class StringTable>
+Vocabulary<std::string>* newTable(int id)
+{
+    std::unique_ptr<StringTable> ptrTable(new StringTable(capacityOf(id)));
+    bool existed;
+    if (id == DocumentVocabulary::PREFIX)
+        tarvo_assert(ptrTable->index("xml", existed) == 1);
+    else if (id == DocumentVocabulary::NAMESPACE_NAME)
+        tarvo_assert(ptrTable->index("http://www.w3.org/XML/1998/namespace", existed) == 1);
+    return ptrTable.release();
+}
+
+template <class StringTable, class NameTable>
+struct InitialTables
+{
+    std::unique_ptr<Vocabulary<std::string>>        strings[DocumentVocabulary::CONTENT_CHARACTER_CHUNK + 1];
+    std::unique_ptr<Vocabulary<QualifiedNameEntry>> names;
+
+    InitialTables()
+    {
+        for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CONTENT_CHARACTER_CHUNK; ++id)
+            strings[id].reset(newTable<StringTable>(id));
+        names.reset(new NameTable(NAME_CAPACITY));
+    }
+
+    template <class Shared>
+    Shared pointers() const
+    {
+        Shared shared{};
+        for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CONTENT_CHARACTER_CHUNK; ++id)
+            shared.strings[id] = strings[id].get();
+        shared.names = names.get();
+        return shared;
+    }
+};
 
 /// What mine adds to theirs: null stays null, a table against nothing is
 /// copied whole.
@@ -40,35 +86,45 @@ Vocabulary<T>* differenceOf(const Vocabulary<T>* pMine, const Vocabulary<T>* pTh
 
 DocumentVocabulary::DocumentVocabulary(VocabularyImpl impl):
     _implementation(impl),
-    _pElementNames(nullptr),
-    _pAttributeNames(nullptr)
+    _pShared(&shared(impl)),
+    _vocabularies(),
+    _pNames(),
+    _initial(ALL_BITS),
+    _made(0)
 {
-    build();
 }
 
 
 DocumentVocabulary::DocumentVocabulary(const std::string& uri, VocabularyImpl impl):
     _implementation(impl),
-    _pElementNames(nullptr),
-    _pAttributeNames(nullptr),
+    _pShared(&shared(impl)),
+    _vocabularies(),
+    _pNames(),
+    _initial(ALL_BITS),
+    _made(0),
     _uri(uri)
 {
-    build();
 }
 
 
 DocumentVocabulary::DocumentVocabulary(DontInitialize):
     _implementation(VOC_HASH),
-    _pElementNames(nullptr),
-    _pAttributeNames(nullptr)
+    _pShared(&shared(VOC_HASH)),
+    _vocabularies(),
+    _pNames(),
+    _initial(0),
+    _made(0)
 {
 }
 
 
 DocumentVocabulary::DocumentVocabulary(const DocumentVocabulary& other):
     _implementation(VOC_HASH),
-    _pElementNames(nullptr),
-    _pAttributeNames(nullptr)
+    _pShared(&shared(VOC_HASH)),
+    _vocabularies(),
+    _pNames(),
+    _initial(0),
+    _made(0)
 {
     try
     {
@@ -84,8 +140,11 @@ DocumentVocabulary::DocumentVocabulary(const DocumentVocabulary& other):
 
 DocumentVocabulary::DocumentVocabulary(DocumentVocabulary&& other) noexcept:
     _implementation(VOC_HASH),
-    _pElementNames(nullptr),
-    _pAttributeNames(nullptr)
+    _pShared(&shared(VOC_HASH)),
+    _vocabularies(),
+    _pNames(),
+    _initial(0),
+    _made(0)
 {
     take(other);
 }
@@ -101,8 +160,9 @@ DocumentVocabulary& DocumentVocabulary::operator=(const DocumentVocabulary& othe
 {
     if (&other != this)
     {
+        DocumentVocabulary copied(other); // this stays as it was if copying fails
         clear();
-        copy(other);
+        take(copied);
     }
     return *this;
 }
@@ -121,131 +181,205 @@ DocumentVocabulary& DocumentVocabulary::operator=(DocumentVocabulary&& other) no
 
 DocumentVocabulary DocumentVocabulary::operator-(const DocumentVocabulary& doc) const
 {
+    tarvo_assert(!hasTables() || doc.hasTables());
     DocumentVocabulary result(DONT_INITIALIZE);
-    result._implementation = _implementation;
-    auto itDoc = doc._vocabularies.begin();
-    for (auto it = _vocabularies.begin(); it != _vocabularies.end(); ++it, ++itDoc)
+    result.setImplementation(_implementation);
+    for (int id = PREFIX; id < TABLES; ++id)
     {
-        tarvo_assert(itDoc != doc._vocabularies.end());
-        result._vocabularies.push_back(nullptr);
-        result._vocabularies.back() = differenceOf<std::string>(*it, *itDoc);
+        const ID table = static_cast<ID>(id);
+        result._vocabularies[id] = differenceOf<std::string>(vocabulary(table), doc.vocabulary(table));
     }
     result._restrictedAlphabets = _restrictedAlphabets - doc._restrictedAlphabets;
-    result._pElementNames = differenceOf<QualifiedNameEntry>(_pElementNames, doc._pElementNames);
-    result._pAttributeNames = differenceOf<QualifiedNameEntry>(_pAttributeNames, doc._pAttributeNames);
+    for (int which = 0; which < 2; ++which)
+        result._pNames[which] = differenceOf<QualifiedNameEntry>(names(which), doc.names(which));
     return result;
 }
 
 
-void DocumentVocabulary::build()
+bool DocumentVocabulary::hasTables() const
 {
-    try
-    {
-        reset();
-    }
-    catch (...)
-    {
-        clear(); // no destructor runs for an object whose constructor throws
-        throw;
-    }
+    if (_initial != 0 || _pNames[0] || _pNames[1]) return true;
+    for (const StringVocabulary* pTable: _vocabularies)
+        if (pTable) return true;
+    return false;
 }
 
 
 void DocumentVocabulary::reset()
 {
-    clear();
     // A document's own alphabets go with its tables: kept, they would shift
     // the numbering of the next document's alphabets and decode its strings
     // with the wrong characters.
-    _restrictedAlphabets = DocumentRestrictedAlphabet();
-    _vocabularies.push_back(nullptr);
-    _vocabularies.push_back(nullptr);
-    switch (_implementation)
+    _restrictedAlphabets.reset();
+    for (int id = RESTRICTED_ALPHABET; id < PREFIX; ++id)
     {
-    case VOC_MAP:
-        create<MapVocabulary<std::string>, MapVocabulary<QualifiedNameEntry>>();
-        break;
-    case VOC_VECTOR:
-        create<VectorVocabulary<std::string>, VectorVocabulary<QualifiedNameEntry>>();
-        break;
-    case VOC_HASH:
-    default:
-        create<HashVocabulary<std::string>, HashVocabulary<QualifiedNameEntry>>();
-        break;
+        // No table belongs at these positions; one given there goes.
+        delete _vocabularies[id];
+        _vocabularies[id] = nullptr;
     }
-    init();
+    for (int id = PREFIX; id < TABLES; ++id)
+    {
+        const unsigned int bit = 1u << id;
+        if (_initial & bit) continue;
+        StringVocabulary*& pTable = _vocabularies[id];
+        // A table of its own kind keeps its memory where it can drop the document's entries.
+        if (pTable && (_made & bit) && pTable->truncate(predefinedSize(id))) continue;
+        delete pTable;
+        pTable = nullptr;
+        _made &= ~bit;
+        _initial |= bit;
+    }
+    for (int which = 0; which < 2; ++which)
+    {
+        const unsigned int bit = 1u << (NAME_POSITION + which);
+        if (_initial & bit) continue;
+        NameVocabulary*& pTable = _pNames[which];
+        if (pTable && (_made & bit) && pTable->truncate(1)) continue;
+        delete pTable;
+        pTable = nullptr;
+        _made &= ~bit;
+        _initial |= bit;
+    }
 }
 
 
 void DocumentVocabulary::clear()
 {
-    for (StringVocabulary* pTable: _vocabularies)
+    for (StringVocabulary*& pTable: _vocabularies)
+    {
         delete pTable;
-    _vocabularies.clear();
-    delete _pElementNames;
-    _pElementNames = nullptr;
-    delete _pAttributeNames;
-    _pAttributeNames = nullptr;
+        pTable = nullptr;
+    }
+    for (NameVocabulary*& pTable: _pNames)
+    {
+        delete pTable;
+        pTable = nullptr;
+    }
+    _initial = 0;
+    _made = 0;
 }
 
 
 void DocumentVocabulary::initialize(ID id, StringVocabulary* voc)
 {
     std::unique_ptr<StringVocabulary> ptrTable(voc);
-    if (static_cast<std::size_t>(id) >= _vocabularies.size())
-        _vocabularies.resize(static_cast<std::size_t>(id) + 1, nullptr);
-    delete _vocabularies[id];
-    _vocabularies[id] = ptrTable.release();
+    const unsigned int position = static_cast<unsigned int>(id);
+    tarvo_assert(position < TABLES);
+    delete _vocabularies[position];
+    _vocabularies[position] = ptrTable.release();
+    _initial &= ~(1u << position);
+    _made &= ~(1u << position);
 }
 
 
-template <class StringTable, class NameTable>
-void DocumentVocabulary::create()
+DocumentVocabulary::StringVocabulary* DocumentVocabulary::makeTable(int id)
 {
-    _pElementNames = new NameTable(NAME_CAPACITY);
-    _pAttributeNames = new NameTable(NAME_CAPACITY);
-    for (unsigned long capacity: STRING_CAPACITIES)
+    tarvo_assert(id >= PREFIX && id < TABLES && !_vocabularies[id]);
+    switch (_implementation)
     {
-        // Reserve first, so that a failing allocation leaves no table unowned.
-        _vocabularies.push_back(nullptr);
-        _vocabularies.back() = new StringTable(capacity);
+    case VOC_MAP:
+        _vocabularies[id] = newTable<MapVocabulary<std::string>>(id);
+        break;
+    case VOC_VECTOR:
+        _vocabularies[id] = newTable<VectorVocabulary<std::string>>(id);
+        break;
+    case VOC_HASH:
+    default:
+        _vocabularies[id] = newTable<HashVocabulary<std::string>>(id);
+        break;
+    }
+    _initial &= ~(1u << id);
+    _made |= 1u << id;
+    return _vocabularies[id];
+}
+
+
+DocumentVocabulary::NameVocabulary* DocumentVocabulary::makeNames(int which)
+{
+    tarvo_assert(!_pNames[which]);
+    switch (_implementation)
+    {
+    case VOC_MAP:
+        _pNames[which] = new MapVocabulary<QualifiedNameEntry>(NAME_CAPACITY);
+        break;
+    case VOC_VECTOR:
+        _pNames[which] = new VectorVocabulary<QualifiedNameEntry>(NAME_CAPACITY);
+        break;
+    case VOC_HASH:
+    default:
+        _pNames[which] = new HashVocabulary<QualifiedNameEntry>(NAME_CAPACITY);
+        break;
+    }
+    const unsigned int bit = 1u << (NAME_POSITION + which);
+    _initial &= ~bit;
+    _made |= bit;
+    return _pNames[which];
+}
+
+
+const DocumentVocabulary::Shared& DocumentVocabulary::shared(VocabularyImpl impl)
+{
+    // Shared by every vocabulary and thread: never changed after they are
+    // made, and made on first use, once per kind.
+    switch (impl)
+    {
+    case VOC_MAP:
+    {
+        static const InitialTables<MapVocabulary<std::string>, MapVocabulary<QualifiedNameEntry>> tables;
+        static const Shared pointers = tables.pointers<Shared>();
+        return pointers;
+    }
+    case VOC_VECTOR:
+    {
+        static const InitialTables<VectorVocabulary<std::string>, VectorVocabulary<QualifiedNameEntry>> tables;
+        static const Shared pointers = tables.pointers<Shared>();
+        return pointers;
+    }
+    case VOC_HASH:
+    default:
+    {
+        static const InitialTables<HashVocabulary<std::string>, HashVocabulary<QualifiedNameEntry>> tables;
+        static const Shared pointers = tables.pointers<Shared>();
+        return pointers;
+    }
     }
 }
 
 
-void DocumentVocabulary::init()
+void DocumentVocabulary::setImplementation(VocabularyImpl impl)
 {
-    bool dummy;
-    tarvo_assert(_vocabularies[DocumentVocabulary::PREFIX]->index("xml", dummy) == 1);
-    tarvo_assert(_vocabularies[DocumentVocabulary::NAMESPACE_NAME]->index("http://www.w3.org/XML/1998/namespace", dummy) == 1);
+    _implementation = impl;
+    _pShared = &shared(impl);
 }
 
 
 void DocumentVocabulary::copy(const DocumentVocabulary& other)
 {
     _uri = other._uri;
-    _implementation = other._implementation;
-    _vocabularies.reserve(other._vocabularies.size());
-    for (const StringVocabulary* pTable: other._vocabularies)
-    {
-        _vocabularies.push_back(nullptr);
-        _vocabularies.back() = cloneOf(pTable);
-    }
+    setImplementation(other._implementation);
+    _initial = other._initial;
+    _made = other._made;
+    for (int id = 0; id < TABLES; ++id)
+        if (other._vocabularies[id]) _vocabularies[id] = other._vocabularies[id]->clone();
+    for (int which = 0; which < 2; ++which)
+        if (other._pNames[which]) _pNames[which] = other._pNames[which]->clone();
     _restrictedAlphabets = other._restrictedAlphabets;
     _encodingAlgorithms = other._encodingAlgorithms;
-    _pElementNames = cloneOf(other._pElementNames);
-    _pAttributeNames = cloneOf(other._pAttributeNames);
 }
 
 
 void DocumentVocabulary::take(DocumentVocabulary& other) noexcept
 {
-    _implementation = other._implementation;
-    _vocabularies.swap(other._vocabularies);
-    _restrictedAlphabets.alphabets().swap(other._restrictedAlphabets.alphabets());
+    std::swap(_implementation, other._implementation);
+    std::swap(_pShared, other._pShared);
+    for (int id = 0; id < TABLES; ++id)
+        std::swap(_vocabularies[id], other._vocabularies[id]);
+    std::swap(_pNames[0], other._pNames[0]);
+    std::swap(_pNames[1], other._pNames[1]);
+    std::swap(_initial, other._initial);
+    std::swap(_made, other._made);
+    _restrictedAlphabets.swap(other._restrictedAlphabets);
     // The algorithm tables are the same in every vocabulary and never change.
-    std::swap(_pElementNames, other._pElementNames);
-    std::swap(_pAttributeNames, other._pAttributeNames);
     _uri.swap(other._uri);
 }
 
@@ -262,9 +396,16 @@ DocumentVocabulary DocumentVocabulary::reentered(VocabularyImpl impl) const
     {
         const DocumentVocabulary::ID table = static_cast<DocumentVocabulary::ID>(id);
         const Vocabulary<std::string>* pFrom = source.vocabulary(table);
-        Vocabulary<std::string>* pTo = target.vocabulary(table);
-        if (!pFrom || !pTo) continue;
+        if (!pFrom) continue;
         std::vector<unsigned int>& indices = remap[id];
+        if (source.isInitial(id))
+        {
+            // The target's is the same table: the predefined entries keep their indices.
+            for (std::size_t i = 0; i < pFrom->size(); ++i) indices.push_back(static_cast<unsigned int>(i));
+            continue;
+        }
+        Vocabulary<std::string>* pTo = target.vocabulary(table);
+        if (!pTo) continue;
         indices.resize(pFrom->size());
         const std::size_t predefined = pTo->size();
         bool existed;
@@ -277,24 +418,26 @@ DocumentVocabulary DocumentVocabulary::reentered(VocabularyImpl impl) const
                 indices[i] = pTo->index(pFrom->value(idx), existed);
         }
     }
-    const Vocabulary<QualifiedNameEntry>* names[2] = {source.elementNames(), source.attributeNames()};
-    Vocabulary<QualifiedNameEntry>* targets[2] = {target.elementNames(), target.attributeNames()};
+    const Vocabulary<QualifiedNameEntry>* names[2] = {source.isInitial(NAME_POSITION) ? nullptr : source.elementNames(),
+                                                      source.isInitial(NAME_POSITION + 1) ? nullptr : source.attributeNames()};
     const std::vector<unsigned int>& p = remap[DocumentVocabulary::PREFIX];
     const std::vector<unsigned int>& n = remap[DocumentVocabulary::NAMESPACE_NAME];
     const std::vector<unsigned int>& l = remap[DocumentVocabulary::LOCAL_NAME];
     for (int t = 0; t < 2; ++t)
     {
-        if (!names[t] || !targets[t]) continue;
-        const std::size_t predefined = targets[t]->size();
+        if (!names[t]) continue;
+        Vocabulary<QualifiedNameEntry>* pTarget = t == 0 ? target.elementNames() : target.attributeNames();
+        if (!pTarget) continue;
+        const std::size_t predefined = pTarget->size();
         bool existed;
         for (std::size_t i = predefined; i < names[t]->size(); ++i)
         {
             const QualifiedNameEntry& e = names[t]->value(static_cast<unsigned int>(i));
             if (e.prefixIndex < p.size() && e.namespaceNameIndex < n.size() && e.localNameIndex < l.size())
-                targets[t]->index(QualifiedNameEntry(p[e.prefixIndex], n[e.namespaceNameIndex], l[e.localNameIndex]),
-                                  existed);
+                pTarget->index(QualifiedNameEntry(p[e.prefixIndex], n[e.namespaceNameIndex], l[e.localNameIndex]),
+                               existed);
             else if (impl == DocumentVocabulary::VOC_VECTOR)
-                targets[t]->index(e, existed); // keeps the positions; refused if a document uses it
+                pTarget->index(e, existed); // keeps the positions; refused if a document uses it
             // A lookup table cannot carry a surrogate naming strings the tables lack.
         }
     }

@@ -18,46 +18,56 @@
 namespace Tarvo {
 namespace FastInfoset {
 
-EncodingAlgorithm::EncodingAlgorithm()
+namespace {
+
+struct Tables
 {
-    initializeEncodings();
-    tarvo_assert(_encodings.size() == USER_DEFINED);
-    tarvo_assert(_checks.size() == USER_DEFINED);
+    std::vector<EncodeFunction> encodings;
+    std::vector<CheckFunction>  checks;
+
+    Tables()
+    {
+        encodings.reserve(EncodingAlgorithm::USER_DEFINED);
+        checks.reserve(EncodingAlgorithm::USER_DEFINED);
+        add(&InvalidEncoding::encode, &InvalidEncoding::check);
+        add(&HexEncoding::encode, &HexEncoding::check);
+        add(&DWordEncoding::encode, &DWordEncoding::check);
+        add(&ShortEncoding::encode, &ShortEncoding::check);
+        add(&IntEncoding::encode, &IntEncoding::check);
+        add(&LongEncoding::encode, &LongEncoding::check);
+        add(&BoolEncoding::encode, &BoolEncoding::check);
+        add(&FloatEncoding::encode, &FloatEncoding::check);
+        add(&DoubleEncoding::encode, &DoubleEncoding::check);
+        add(&UUIDEncoding::encode, &UUIDEncoding::check);
+        add(&CDataEncoding::encode, &CDataEncoding::check);
+        // 11 to 31 are reserved by the format.
+        while (encodings.size() < EncodingAlgorithm::USER_DEFINED)
+            add(&InvalidEncoding::encode, &InvalidEncoding::check);
+    }
+
+    void add(EncodeFunction encode, CheckFunction check)
+    {
+        encodings.push_back(encode);
+        checks.push_back(check);
+    }
+};
+
+const Tables& tables()
+{
+    // The same for every vocabulary; built on first use, never changed.
+    static const Tables shared;
+    return shared;
 }
 
+} // namespace
 
-void EncodingAlgorithm::initializeEncodings()
+
+EncodingAlgorithm::EncodingAlgorithm():
+    _pEncodings(&tables().encodings),
+    _pChecks(&tables().checks)
 {
-    _encodings.reserve(USER_DEFINED);
-    _checks.reserve(USER_DEFINED);
-    _encodings.push_back(&InvalidEncoding::encode);
-    _checks.push_back(&InvalidEncoding::check);
-    _encodings.push_back(&HexEncoding::encode);
-    _checks.push_back(&HexEncoding::check);
-    _encodings.push_back(&DWordEncoding::encode);
-    _checks.push_back(&DWordEncoding::check);
-    _encodings.push_back(&ShortEncoding::encode);
-    _checks.push_back(&ShortEncoding::check);
-    _encodings.push_back(&IntEncoding::encode);
-    _checks.push_back(&IntEncoding::check);
-    _encodings.push_back(&LongEncoding::encode);
-    _checks.push_back(&LongEncoding::check);
-    _encodings.push_back(&BoolEncoding::encode);
-    _checks.push_back(&BoolEncoding::check);
-    _encodings.push_back(&FloatEncoding::encode);
-    _checks.push_back(&FloatEncoding::check);
-    _encodings.push_back(&DoubleEncoding::encode);
-    _checks.push_back(&DoubleEncoding::check);
-    _encodings.push_back(&UUIDEncoding::encode);
-    _checks.push_back(&UUIDEncoding::check);
-    _encodings.push_back(&CDataEncoding::encode);
-    _checks.push_back(&CDataEncoding::check);
-    // 11 to 31 are reserved by the format.
-    while (_encodings.size() < USER_DEFINED)
-    {
-        _encodings.push_back(&InvalidEncoding::encode);
-        _checks.push_back(&InvalidEncoding::check);
-    }
+    tarvo_assert(_pEncodings->size() == USER_DEFINED);
+    tarvo_assert(_pChecks->size() == USER_DEFINED);
 }
 
 
@@ -65,9 +75,10 @@ int EncodingAlgorithm::findEncoding(const std::string& text) const
 {
     int bestIndex = 0;
     int bestSize = 2147483647;
-    for (std::size_t index = 0; index < _checks.size(); ++index)
+    const std::vector<CheckFunction>& checks = *_pChecks;
+    for (std::size_t index = 0; index < checks.size(); ++index)
     {
-        const int size = _checks[index](text);
+        const int size = checks[index](text);
         // Only a strictly smaller size wins, so ties go to the lower index.
         if (size > 0 && size < bestSize)
         {

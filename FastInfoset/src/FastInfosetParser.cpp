@@ -23,6 +23,7 @@
 #include "Tarvo/XML/XMLWriter.h"
 
 #include <climits>
+#include <typeinfo>
 
 namespace Tarvo {
 namespace FastInfoset {
@@ -107,19 +108,18 @@ void FastInfosetParser::init()
     _pDocumentHandler = nullptr;
     _pFISContentHandler = nullptr;
     _namespacePrefixes = true;
-    _namespaceAttributes.reserve(16);
-    _rawBuffer.reserve(1024);
-    _textBuffer.reserve(1024);
-    _scratch.reserve(1024);
-    _qname.reserve(256);
+    // Buffers and stacks grow with the documents read and keep their
+    // memory from one to the next: a new parser allocates only what its
+    // first document needs.
     _nullEncoding = new NullEncoding();
     _nullRefEncoding = new NullRefEncoding(EMPTY_STRING);
     _loadExternalVocabularies = false;
     _pNesting = nullptr;
     for (auto& pTable: _pTables) pTable = nullptr;
+    for (auto& pTable: _attached) pTable = nullptr;
+    for (auto& pTable: _attachedNames) pTable = nullptr;
+    _attachedValid = false;
     for (bool& full: _tableFull) full = false;
-    _openElements.reserve(64);
-    _declaredPrefixes.reserve(64);
     _maxElementDepth = DEFAULT_MAX_ELEMENT_DEPTH;
     _fastPaths = true;
 }
@@ -248,11 +248,22 @@ void FastInfosetParser::initialize(FastInfosetWriter* pWriter)
 void FastInfosetParser::initialize(Tarvo::XML::XMLWriter* pWriter)
 {
     if (!pWriter) return;
-    setContentHandler(pWriter);
-    setDocumentHandler(dynamic_cast<FastInfosetWriter*>(pWriter));
+    if (typeid(*pWriter) == typeid(Tarvo::XML::XMLWriter))
+    {
+        // A plain XMLWriter, as convertToXML makes for every call, is neither
+        // kind of handler the casts look for, and they cost more than the
+        // document when it is small.
+        _pContentHandler = pWriter;
+        _pFISContentHandler = nullptr;
+        setDocumentHandler(nullptr);
+    }
+    else
+    {
+        setContentHandler(pWriter);
+        setDocumentHandler(dynamic_cast<FastInfosetWriter*>(pWriter));
+    }
     setDTDHandler(pWriter);
-    setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER,
-                static_cast<void*>(static_cast<Tarvo::XML::LexicalHandler*>(pWriter)));
+    _pLexicalHandler = pWriter;
 }
 
 
@@ -368,9 +379,15 @@ void FastInfosetParser::parseDocument(BitStreamReader& reader)
     Decoder::ExternalVocabularies external;
     external.pRegistered = &_externalVocabularies;
     external.load = _loadExternalVocabularies;
+    // The shortcuts of the last document stand only where its header and
+    // this one's left the tables in place: a header that failed halfway may
+    // have replaced them.
+    const bool attached = _attachedValid;
+    _attachedValid = false;
     const Decoder::OpenHeaderParts parts =
         Decoder::documentHeader(reader, _vocabulary, _pDocumentHandler, _pNesting ? _pNesting : &external);
-    attachTables();
+    attachTables(attached && !parts.initialVocabulary);
+    _attachedValid = true;
     if (_pDocumentHandler)
     {
         if (_vocabulary.implementation() == DocumentVocabulary::VOC_VECTOR)
@@ -386,32 +403,51 @@ void FastInfosetParser::parseDocument(BitStreamReader& reader)
 }
 
 
-void FastInfosetParser::attachTables()
+void FastInfosetParser::attachTables(bool reset)
 {
+    const DocumentVocabulary& vocabulary = _vocabulary;
+    bool namesKept = reset;
     for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CONTENT_CHARACTER_CHUNK; ++id)
     {
-        Vocabulary<std::string>* pTable = _vocabulary.vocabulary(static_cast<DocumentVocabulary::ID>(id));
+        // The shared form of a table that holds only its predefined entries
+        // is read from; the table is made when the document enters a value.
+        const Vocabulary<std::string>* pTable = vocabulary.vocabulary(static_cast<DocumentVocabulary::ID>(id));
         // A bare vocabulary (registered by an application) has no tables to read into.
         if (!pTable) throw FISException("The vocabulary of the document has no tables");
-        _pTables[id] = pTable;
+        _pTables[id] = vocabulary.isInitial(id) ? nullptr : _vocabulary.vocabulary(static_cast<DocumentVocabulary::ID>(id));
         std::vector<const std::string*>& strings = _strings[id];
-        strings.clear();
         const std::size_t size = pTable->size();
+        // After a reset, a table the last document read from is the same
+        // object cut back to entries that never moved: their addresses stand.
+        if (reset && pTable == _attached[id] && size <= strings.size())
+        {
+            strings.resize(size);
+            continue;
+        }
+        namesKept = false; // the names below may refer to strings at new addresses
+        _attached[id] = pTable;
+        strings.clear();
         strings.reserve(size);
         for (std::size_t i = 0; i < size; ++i)
             strings.push_back(&pTable->value(static_cast<unsigned int>(i)));
     }
     for (bool& full: _tableFull) full = false;
 
-    const Vocabulary<QualifiedNameEntry>* tables[2] = {_vocabulary.elementNames(), _vocabulary.attributeNames()};
+    const Vocabulary<QualifiedNameEntry>* tables[2] = {vocabulary.elementNames(), vocabulary.attributeNames()};
     std::vector<ResolvedQualName>* caches[2] = {&_elementNames, &_attributeNames};
     for (int t = 0; t < 2; ++t)
     {
         if (!tables[t]) throw FISException("The vocabulary of the document has no tables");
         std::vector<ResolvedQualName>& cache = *caches[t];
-        cache.clear();
         const std::size_t size = tables[t]->size();
-        cache.resize(size);
+        // The same: the names a kept table still holds resolve as they did.
+        if (namesKept && tables[t] == _attachedNames[t] && size <= cache.size())
+        {
+            cache.resize(size);
+            continue;
+        }
+        _attachedNames[t] = tables[t];
+        cache.resize(size); // every entry is resolved again below
         // A surrogate that names strings not in the tables stays unresolved
         // and is refused if the document uses it.
         for (std::size_t i = 0; i < size; ++i)
@@ -995,6 +1031,7 @@ inline const std::string& FastInfosetParser::addString(DocumentVocabulary::ID id
     std::vector<const std::string*>& strings = _strings[id];
     index = NOT_INDEXED;
     if (_tableFull[id] || strings.size() > Decoder::MAX_TABLE_INDEX) return value;
+    if (!_pTables[id]) _pTables[id] = _vocabulary.vocabulary(id);
     Vocabulary<std::string>& table = *_pTables[id];
     bool existed;
     unsigned int entry;
@@ -1044,8 +1081,9 @@ const FastInfosetParser::ResolvedQualName& FastInfosetParser::unresolvedName(boo
     std::vector<ResolvedQualName>& names = isElement ? _elementNames : _attributeNames;
     if (index >= names.size()) indexRefused("Qualified name index out of range", index);
     // A surrogate from the initial vocabulary may name strings entered since.
+    const DocumentVocabulary& vocabulary = _vocabulary;
     const Vocabulary<QualifiedNameEntry>& table =
-        isElement ? *_vocabulary.elementNames() : *_vocabulary.attributeNames();
+        isElement ? *vocabulary.elementNames() : *vocabulary.attributeNames();
     if (!resolve(table.value(index), names[index]))
         indexRefused("Name surrogate refers to a string not in the vocabulary", index);
     return names[index];

@@ -237,7 +237,9 @@ void FastInfosetWriter::deferWhereComplete()
         tarvo_assert(deferred.pending.empty());
         deferred.deferring = false;
         // An empty cache knows every entry of a table that holds only the empty string.
-        const DocumentVocabulary::StringVocabulary* pTable = _vocabulary.vocabulary(id);
+        // Read through the const view: a table still shared is not made for it.
+        const DocumentVocabulary::StringVocabulary* pTable =
+            static_cast<const DocumentVocabulary&>(_vocabulary).vocabulary(id);
         if (!_ptrIndexCache->lossless() || pTable->size() != 1 || !pTable->value(0).empty()) continue;
         std::size_t limit = MAX_INDEX + 1;
         if (const auto* pHash = dynamic_cast<const HashVocabulary<std::string>*>(pTable))

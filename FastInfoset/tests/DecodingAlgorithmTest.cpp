@@ -75,6 +75,20 @@ void expectExactly(const std::function<void()>& f, const std::string& message, c
 } // namespace
 
 // The text forms read octets straight into text, in the form createContent() gives.
+TEST(DecodingAlgorithmTest, TableIsSharedAndCostsNothingToMake)
+{
+    const DecodingAlgorithm first; // the shared tables are made on first use
+    const EncodingAlgorithm warm;
+    AllocationProbe probe;
+    const DecodingAlgorithm second;
+    const EncodingAlgorithm encoding;
+    const EncodingAlgorithm copied(encoding);
+    EXPECT_EQ(0u, probe.largest());
+    EXPECT_EQ(&first.decodings(), &second.decodings());
+    EXPECT_EQ(&encoding.encodings(), &copied.encodings());
+    EXPECT_EQ(&encoding.checks(), &EncodingAlgorithm().checks());
+}
+
 TEST(DecodingAlgorithmTest, TextFormsReadOctetsIntoText)
 {
     struct Case

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 using namespace Tarvo::FastInfoset;
 
 TEST(DocumentRestrictedAlphabetTest, DefaultListHoldsTheBuiltInAlphabetsAndReservedPlaces)
@@ -44,6 +47,39 @@ TEST(DocumentRestrictedAlphabetTest, AddedAlphabetsFollowTheReservedOnes)
     DocumentRestrictedAlphabet other(true);
     for (int i = 0; i < 15; ++i) other.add("q");
     EXPECT_EQ(3u, (list - other).alphabets().size());
+}
+
+TEST(DocumentRestrictedAlphabetTest, BuiltInListIsSharedUntilChanged)
+{
+    const DocumentRestrictedAlphabet a;
+    DocumentRestrictedAlphabet b;
+    EXPECT_EQ(&a.alphabets(), &static_cast<const DocumentRestrictedAlphabet&>(b).alphabets());
+
+    EXPECT_EQ(15u, b.add("xyz"));
+    DocumentRestrictedAlphabet copied(b);
+    EXPECT_EQ(1u, copied.add("uvw") - 15u);
+    ASSERT_EQ(16u, b.alphabets().size());
+    EXPECT_EQ("xyz", b.alphabets()[15].alphabet());
+    EXPECT_EQ(15u, a.alphabets().size());
+    EXPECT_EQ(DocumentRestrictedAlphabet::builtInSize(), a.alphabets().size());
+
+    // Swapping and moving carry the sharing or the own list with them.
+    DocumentRestrictedAlphabet shared;
+    shared.swap(copied);
+    EXPECT_EQ(17u, shared.alphabets().size());
+    EXPECT_EQ(&a.alphabets(), &static_cast<const DocumentRestrictedAlphabet&>(copied).alphabets());
+    DocumentRestrictedAlphabet moved(std::move(shared));
+    EXPECT_EQ("uvw", moved.alphabets()[16].alphabet());
+    copied = moved;
+    EXPECT_EQ(17u, copied.alphabets().size());
+    copied = a;
+    EXPECT_EQ(&a.alphabets(), &static_cast<const DocumentRestrictedAlphabet&>(copied).alphabets());
+
+    moved.reset();
+    EXPECT_EQ(&a.alphabets(), &static_cast<const DocumentRestrictedAlphabet&>(moved).alphabets());
+    // A refused alphabet changes nothing.
+    EXPECT_THROW(moved.add(std::string("\xFF")), Tarvo::Exception);
+    EXPECT_EQ(&a.alphabets(), &static_cast<const DocumentRestrictedAlphabet&>(moved).alphabets());
 }
 
 TEST(DocumentRestrictedAlphabetTest, LongerOtherListIsRefused)

@@ -12,6 +12,7 @@
 #include <utility>
 
 using namespace Tarvo::FastInfoset;
+using Tarvo::FastInfoset::Test::AllocationProbe;
 using Tarvo::FastInfoset::Test::expectThrowWithMessage;
 
 namespace {
@@ -152,6 +153,84 @@ TEST(DocumentVocabularyTest, ResetRestoresThePredefinedState)
     }
 }
 
+TEST(DocumentVocabularyTest, InitialTablesAreSharedUntilChanged)
+{
+    for (DV::VocabularyImpl impl: IMPLEMENTATIONS)
+    {
+        SCOPED_TRACE(impl);
+        const DV a(impl);
+        DV b(impl);
+        const DV& constB = b;
+        // Every vocabulary of a kind shows the same tables until it changes one.
+        for (DV::ID id: STRING_TABLES) EXPECT_EQ(a.vocabulary(id), constB.vocabulary(id));
+        EXPECT_EQ(a.elementNames(), constB.elementNames());
+        EXPECT_EQ(&a.restrictedAlphabets().alphabets(), &constB.restrictedAlphabets().alphabets());
+
+        bool existed;
+        EXPECT_EQ(2u, b.vocabulary(DV::PREFIX)->index("p", existed));
+        EXPECT_FALSE(b.isInitial(DV::PREFIX));
+        EXPECT_NE(a.vocabulary(DV::PREFIX), constB.vocabulary(DV::PREFIX));
+        EXPECT_EQ("xml", constB.vocabulary(DV::PREFIX)->value(1));
+        b.restrictedAlphabets().add("ab");
+        expectFresh(a); // the shared tables never change
+
+        const DV copied(b);
+        EXPECT_EQ(3u, copied.vocabulary(DV::PREFIX)->size());
+        EXPECT_TRUE(copied.isInitial(DV::LOCAL_NAME));
+        EXPECT_EQ(a.vocabulary(DV::LOCAL_NAME), copied.vocabulary(DV::LOCAL_NAME));
+        EXPECT_EQ(16u, copied.restrictedAlphabets().alphabets().size());
+    }
+}
+
+TEST(DocumentVocabularyTest, NewAndResetVocabulariesAllocateNothing)
+{
+    for (DV::VocabularyImpl impl: IMPLEMENTATIONS)
+    {
+        SCOPED_TRACE(impl);
+        DV warm(impl); // the shared tables are made on first use
+        expectFresh(warm);
+        DV kept(impl);
+        addEntries(kept);
+        kept.reset();
+        AllocationProbe probe;
+        DV v(impl);
+        const DV copied(v);
+        DV moved(std::move(v));
+        moved.reset();
+        kept.reset(); // nothing entered since: nothing to do
+        EXPECT_EQ(0u, probe.largest());
+    }
+}
+
+TEST(DocumentVocabularyTest, ResetKeepsWhatTheLastDocumentLeftUnchanged)
+{
+    // Append-only tables are cut back in place; the others go back to the
+    // shared form. Either way the next document starts fresh.
+    for (DV::VocabularyImpl impl: IMPLEMENTATIONS)
+    {
+        SCOPED_TRACE(impl);
+        DV v(impl);
+        addEntries(v);
+        const Vocabulary<std::string>* pLocal = v.vocabulary(DV::LOCAL_NAME);
+        for (int round = 0; round < 3; ++round)
+        {
+            v.reset();
+            expectFresh(v);
+            EXPECT_TRUE(v.isInitial(DV::OTHER_STRING));
+            if (impl == DV::VOC_VECTOR) EXPECT_EQ(pLocal, v.vocabulary(DV::LOCAL_NAME));
+            else EXPECT_TRUE(v.isInitial(DV::LOCAL_NAME));
+            addEntries(v);
+        }
+    }
+    // A table given from outside is replaced by one of the vocabulary's own kind.
+    int destroyed = 0;
+    DV v(DV::VOC_VECTOR);
+    v.initialize(DV::LOCAL_NAME, new TrackedTable(destroyed));
+    v.reset();
+    EXPECT_EQ(1, destroyed);
+    expectFresh(v);
+}
+
 TEST(DocumentVocabularyTest, ClearLeavesABareVocabulary)
 {
     DV v("urn:kept", DV::VOC_MAP);
@@ -268,7 +347,7 @@ TEST(DocumentVocabularyTest, DifferenceAgainstMissingTables)
     }
     catch (const Tarvo::AssertionViolationException& exc)
     {
-        EXPECT_NE(std::string::npos, exc.message().find("itDoc != doc._vocabularies.end()")) << exc.message();
+        EXPECT_NE(std::string::npos, exc.message().find("doc.hasTables()")) << exc.message();
     }
 
     // A bare vocabulary minus anything stays bare; a table against a missing one is copied whole.

@@ -39,6 +39,13 @@ public:
 
     /// The listing so far.
     std::string listing() const { return stream.str(); }
+    /// The listing so far; the next one starts empty.
+    std::string takeListing()
+    {
+        std::string text = stream.str();
+        stream.str(std::string());
+        return text;
+    }
 
     /// Attributes the parser read with an encoding algorithm are listed with
     /// their values (ALG[n] ...), as in the typed vector. Null: as text.

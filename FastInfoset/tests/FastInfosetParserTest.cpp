@@ -25,6 +25,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -666,6 +667,81 @@ TEST(FastInfosetParserTest, CorpusRoundTripKeepsEveryEvent)
                                             << firstDifference(expected, actual);
         }
     }
+}
+
+
+// A kept parser: document after document, with its handlers kept, each
+// gives exactly the events a new parser gives it, in whatever order the
+// documents come (large after small, small after large, after a document
+// that failed halfway).
+TEST(FastInfosetParserTest, KeptParserGivesTheEventsOfANewOne)
+{
+    std::vector<std::pair<std::string, std::string>> docs; // name, FI
+    for (const std::string& name: filesEndingIn(CORPUS, ".xml"))
+        docs.emplace_back(name, xmlToFi(readFile(CORPUS + name + ".xml")));
+    for (const std::string& name: vectorNames())
+        docs.emplace_back("vector " + name, readFile(VECTORS + name + ".fi"));
+    if (docs.empty()) GTEST_SKIP() << "no corpus in " << CORPUS;
+    std::vector<std::string> expected;
+    for (const auto& doc: docs) expected.push_back(listing(doc.second, MEMORY, true));
+
+    FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
+    auto attach = [&parser](EventRecorder& recorder)
+    {
+        parser.setContentHandler(&recorder);
+        recorder.setParser(&parser);
+        parser.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER,
+                           static_cast<Tarvo::XML::LexicalHandler*>(&recorder));
+        parser.setDTDHandler(&recorder);
+    };
+    EventRecorder recorder;
+    attach(recorder);
+    std::size_t documents = 0;
+    auto parseKept = [&](std::size_t i)
+    {
+        SCOPED_TRACE(docs[i].first);
+        parseIn(documents++ % 2 ? STREAM : MEMORY, docs[i].second, parser);
+        const std::string actual = recorder.takeListing();
+        EXPECT_TRUE(expected[i] == actual) << firstDifference(expected[i], actual);
+    };
+    for (std::size_t i = 0; i < docs.size(); ++i) parseKept(i);
+    for (std::size_t i = docs.size(); i-- > 0;)
+    {
+        parseKept(i);
+        // A document cut short leaves the parser's tables and stacks half
+        // filled; it goes to a handler of its own, which keeps the text it
+        // had not yet listed.
+        EventRecorder cut;
+        attach(cut);
+        const std::string& doc = docs[i].second;
+        EXPECT_THROW(parser.parseMemoryNP(doc.data(), doc.size() * 2 / 3), Tarvo::Exception);
+        attach(recorder);
+    }
+}
+
+
+// The tables every vocabulary starts from are built once and shared: parsers
+// on several threads, each made new for every document, read them at once.
+TEST(FastInfosetParserTest, ParsersOnSeveralThreadsShareTheInitialTables)
+{
+    std::vector<std::string> docs, expected;
+    for (const std::string& name: vectorNames())
+    {
+        docs.push_back(readFile(VECTORS + name + ".fi"));
+        expected.push_back(listing(docs.back(), MEMORY, true));
+    }
+    if (docs.empty()) GTEST_SKIP() << "no vectors in " << VECTORS;
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < mismatches.size(); ++t)
+        threads.emplace_back([&, t]
+        {
+            for (std::size_t i = 0; i < docs.size(); ++i)
+                if (listing(docs[(i + t) % docs.size()], MEMORY, true) != expected[(i + t) % docs.size()])
+                    ++mismatches[t];
+        });
+    for (std::thread& thread: threads) thread.join();
+    for (int mismatch: mismatches) EXPECT_EQ(0, mismatch);
 }
 
 

@@ -97,6 +97,7 @@ public:
         bool characterEncodingScheme = false;
         bool standalone              = false;
         bool version                 = false;
+        bool initialVocabulary       = false; // false: the vocabulary was reset to its predefined entries
     };
 
     /// Where the external vocabulary a document header names may come from.

@@ -11,24 +11,22 @@ namespace FastInfoset {
 
 /// Maps an encoding-algorithm index to the function that reads one value of
 /// that algorithm from a document (see EncodingAlgorithm for the indices).
-/// Index 0 and the reserved 11 to 31 hold InvalidDecoding. Complete after
-/// construction and read-only afterwards.
+/// Index 0 and the reserved 11 to 31 hold InvalidDecoding. The table is built
+/// once and shared, read-only, by every object and thread.
 class DecodingAlgorithm
 {
 public:
     DecodingAlgorithm();
 
     /// EncodingAlgorithm::USER_DEFINED entries, indexed by the algorithm index.
-    const std::vector<DecodeFunction>& decodings() const { return _decodings; }
+    const std::vector<DecodeFunction>& decodings() const { return *_pDecodings; }
 
     /// The entry at index; an index at or above EncodingAlgorithm::USER_DEFINED
     /// (such as one read from a document) is refused with FISEncodingException.
     DecodeFunction decoding(unsigned int index) const;
 
 private:
-    void initializeDecodings();
-
-    std::vector<DecodeFunction> _decodings;
+    const std::vector<DecodeFunction>* _pDecodings; // the shared table
 };
 
 
@@ -39,7 +37,7 @@ private:
 inline DecodeFunction DecodingAlgorithm::decoding(unsigned int index) const
 {
     EncodingAlgorithm::checkIndex(index);
-    return _decodings[index];
+    return (*_pDecodings)[index];
 }
 
 } } // namespace Tarvo::FastInfoset

@@ -23,6 +23,13 @@ namespace FastInfoset {
 /// index 0 of every table); a bare one (DontInitialize, or after clear())
 /// holds none. The vocabulary owns its tables; copies never share one. One
 /// thread at a time.
+///
+/// A table that holds only its predefined entries is not made until it is
+/// asked for to change: until then the const accessors show a table of the
+/// same kind built once and shared, read-only, by every vocabulary and
+/// thread. So a new vocabulary allocates nothing, and reset() costs what the
+/// last document entered: it drops the tables that were changed and keeps
+/// the memory of those that can be emptied in place.
 class DocumentVocabulary
 {
 public:
@@ -97,8 +104,9 @@ public:
     /// name surrogates to match (the form a writer can take).
     DocumentVocabulary reentered(VocabularyImpl impl) const;
 
-    /// Discards all tables and the document's own restricted alphabets and
-    /// builds fresh tables with the predefined entries, of the same implementation.
+    /// Discards all entries beyond the predefined ones and the document's own
+    /// restricted alphabets: every table holds its predefined entries, of the
+    /// same implementation.
     void reset();
     /// Deletes all tables; alphabets, algorithm tables, implementation and URI stay.
     void clear();
@@ -107,14 +115,19 @@ public:
     void initialize(ID id, StringVocabulary* voc);
 
     /// The string table at id; null for the positions without a table and in
-    /// a bare vocabulary.
+    /// a bare vocabulary. The non-const accessors make a table that is still
+    /// shared (the const ones may show the shared one: its address changes
+    /// once it is made, its entries' contents do not).
     StringVocabulary* vocabulary(ID id);
     const StringVocabulary* vocabulary(ID id) const;
     /// The name tables; null in a bare vocabulary.
-    NameVocabulary* elementNames() { return _pElementNames; }
-    const NameVocabulary* elementNames() const { return _pElementNames; }
-    NameVocabulary* attributeNames() { return _pAttributeNames; }
-    const NameVocabulary* attributeNames() const { return _pAttributeNames; }
+    NameVocabulary* elementNames() { return names(0); }
+    const NameVocabulary* elementNames() const { return names(0); }
+    NameVocabulary* attributeNames() { return names(1); }
+    const NameVocabulary* attributeNames() const { return names(1); }
+    /// Whether the table at id (or a name table: ID positions 10 and 11)
+    /// still holds only its predefined entries in the shared form.
+    bool isInitial(int position) const { return (_initial & (1u << position)) != 0; }
 
     DocumentRestrictedAlphabet& restrictedAlphabets() { return _restrictedAlphabets; }
     const DocumentRestrictedAlphabet& restrictedAlphabets() const { return _restrictedAlphabets; }
@@ -126,21 +139,35 @@ public:
     VocabularyImpl implementation() const { return _implementation; }
 
 private:
-    template <class StringTable, class NameTable>
-    void create();
-    void init();
-    void build();
+    static constexpr int TABLES = CONTENT_CHARACTER_CHUNK + 1;
+    static constexpr int NAME_POSITION = TABLES; // of the element names; the attribute names follow
+
+    bool hasTables() const;
+    NameVocabulary* names(int which);
+    const NameVocabulary* names(int which) const;
+    StringVocabulary* makeTable(int id);
+    NameVocabulary* makeNames(int which);
+    /// The tables of one kind as every vocabulary starts them, made once.
+    struct Shared
+    {
+        const StringVocabulary* strings[TABLES]; // null at 0 and 1
+        const NameVocabulary*   names;
+    };
+    static const Shared& shared(VocabularyImpl impl);
+    void setImplementation(VocabularyImpl impl);
     void copy(const DocumentVocabulary& other);
     void take(DocumentVocabulary& other) noexcept;
 
-    VocabularyImpl                 _implementation;
-    std::vector<StringVocabulary*> _vocabularies;     // owned; indexed by ID, null at 0 and 1
-    DocumentRestrictedAlphabet     _restrictedAlphabets;
-    EncodingAlgorithm              _encodingAlgorithms;
-    DecodingAlgorithm              _decodingAlgorithms;
-    NameVocabulary*                _pElementNames;    // owned, may be null
-    NameVocabulary*                _pAttributeNames;  // owned, may be null
-    std::string                    _uri;
+    VocabularyImpl             _implementation;
+    const Shared*              _pShared;              // the initial tables of _implementation
+    StringVocabulary*          _vocabularies[TABLES]; // owned; indexed by ID; null at 0 and 1, absent or initial
+    NameVocabulary*            _pNames[2];            // owned; element, attribute names; null when absent or initial
+    unsigned int               _initial;              // bit per position: a table shown in its shared form
+    unsigned int               _made;                 // bit per position: a table this vocabulary made, of its kind
+    DocumentRestrictedAlphabet _restrictedAlphabets;
+    EncodingAlgorithm          _encodingAlgorithms;
+    DecodingAlgorithm          _decodingAlgorithms;
+    std::string                _uri;
 };
 
 
@@ -150,12 +177,30 @@ private:
 
 inline DocumentVocabulary::StringVocabulary* DocumentVocabulary::vocabulary(ID id)
 {
-    return static_cast<std::size_t>(id) < _vocabularies.size() ? _vocabularies[id] : nullptr;
+    const unsigned int position = static_cast<unsigned int>(id);
+    if (position >= TABLES) return nullptr;
+    if (_initial & (1u << position)) return makeTable(static_cast<int>(position));
+    return _vocabularies[position];
 }
 
 inline const DocumentVocabulary::StringVocabulary* DocumentVocabulary::vocabulary(ID id) const
 {
-    return static_cast<std::size_t>(id) < _vocabularies.size() ? _vocabularies[id] : nullptr;
+    const unsigned int position = static_cast<unsigned int>(id);
+    if (position >= TABLES) return nullptr;
+    if (_initial & (1u << position)) return _pShared->strings[position];
+    return _vocabularies[position];
+}
+
+inline DocumentVocabulary::NameVocabulary* DocumentVocabulary::names(int which)
+{
+    if (_initial & (1u << (NAME_POSITION + which))) return makeNames(which);
+    return _pNames[which];
+}
+
+inline const DocumentVocabulary::NameVocabulary* DocumentVocabulary::names(int which) const
+{
+    if (_initial & (1u << (NAME_POSITION + which))) return _pShared->names;
+    return _pNames[which];
 }
 
 } } // namespace Tarvo::FastInfoset

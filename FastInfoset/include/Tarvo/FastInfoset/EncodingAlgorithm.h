@@ -13,7 +13,8 @@ namespace FastInfoset {
 /// 5 long, 6 boolean, 7 float, 8 double, 9 uuid, 10 cdata) to the function
 /// that encodes a text with that algorithm and the function that tells how
 /// many octets the text would take. Index 0 and the reserved 11 to 31 hold
-/// InvalidEncoding. Complete after construction and read-only afterwards.
+/// InvalidEncoding. The table is built once and shared, read-only, by every
+/// object and thread: constructing or copying one allocates nothing.
 class EncodingAlgorithm
 {
 public:
@@ -28,8 +29,8 @@ public:
     int findEncoding(const std::string& text) const;
 
     /// USER_DEFINED entries each, indexed by the algorithm index.
-    const std::vector<EncodeFunction>& encodings() const { return _encodings; }
-    const std::vector<CheckFunction>& checks() const { return _checks; }
+    const std::vector<EncodeFunction>& encodings() const { return *_pEncodings; }
+    const std::vector<CheckFunction>& checks() const { return *_pChecks; }
 
     /// The entries at index; an index at or above USER_DEFINED (such as one
     /// read from a document) is refused with FISEncodingException.
@@ -40,11 +41,10 @@ public:
     static void checkIndex(unsigned int index);
 
 private:
-    void initializeEncodings();
     [[noreturn]] static void indexRefused(unsigned int index);
 
-    std::vector<EncodeFunction> _encodings;
-    std::vector<CheckFunction>  _checks;
+    const std::vector<EncodeFunction>* _pEncodings; // the shared table
+    const std::vector<CheckFunction>*  _pChecks;    // the shared table
 };
 
 
@@ -55,13 +55,13 @@ private:
 inline EncodeFunction EncodingAlgorithm::encoding(unsigned int index) const
 {
     checkIndex(index);
-    return _encodings[index];
+    return (*_pEncodings)[index];
 }
 
 inline CheckFunction EncodingAlgorithm::check(unsigned int index) const
 {
     checkIndex(index);
-    return _checks[index];
+    return (*_pChecks)[index];
 }
 
 inline void EncodingAlgorithm::checkIndex(unsigned int index)

@@ -11,8 +11,9 @@
 #include "Tarvo/XML/XMLReader.h"
 
 #include <cstddef>
-#include <deque>
+#include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,13 @@ class NullRefEncoding;
 /// vocabularies registered with registerExternalVocabulary (a vocabulary
 /// given to the constructor with a URI counts as registered); fetching the
 /// URI the document names is off unless setLoadExternalVocabularies(true).
+///
+/// A parser reads any number of documents, one after another (parse and
+/// parseMemoryNP repeatedly, handlers kept): each starts from the predefined
+/// vocabulary, or the external one it names, and gives exactly the events a
+/// new parser gives it, also after a document that failed. What a kept
+/// parser sets up per document costs in proportion to what the last one
+/// used; a new one allocates only what its first document needs.
 ///
 /// Handlers are not owned. One parse at a time, one thread at a time.
 class FastInfosetParser: public Tarvo::XML::XMLReader
@@ -159,13 +167,20 @@ public:
         {
             if (_length == _entries.size())
             {
+                // Buffers first: where the second step fails, there is never
+                // an entry without its buffer.
+                if (_buffers.size() == _entries.size()) _buffers.emplace_back();
                 _entries.emplace_back();
-                _buffers.emplace_back();
             }
             return _entries[_length++];
         }
         /// The storage for a literal value of the last entry added.
-        std::string& buffer() { return _buffers[_length - 1]; }
+        std::string& buffer()
+        {
+            std::unique_ptr<std::string>& ptrBuffer = _buffers[_length - 1];
+            if (!ptrBuffer) ptrBuffer.reset(new std::string);
+            return *ptrBuffer;
+        }
         const Entry& entry(int i) const;
 
         int getIndex(const std::string& qname) const override;
@@ -182,8 +197,8 @@ public:
         const std::string& getValue(const std::string& namespaceURI, const std::string& localName) const override;
 
     private:
-        std::vector<Entry>      _entries; // [0, _length) live, the rest kept for reuse
-        std::deque<std::string> _buffers; // one per entry; a deque, so entries' pointers survive growth
+        std::vector<Entry>                        _entries; // [0, _length) live, the rest kept for reuse
+        std::vector<std::unique_ptr<std::string>> _buffers; // one per entry, made on first use; entries point into them
         std::size_t             _length;
     };
 
@@ -222,8 +237,9 @@ private:
     };
 
     void init();
-    /// Points the table shortcuts at the vocabulary the header set up.
-    void attachTables();
+    /// Points the table shortcuts at the vocabulary the header set up; reset
+    /// when the header only cut the tables of the last document back.
+    void attachTables(bool reset);
     /// The children of the document and of every open element, to the document's end.
     void parseContent(BitStreamReader& reader);
     /// The attributes of an element whose name is read, then its start event.
@@ -283,12 +299,15 @@ private:
     // Shortcuts into the vocabulary, rebuilt after each header: entry i of
     // _strings[id] is the address of entry i of table id, so an index costs
     // one bounds check and no virtual call.
-    Vocabulary<std::string>*         _pTables[10];
+    Vocabulary<std::string>*         _pTables[10]; // null while a table is still shared: made on its first entry
+    const Vocabulary<std::string>*   _attached[10]; // the table _strings[id] was last built from
+    const Vocabulary<QualifiedNameEntry>* _attachedNames[2]; // the same for the name caches
+    bool                             _attachedValid; // the shortcuts match the tables as the last header left them
     std::vector<const std::string*>  _strings[10];
     bool                             _tableFull[12];
     std::vector<ResolvedQualName>    _elementNames;
     std::vector<ResolvedQualName>    _attributeNames;
-    std::deque<std::string>          _unindexed; // literal names no table could take, kept for the document
+    std::list<std::string>           _unindexed; // literal names no table could take, kept for the document
 
     // The element stack and per-element state, reused across elements.
     std::vector<OpenElement>         _openElements;

@@ -23,6 +23,8 @@ public:
     /// with FISEncodingException.
     explicit RestrictedAlphabet(const std::string& data);
     RestrictedAlphabet(const RestrictedAlphabet& other);
+    RestrictedAlphabet(RestrictedAlphabet&& other) noexcept = default;
+    RestrictedAlphabet& operator=(RestrictedAlphabet&& other) noexcept = default;
     RestrictedAlphabet& operator=(const RestrictedAlphabet& other);
     ~RestrictedAlphabet();
 

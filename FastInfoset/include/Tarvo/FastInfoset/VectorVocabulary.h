@@ -59,6 +59,12 @@ public:
 
     Vocabulary<T>* clone() const override { return new VectorVocabulary(*this); }
 
+    bool truncate(std::size_t size) override
+    {
+        this->_index.truncate(size);
+        return true;
+    }
+
 private:
     struct NoPlaceholder {};
     explicit VectorVocabulary(NoPlaceholder) {}

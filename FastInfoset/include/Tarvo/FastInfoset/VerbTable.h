@@ -62,6 +62,26 @@ public:
         return _chunks[k]->values[i - FIRST_CHUNK * ((std::size_t(1) << k) - 1)];
     }
 
+    /// Drops the elements from index size on; the first chunk keeps its
+    /// memory, later chunks are freed.
+    void truncate(std::size_t size)
+    {
+        if (size >= _size) return;
+        if (size == 0)
+        {
+            _chunks.clear();
+        }
+        else
+        {
+            const std::size_t last = size - 1;
+            const std::size_t j = last / FIRST_CHUNK + 1;
+            const unsigned int k = static_cast<unsigned int>(8 * sizeof(std::size_t) - 1 - __builtin_clzl(j));
+            _chunks[k]->values.resize(size - FIRST_CHUNK * ((std::size_t(1) << k) - 1));
+            _chunks.resize(k + 1);
+        }
+        _size = size;
+    }
+
     std::size_t size() const { return _size; }
     /// True while nothing was ever stored.
     bool empty() const { return _chunks.empty(); }

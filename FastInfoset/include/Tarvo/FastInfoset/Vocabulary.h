@@ -40,6 +40,10 @@ public:
     virtual Vocabulary<T>* subtract(const Vocabulary<T>& other) const = 0;
     /// A new table (the caller's) with identical indices.
     virtual Vocabulary<T>* clone() const = 0;
+    /// Drops the entries from index size on, keeping the memory for new
+    /// ones, where the kind of table can; false (and nothing changed) where
+    /// it cannot.
+    virtual bool truncate(std::size_t size) { (void) size; return false; }
     /// The values the table stores, in index order; size() is their number.
     const VerbTable<T>& entries() const { return _index; }
 
