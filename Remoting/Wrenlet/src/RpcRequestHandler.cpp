@@ -27,6 +27,8 @@ namespace {
 // the memory of its document; it is not kept for the next request.
 const std::size_t MAX_KEPT_REQUEST = 64 * 1024;
 
+const std::string EMPTY_ACCEPT;
+
 /// Passes what is written on to a stream in blocks, but keeps flushes from
 /// reaching it. The serializer flushes at the end of its document; held back,
 /// the last block leaves together with the end of the chunked body when the
@@ -167,6 +169,27 @@ void RpcRequestHandler::handleRequest(Tarvo::Net::HTTPServerRequest& request, Ta
     const std::string& uri = request.getURI();
     _keep = false; // until the request has been served
 
+    // The Content-Type picks the reader; a body we cannot read is refused
+    // before it is read, and its connection ends with the reply.
+    const Transport::MediaType requestType = Transport::mediaType(request.getContentType());
+    if (requestType == Transport::MEDIA_OTHER)
+    {
+        response.setStatusAndReason(Tarvo::Net::HTTPResponse::HTTP_UNSUPPORTED_MEDIA_TYPE);
+        response.set("Accept", Transport::SERVER_ACCEPT);
+        response.setKeepAlive(false);
+        response.setContentLength(0);
+        response.send();
+        _keep = true;
+        return;
+    }
+    const bool fiRequest = requestType == Transport::MEDIA_FASTINFOSET;
+    // An XML client offers to read Fast Infoset by naming it in Accept.
+    const bool fiReply = fiRequest
+                         || request.get("Accept", EMPTY_ACCEPT).find(Transport::FASTINFOSET_CONTENT_TYPE)
+                                != std::string::npos;
+    _ptrTransport->getDeserializer().setFastInfoset(fiRequest);
+    _ptrTransport->getSerializer().setFastInfoset(fiReply);
+
     const std::uint64_t maxBody = request.serverParams().getMaxBodySize();
     _ptrTransport->getDeserializer().setMaxDocumentSize(static_cast<std::size_t>(
         std::min<std::uint64_t>(maxBody, std::numeric_limits<std::size_t>::max())));
@@ -207,8 +230,10 @@ void RpcRequestHandler::handleRequest(Tarvo::Net::HTTPServerRequest& request, Ta
     std::istream& requestBody = pStreams->request;
     requestBody.rdbuf(&bodyBuf);
 
-    response.setContentType(Transport::CONTENT_TYPE);
-    if (request.getVersion() != Tarvo::Net::HTTPMessage::HTTP_1_0 && !_faultInBody)
+    response.setContentType(fiReply ? Transport::FASTINFOSET_CONTENT_TYPE : Transport::CONTENT_TYPE);
+    // A Fast Infoset fault is always standard: inside Body, with status 500.
+    const bool standardFaults = _faultInBody || fiReply;
+    if (request.getVersion() != Tarvo::Net::HTTPMessage::HTTP_1_0 && !standardFaults)
     {
         response.setChunkedTransferEncoding(true);
         std::ostream& responseBody = response.send();
@@ -247,7 +272,7 @@ void RpcRequestHandler::handleRequest(Tarvo::Net::HTTPServerRequest& request, Ta
             _ptrTransport->getSerializer().serializeError(reply, "", exc);
             fault = true;
         }
-        if (fault && _faultInBody)
+        if (fault && standardFaults)
             response.setStatusAndReason(Tarvo::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR);
         const std::string text = reply.str();
         response.setContentLength(static_cast<std::streamsize>(text.size()));

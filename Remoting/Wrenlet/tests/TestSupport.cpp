@@ -35,7 +35,12 @@ std::string envelope(const std::string& body)
 class LoopbackTransport::ServerSide: public Tarvo::Remoting::Transport
 {
 public:
-    ServerSide(bool soapMode, bool faultInBody): _serializer(soapMode, false, faultInBody), _deserializer(soapMode) {}
+    ServerSide(bool soapMode, bool faultInBody, bool fastInfoset):
+        _serializer(soapMode, false, faultInBody), _deserializer(soapMode)
+    {
+        _serializer.setFastInfoset(fastInfoset);
+        _deserializer.setFastInfoset(fastInfoset);
+    }
 
     const std::string& endPoint() const override { return _endPoint; }
     void connect(const std::string&) override {}
@@ -64,11 +69,13 @@ private:
     Deserializer _deserializer;
 };
 
-LoopbackTransport::LoopbackTransport(bool soapMode, bool faultInBody):
+LoopbackTransport::LoopbackTransport(bool soapMode, bool faultInBody, bool fastInfoset):
     _serializer(soapMode, false, faultInBody),
     _deserializer(soapMode),
-    _pServer(new ServerSide(soapMode, faultInBody))
+    _pServer(new ServerSide(soapMode, faultInBody, fastInfoset))
 {
+    _serializer.setFastInfoset(fastInfoset);
+    _deserializer.setFastInfoset(fastInfoset);
 }
 
 LoopbackTransport::~LoopbackTransport()

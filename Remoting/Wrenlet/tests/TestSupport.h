@@ -38,7 +38,8 @@ std::string envelope(const std::string& body);
 class LoopbackTransport: public Tarvo::Remoting::Transport
 {
 public:
-    LoopbackTransport(bool soapMode, bool faultInBody = false);
+    /// fastInfoset: both sides write and read Fast Infoset documents.
+    LoopbackTransport(bool soapMode, bool faultInBody = false, bool fastInfoset = false);
     ~LoopbackTransport() override;
 
     const std::string& endPoint() const override;
