@@ -319,6 +319,7 @@ TEST_F(TransportTest, RefusedConnectionIsANetworkError)
 // Fast Infoset negotiation
 
 const std::string FI = "application/fastinfoset";
+// A type without a namespace: its SOAPAction is "/" and the method name.
 const std::string ADD_XML = "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
                             "<add xmlns=\"http://example.com/calculator\"><a>1</a><b>2</b></add></soap:Body>"
                             "</soap:Envelope>";
@@ -344,7 +345,7 @@ TEST_F(TransportTest, WithoutNegotiationNothingOffersFastInfoset)
     EXPECT_EQ(Transport::CN_NONE, transport.getContentNegotiation());
     transport.connect(_server.url("/soap/Calculator/calc"));
     for (int i = 0; i < 2; ++i)
-        call(transport, "Calculator", "add", ADD_XML);
+        call(transport, "Nameless", "add", ADD_XML);
     for (const RecordingServer::Request& r: _server.requests())
     {
         EXPECT_EQ("text/xml; charset=utf-8", field(r, "Content-Type"));
@@ -363,13 +364,13 @@ TEST_F(TransportTest, PessimisticSwitchesOnceAReplyIsFastInfoset)
     transport.setContentNegotiation(Transport::CN_PESSIMISTIC);
     transport.connect(_server.url("/soap/Calculator/calc"));
     _server.setReply(HTTPResponse::HTTP_OK, Transport::CONTENT_TYPE, "<reply/>");
-    call(transport, "Calculator", "add", ADD_XML);
+    call(transport, "Nameless", "add", ADD_XML);
     EXPECT_FALSE(transport.sendsFastInfoset());
     EXPECT_FALSE(transport.getDeserializer().getFastInfoset());
     _server.setReply(HTTPResponse::HTTP_OK, FI, toFastInfoset(ADD_XML));
-    call(transport, "Calculator", "add", ADD_XML);
+    call(transport, "Nameless", "add", ADD_XML);
     EXPECT_TRUE(transport.sendsFastInfoset());
-    call(transport, "Calculator", "add", toFastInfoset(ADD_XML));
+    call(transport, "Nameless", "add", toFastInfoset(ADD_XML));
     EXPECT_TRUE(transport.getSerializer().getFastInfoset());
 
     const auto requests = _server.requests();
@@ -393,15 +394,15 @@ TEST_F(TransportTest, OptimisticResendsAsXmlAfter415)
     EXPECT_TRUE(transport.sendsFastInfoset());
     transport.connect(_server.url("/soap/Calculator/calc"));
     _server.setReply(HTTPResponse::HTTP_OK, FI, toFastInfoset(ADD_XML));
-    call(transport, "Calculator", "add", toFastInfoset(ADD_XML));
+    call(transport, "Nameless", "add", toFastInfoset(ADD_XML));
     EXPECT_TRUE(transport.sendsFastInfoset());  // still, after an FI reply
 
     _server.setReply(HTTPResponse::HTTP_UNSUPPORTED_MEDIA_TYPE, "", "");
     // The recording server refuses the XML too: the call fails with that status.
-    EXPECT_THROW(call(transport, "Calculator", "add", toFastInfoset(ADD_XML)), Tarvo::Remoting::RemotingException);
+    EXPECT_THROW(call(transport, "Nameless", "add", toFastInfoset(ADD_XML)), Tarvo::Remoting::RemotingException);
     EXPECT_FALSE(transport.sendsFastInfoset());
     _server.setReply(HTTPResponse::HTTP_OK, Transport::CONTENT_TYPE, "<reply/>");
-    EXPECT_EQ("<reply/>", call(transport, "Calculator", "add", ADD_XML));
+    EXPECT_EQ("<reply/>", call(transport, "Nameless", "add", ADD_XML));
 
     const auto requests = _server.requests();
     ASSERT_EQ(4u, requests.size());
