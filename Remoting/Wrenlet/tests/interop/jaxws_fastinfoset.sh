@@ -4,6 +4,9 @@
 # calculator-client calls its server in both modes, whose log must show Fast
 # Infoset requests. Exits 77 (skipped) without java or the JAX-WS jars.
 #
+# Our Fast Infoset replies to the captured JAX-WS requests are also read by
+# the Java Fast Infoset library (../fipeer fi2xml).
+#
 #   jaxws_fastinfoset.sh CALCULATOR_SERVER CALCULATOR_CLIENT PEER_DIR
 set -u
 server=$1 client=$2 peer=$3
@@ -54,6 +57,32 @@ for mode in pessimistic optimistic; do
         cat "$work/client-$mode.log"; fail "JAX-WS client --fi $mode"
     fi
 done
+
+# Replies read by the Java Fast Infoset library.
+fipeer="$peer/../fipeer/fipeer"
+if command -v curl >/dev/null 2>&1 && [ -x "$fipeer" ]; then
+    for name in echobase64-fi echoints-repeated-fi echostruct-fi whoami-fi fault-fi; do
+        curl -s -o "$work/$name.reply.fi" -H 'Content-Type: application/fastinfoset' \
+             -H 'SOAPAction: "x"' --data-binary "@$peer/captures/$name.request.fi" "$url"
+        if "$fipeer" fi2xml "$work/$name.reply.fi" "$work/$name.reply.xml" >"$work/fipeer.log" 2>&1; then
+            # The character data must be that of the JAX-WS server's reply (faults: its string).
+            ours=$(sed -e 's/<[^>]*>//g' "$work/$name.reply.xml" | tr -d '\n')
+            theirs=$(sed -e 's/<!--.*-->//' -e 's/<[^>]*>//g' "$peer/captures/$name.reply.xml" | tr -d '\n')
+            case $name in
+                fault-fi) theirs="soap:ServerInvalid argument: Division by zero" ;;
+            esac
+            if [ "$ours" = "$theirs" ]; then
+                echo "PASS fipeer fi2xml reads our reply to $name: $ours"
+            else
+                fail "fipeer fi2xml of our reply to $name: '$ours', not '$theirs'"
+            fi
+        else
+            cat "$work/fipeer.log"; fail "fipeer fi2xml cannot read our reply to $name"
+        fi
+    done
+else
+    echo "note: no curl or $fipeer: the replies were not read by the Java Fast Infoset library"
+fi
 
 start theirs "$peer/server" --port 0 --fi --verbose
 for mode in pessimistic optimistic; do
