@@ -9,12 +9,10 @@
 #include "Tarvo/Remoting/ORB.h"
 #include "Tarvo/Remoting/RemotingException.h"
 #include "Tarvo/MemoryStream.h"
-#include "Tarvo/StreamCopier.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <sstream>
 #include <vector>
 
 namespace Tarvo {
@@ -75,6 +73,31 @@ private:
     char _buffer[8192];
 };
 
+/// Appends what is written to a string: a reply complete in memory before
+/// its header goes out, in memory the thread keeps.
+class StringAppendBuf: public std::streambuf
+{
+public:
+    explicit StringAppendBuf(std::string& text): _text(text) {}
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            _text.push_back(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        _text.append(s, static_cast<std::size_t>(n));
+        return n;
+    }
+
+private:
+    std::string& _text;
+};
+
 // The streams of a call, kept by each thread for its next calls: building
 // them costs more than a small call. One call at a time uses them.
 struct CallStreams
@@ -88,6 +111,9 @@ struct CallStreams
     std::istream request{nullptr};
     HeldFlushBuf held;
     std::ostream reply{&held};
+    std::string     wholeReply;              // a reply sent once it is complete
+    StringAppendBuf wholeReplyBuf{wholeReply};
+    std::ostream    whole{&wholeReplyBuf};
     bool         inUse = false;
 };
 
@@ -215,6 +241,8 @@ void RpcRequestHandler::handleRequest(Tarvo::Net::HTTPServerRequest& request, Ta
             streams.request.rdbuf(nullptr);
             if (streams.body.capacity() > MAX_KEPT_REQUEST)
                 std::string().swap(streams.body);
+            if (streams.wholeReply.capacity() > MAX_KEPT_REQUEST)
+                std::string().swap(streams.wholeReply);
         }
     } inUse(*pStreams);
 
@@ -251,7 +279,10 @@ void RpcRequestHandler::handleRequest(Tarvo::Net::HTTPServerRequest& request, Ta
     {
         // The whole reply is known before its header: HTTP/1.0 needs its
         // length, standard faults their status.
-        std::ostringstream reply;
+        std::string& text = pStreams->wholeReply;
+        text.clear();
+        std::ostream& reply = pStreams->whole;
+        reply.clear();
         bool fault = false;
         try
         {
@@ -267,18 +298,14 @@ void RpcRequestHandler::handleRequest(Tarvo::Net::HTTPServerRequest& request, Ta
         {
             // Writing the result failed (a type's own serializer threw):
             // nothing has gone out, so the caller still gets a fault.
-            reply.str(std::string());
+            text.clear();
             _ptrTransport->getSerializer().reset();
             _ptrTransport->getSerializer().serializeError(reply, "", exc);
             fault = true;
         }
         if (fault && standardFaults)
             response.setStatusAndReason(Tarvo::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR);
-        const std::string text = reply.str();
-        response.setContentLength(static_cast<std::streamsize>(text.size()));
-        std::ostream& replyBody = response.send();
-        std::istringstream replyText(text);
-        Tarvo::StreamCopier::copyStream(replyText, replyBody, 8192);
+        response.sendBuffer(text.data(), text.size());
     }
     _keep = body.size() <= MAX_KEPT_REQUEST;
 }
