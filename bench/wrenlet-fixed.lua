@@ -16,8 +16,7 @@ wrk.headers["SOAPAction"] = '"' .. (os.getenv("SOAP_ACTION") or "") .. '"'
 wrk.body = slurp("BODY_FILE")
 local expected = slurp("EXPECTED_FILE")
 
-local threads = {}
-function setup(thread) table.insert(threads, thread) end
+dofile(debug.getinfo(1, "S").source:match("^@(.*/)") .. "wrenlet-count.lua")
 function init(args) checked, wrong = 0, 0 end
 
 function response(status, headers, reply)
@@ -25,13 +24,4 @@ function response(status, headers, reply)
     if status ~= 200 or reply ~= expected then
         wrong = wrong + 1
     end
-end
-
-function done(summary, latency, requests)
-    local c, w = 0, 0
-    for _, thread in ipairs(threads) do
-        c = c + thread:get("checked")
-        w = w + thread:get("wrong")
-    end
-    io.write(string.format("checked %d wrong %d\n", c, w))
 end
