@@ -2,7 +2,8 @@
 # SOAP over Fast Infoset against JAX-WS RI (the peer in ../shared/peers/jaxws):
 # its client calls our calculator-server in both negotiation modes, and our
 # calculator-client calls its server in both modes, whose log must show Fast
-# Infoset requests. Exits 77 (skipped) without java or the JAX-WS jars.
+# Infoset requests, and falls back to XML against its XML-only server.
+# Exits 77 (skipped) without java or the JAX-WS jars.
 #
 # Our Fast Infoset replies to the captured JAX-WS requests are also read by
 # the Java Fast Infoset library (../fipeer fi2xml).
@@ -100,4 +101,19 @@ for mode in pessimistic optimistic; do
         cat "$work/ours-$mode.log"; fail "calculator-client --fastinfoset $mode"
     fi
 done
+# An XML-only JAX-WS server answers Fast Infoset with 415: our optimistic
+# client sends that call again as XML, and the later ones as XML.
+start xmlonly "$peer/server" --port 0 --verbose
+if timeout 60 "$client" --fastinfoset optimistic "$url" >"$work/ours-xmlonly.log" 2>&1; then
+    fi_calls=$(grep -c '^call .*Content-Type=application/fastinfoset' "$work/xmlonly.err" || true)
+    xml_calls=$(grep -c '^call .*Content-Type=text/xml' "$work/xmlonly.err" || true)
+    # The refused request may not reach the log; nine calls arrive as XML.
+    if [ "$xml_calls" -eq 9 ] && [ "$fi_calls" -le 1 ]; then
+        echo "PASS calculator-client --fastinfoset optimistic against an XML-only server: falls back to XML"
+    else
+        cat "$work/xmlonly.err"; fail "fallback to XML: $xml_calls XML and $fi_calls Fast Infoset requests"
+    fi
+else
+    cat "$work/ours-xmlonly.log" "$work/xmlonly.err"; fail "calculator-client --fastinfoset optimistic against an XML-only server"
+fi
 exit $failed
