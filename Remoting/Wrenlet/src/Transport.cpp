@@ -14,12 +14,12 @@
 #include "Tarvo/Remoting/RemotingException.h"
 #include "Tarvo/Remoting/URIUtility.h"
 #include "Tarvo/StreamCopier.h"
+#include "Tarvo/String.h"
 #include "Tarvo/URI.h"
 #include "Tarvo/XML/ContentHandler.h"
 #include "Tarvo/XML/SAXParser.h"
 #include "Tarvo/XML/XMLReader.h"
 
-#include <cctype>
 #include <sstream>
 
 namespace Tarvo {
@@ -96,17 +96,6 @@ bool isMessageDocument(const std::string& text, bool soapMode, bool fastInfoset)
     return probe.qname == Transport::EXCEPTION_TAG || probe.localName == Transport::EXCEPTION_TAG;
 }
 
-bool equalsIgnoreCase(const std::string& a, const char* b)
-{
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-    {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return i == a.size() && !b[i];
-}
-
 } // namespace
 
 Transport::MediaType Transport::mediaType(const std::string& contentType)
@@ -119,10 +108,11 @@ Transport::MediaType Transport::mediaType(const std::string& contentType)
         ++begin;
     while (end > begin && (contentType[end - 1] == ' ' || contentType[end - 1] == '\t'))
         --end;
-    const std::string type = contentType.substr(begin, end - begin);
-    if (type.empty() || equalsIgnoreCase(type, "text/xml"))
+    // Media types are case-insensitive.
+    const std::string type = Tarvo::toLower(contentType.substr(begin, end - begin));
+    if (type.empty() || type == "text/xml")
         return MEDIA_XML;
-    if (equalsIgnoreCase(type, "application/fastinfoset"))
+    if (type == FASTINFOSET_CONTENT_TYPE)
         return MEDIA_FASTINFOSET;
     return MEDIA_OTHER;
 }
