@@ -4,7 +4,6 @@
 
 #include "CalculatorService.h"
 
-#include "Tarvo/FastInfoset/Converter.h"
 #include "Tarvo/Remoting/Listener.h"
 #include "Tarvo/Remoting/ORB.h"
 #include "Tarvo/Remoting/RemotingException.h"
@@ -80,19 +79,7 @@ protected:
     // A document of the last exchange as XML text, whichever way it went.
     std::string text(const std::string& document)
     {
-        if (!GetParam().fastInfoset)
-            return document;
-        std::istringstream fi(document);
-        std::ostringstream xml;
-        Tarvo::FastInfoset::Converter::convertToXML(fi, xml, 0);
-        // The Fast Infoset writer names the envelope's attribute by its
-        // namespace, where the XML form leaves it unprefixed for older peers.
-        std::string result = xml.str();
-        const std::string prefixed = " soap:encodingStyle=";
-        const std::size_t at = result.find(prefixed);
-        if (at != std::string::npos)
-            result.replace(at, prefixed.size(), " encodingStyle=");
-        return result;
+        return GetParam().fastInfoset ? Tarvo::Remoting::Wrenlet::Test::fastInfosetAsXml(document) : document;
     }
 
     std::string _listenerId;

@@ -6,7 +6,6 @@
 #include "HTTPTestSupport.h"
 #include "TestSupport.h"
 
-#include "Tarvo/FastInfoset/Converter.h"
 #include "Tarvo/FastInfoset/DocumentVocabulary.h"
 #include "Tarvo/FastInfoset/FastInfosetWriter.h"
 #include "Tarvo/XML/AttributesImpl.h"
@@ -43,6 +42,8 @@ using Tarvo::Remoting::Wrenlet::Test::CalculatorServer;
 using Tarvo::Remoting::Wrenlet::Test::Reply;
 using Tarvo::Remoting::Wrenlet::Test::envelope;
 using Tarvo::Remoting::Wrenlet::Test::exchange;
+using Tarvo::Remoting::Wrenlet::Test::fastInfosetAsXml;
+using Tarvo::Remoting::Wrenlet::Test::toFastInfoset;
 using Tarvo::Remoting::Wrenlet::Test::expectThrowWithMessage;
 
 namespace {
@@ -427,22 +428,6 @@ TEST(RpcRequestHandlerTest, Http11HeaderGoesOutBeforeTheCallRuns)
 const std::string FI = "application/fastinfoset";
 const std::string JAXWS_CAPTURES = TARVO_SHARED_DIR "/peers/jaxws/captures";
 
-std::string toFastInfoset(const std::string& xml)
-{
-    std::istringstream in(xml);
-    std::ostringstream out;
-    Tarvo::FastInfoset::Converter::convertToFIS(in, out, 16, 0);
-    return out.str();
-}
-
-std::string toXml(const std::string& fi)
-{
-    std::istringstream in(fi);
-    std::ostringstream out;
-    Tarvo::FastInfoset::Converter::convertToXML(in, out, 0);
-    return out.str();
-}
-
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -538,7 +523,7 @@ TEST(RpcRequestHandlerTest, ContentTypeAndAcceptPickTheEncodings)
         {
             // No XML declaration, no vocabulary: the document starts with its plain header.
             EXPECT_EQ(std::string("\xE0\x00\x00\x01\x00", 5), reply.body.substr(0, 5));
-            EXPECT_EQ("42", characterData(toXml(reply.body)));
+            EXPECT_EQ("42", characterData(fastInfosetAsXml(reply.body)));
         }
         else
             EXPECT_EQ(addReply(42), reply.body);
@@ -557,7 +542,7 @@ TEST(RpcRequestHandlerTest, FastInfosetFaultsAreStandard)
         Reply reply = post(server, toFastInfoset(divide), {{"Content-Type", FI}});
         EXPECT_EQ(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, reply.header.getStatus());
         EXPECT_EQ(FI, reply.header.getContentType());
-        const std::string xml = toXml(reply.body);
+        const std::string xml = fastInfosetAsXml(reply.body);
         EXPECT_NE(std::string::npos, xml.find("<soap:Body><soap:Fault><faultcode>soap:Server</faultcode>"
                                               "<faultstring>Invalid argument: Division by zero</faultstring>"))
             << xml;
@@ -588,12 +573,12 @@ TEST(RpcRequestHandlerTest, BrokenFastInfosetIsAClientFault)
         Reply reply = post(server, c.body, {{"Content-Type", FI}});
         EXPECT_EQ(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, reply.header.getStatus());
         ASSERT_EQ(FI, reply.header.getContentType());
-        const std::string xml = toXml(reply.body);
+        const std::string xml = fastInfosetAsXml(reply.body);
         EXPECT_NE(std::string::npos, xml.find("<faultcode>soap:Client</faultcode>")) << xml;
         EXPECT_NE(std::string::npos, xml.find(c.message)) << xml;
     }
     Reply reply = post(server, whole, {{"Content-Type", FI}});
-    EXPECT_EQ("3", characterData(toXml(reply.body)));
+    EXPECT_EQ("3", characterData(fastInfosetAsXml(reply.body)));
 }
 
 TEST(RpcRequestHandlerTest, FastInfosetBeyondTheBodyLimitGets413)
@@ -628,7 +613,7 @@ TEST(RpcRequestHandlerTest, JaxwsCapturedRequestsAreAnswered)
         const std::string expected = readFile(replyPath);
         Reply reply = post(server, readFile(path), {{"Content-Type", FI}, {"SOAPAction", "\"x\""}});
         ASSERT_EQ(FI, reply.header.getContentType());
-        const std::string xml = toXml(reply.body);
+        const std::string xml = fastInfosetAsXml(reply.body);
         if (expected.find(":Fault") != std::string::npos)
         {
             EXPECT_EQ(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, reply.header.getStatus());
@@ -647,7 +632,7 @@ TEST(RpcRequestHandlerTest, JaxwsCapturedRequestsAreAnswered)
     const std::string request = readFile(JAXWS_CAPTURES + "/optimistic-1.request.fi");
     Reply reply = post(server, "<?xml encoding='finf'?>" + request, {{"Content-Type", FI}});
     EXPECT_EQ(HTTPResponse::HTTP_OK, reply.header.getStatus());
-    EXPECT_EQ(characterData(readFile(JAXWS_CAPTURES + "/optimistic-1.reply.xml")), characterData(toXml(reply.body)));
+    EXPECT_EQ(characterData(readFile(JAXWS_CAPTURES + "/optimistic-1.reply.xml")), characterData(fastInfosetAsXml(reply.body)));
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "Tarvo/Remoting/Wrenlet/Serializer.h"
 
-#include "Tarvo/FastInfoset/Converter.h"
 #include "Tarvo/Remoting/RemotingException.h"
 #include "Tarvo/Remoting/Wrenlet/Deserializer.h"
 #include "TestSupport.h"
@@ -380,21 +379,6 @@ const DocumentCase DOCUMENTS[] = {
          d.deserializeReplyEnd("r");
      }},
 };
-
-std::string fastInfosetAsXml(const std::string& document)
-{
-    std::istringstream in(document);
-    std::ostringstream out;
-    Tarvo::FastInfoset::Converter::convertToXML(in, out, 0);
-    // The Fast Infoset writer names the envelope's attribute by its namespace,
-    // where the XML form leaves it unprefixed for older peers.
-    std::string xml = out.str();
-    const std::string prefixed = " soap:encodingStyle=";
-    const std::size_t at = xml.find(prefixed);
-    if (at != std::string::npos)
-        xml.replace(at, prefixed.size(), " encodingStyle=");
-    return xml;
-}
 
 // The same document in Fast Infoset, read back by the same calls.
 TEST_P(SerializerDocumentTest, WritesTheSameDocumentInFastInfoset)

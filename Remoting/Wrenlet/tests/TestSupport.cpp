@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "Tarvo/FastInfoset/Converter.h"
 #include "Tarvo/Remoting/ORB.h"
 #include "Tarvo/Remoting/RemotingException.h"
 
@@ -22,6 +23,27 @@ void readDocument(Deserializer& deserializer, const std::string& document)
     std::istringstream in(document);
     deserializer.reset();
     deserializer.setInputStream(in);
+}
+
+std::string toFastInfoset(const std::string& xml)
+{
+    std::istringstream in(xml);
+    std::ostringstream out;
+    Tarvo::FastInfoset::Converter::convertToFIS(in, out, 16, 0);
+    return out.str();
+}
+
+std::string fastInfosetAsXml(const std::string& document)
+{
+    std::istringstream in(document);
+    std::ostringstream out;
+    Tarvo::FastInfoset::Converter::convertToXML(in, out, 0);
+    std::string xml = out.str();
+    const std::string prefixed = " soap:encodingStyle=";
+    const std::size_t at = xml.find(prefixed);
+    if (at != std::string::npos)
+        xml.replace(at, prefixed.size(), " encodingStyle=");
+    return xml;
 }
 
 std::string envelope(const std::string& body)

@@ -7,7 +7,6 @@
 #include "HTTPTestSupport.h"
 #include "TestSupport.h"
 
-#include "Tarvo/FastInfoset/Converter.h"
 #include "Tarvo/Net/HTTPSessionInstantiator.h"
 #include "Tarvo/Remoting/NameSpaceManager.h"
 #include "Tarvo/Remoting/RemotingException.h"
@@ -32,6 +31,7 @@ using Tarvo::Net::HTTPResponse;
 using Tarvo::Remoting::Wrenlet::Transport;
 using Tarvo::Remoting::Wrenlet::Test::RecordingServer;
 using Tarvo::Remoting::Wrenlet::Test::expectThrowWithMessage;
+using Tarvo::Remoting::Wrenlet::Test::toFastInfoset;
 
 namespace {
 
@@ -323,14 +323,6 @@ const std::string FI = "application/fastinfoset";
 const std::string ADD_XML = "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
                             "<add xmlns=\"http://example.com/calculator\"><a>1</a><b>2</b></add></soap:Body>"
                             "</soap:Envelope>";
-
-std::string toFastInfoset(const std::string& xml)
-{
-    std::istringstream in(xml);
-    std::ostringstream out;
-    Tarvo::FastInfoset::Converter::convertToFIS(in, out, 16, 0);
-    return out.str();
-}
 
 std::string field(const RecordingServer::Request& request, const std::string& name)
 {
