@@ -204,8 +204,10 @@ void Serializer::setOutputStreamImpl(std::ostream& ostr)
             _ptrFIStream.reset(new ForwardingStream);
         ForwardingStream& forward = static_cast<ForwardingStream&>(*_ptrFIStream);
         forward.attach(ostr);
-        // A writer per message: a kept one has no way yet to start a new
-        // document with empty tables, and each message must start so.
+        // A writer per message: a kept one carries the last document's
+        // tables into the next one's header, and each message must start
+        // with empty tables. Once a kept writer can start a document afresh,
+        // it stays here and only the stream is attached anew.
         _ptrFIWriter.reset(new Tarvo::FastInfoset::FastInfosetWriter(forward));
         _pHandler = _ptrFIWriter.get();
         return;
