@@ -13,12 +13,7 @@
 -- wrk version not make it, every reply of that thread counts as wrong: the
 -- check fails loudly rather than passing wrongly.)
 
-local threads = {}
-
-function setup(thread)
-    thread:set("id", #threads + 1)
-    table.insert(threads, thread)
-end
+dofile(debug.getinfo(1, "S").source:match("^@(.*/)") .. "wrenlet-count.lua")
 
 local body = '<soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/"><soap:Body>'
     .. '<ns1:add xmlns:ns1="http://example.com/calculator"><ns1:a>%d</ns1:a><ns1:b>%d</ns1:b></ns1:add>'
@@ -60,13 +55,4 @@ function response(status, headers, reply)
     if status ~= 200 or tonumber(got) ~= sum then
         wrong = wrong + 1
     end
-end
-
-function done(summary, latency, requests)
-    local c, w = 0, 0
-    for _, thread in ipairs(threads) do
-        c = c + thread:get("checked")
-        w = w + thread:get("wrong")
-    end
-    io.write(string.format("checked %d wrong %d\n", c, w))
 end

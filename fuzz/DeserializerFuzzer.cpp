@@ -1,7 +1,8 @@
 // A SOAP or plain-mode document through the Wrenlet Deserializer, read as a
 // request or a reply against one of a few method signatures. The first byte
 // picks the mode (bit 0: SOAP), request or reply (bit 1) and the signature
-// (the rest); the remaining bytes are the document.
+// (the rest); the remaining bytes are the document. FastInfosetDeserializerFuzzer
+// builds this file to read the document as Fast Infoset.
 
 #include "FuzzSupport.h"
 
@@ -14,6 +15,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#ifndef TARVO_FUZZ_FAST_INFOSET
+#define TARVO_FUZZ_FAST_INFOSET 0
+#endif
 
 using Tarvo::Remoting::Wrenlet::Deserializer;
 
@@ -169,6 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Deserializer soap(true, 1 << 20);
     static Deserializer plain(false, 1 << 20);
     Deserializer& d = soapMode ? soap : plain;
+    d.setFastInfoset(TARVO_FUZZ_FAST_INFOSET);
     // The same deserializer reads every input: a refused message must not
     // spoil the next one.
     for (int pass = 0; pass < 2; ++pass)

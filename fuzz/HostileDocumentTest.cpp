@@ -292,6 +292,31 @@ TEST_F(HostileDocumentTest, LoadedExternalVocabulariesStopAtACycle)
     }
 }
 
+namespace {
+
+// A request through a deserializer as the listener's reads it: the call's
+// name and the text of parameter a, or the refusal.
+Outcome readRequest(const std::string& document, const std::string& method, bool fastInfoset)
+{
+    return run([&](TextSink& sink) {
+        Tarvo::Remoting::Wrenlet::Deserializer deserializer(true);
+        deserializer.setFastInfoset(fastInfoset);
+        std::istringstream in(document);
+        deserializer.reset();
+        deserializer.setInputStream(in);
+        sink.text += deserializer.detectRequestName();
+        deserializer.deserializeRequestStart(method);
+        std::string a;
+        int b = 0;
+        deserializer.deserialize("a", false, a);
+        sink.text += a;
+        deserializer.deserialize("b", true, b);
+        deserializer.deserializeRequestEnd(method);
+    });
+}
+
+} // namespace
+
 TEST_F(HostileDocumentTest, SoapRequestsAreRefusedOrReadWithoutWhatTheyName)
 {
     const Expectation EXPECTED[] = {
@@ -304,21 +329,7 @@ TEST_F(HostileDocumentTest, SoapRequestsAreRefusedOrReadWithoutWhatTheyName)
     {
         SCOPED_TRACE(e.name);
         const HostileDocument& d = Tarvo::Fuzz::hostileDocument(e.name);
-        const std::string document = d.bytes.substr(1); // without the fuzz target's selector
-        const Outcome o = run([&](TextSink& sink) {
-            Tarvo::Remoting::Wrenlet::Deserializer deserializer(true);
-            std::istringstream in(document);
-            deserializer.reset();
-            deserializer.setInputStream(in);
-            sink.text += deserializer.detectRequestName();
-            deserializer.deserializeRequestStart("add");
-            std::string a;
-            int b = 0;
-            deserializer.deserialize("a", false, a);
-            sink.text += a;
-            deserializer.deserialize("b", true, b);
-            deserializer.deserializeRequestEnd("add");
-        });
+        const Outcome o = readRequest(d.bytes.substr(1), "add", false); // without the fuzz target's selector
         if (e.result)
         {
             EXPECT_EQ(e.result, o.result);
@@ -355,4 +366,48 @@ TEST_F(HostileDocumentTest, SoapRequestNestedAMillionDeepIsRefused)
         deserializer.deserialize("b", true, b);
     });
     EXPECT_NE("accepted", o.result);
+}
+
+TEST_F(HostileDocumentTest, FastInfosetRequestsAreRefusedWithTheReason)
+{
+    const std::string ENC = "FastInfoset Encoding Exception: ";
+    const struct
+    {
+        const char* name;
+        std::string result;
+        std::string text;
+    } EXPECTED[] = {
+        {"fisoap-divide", "accepted", "divide1"},
+        {"fisoap-chunk-length-4gb", ENC + "Encountered end of stream during string reading", ""},
+        {"fisoap-chunk-index-beyond-table", ENC + "Vocabulary index out of range: 5", ""},
+        {"fisoap-element-index-beyond-table", ENC + "Qualified name index out of range: 31", ""},
+        {"fisoap-nested-100000", ENC + "Elements nested too deeply: 256", ""},
+        // Read in bounded memory: the table stops growing at its limit.
+        {"fisoap-table-entries-1m", "accepted", "divide" + std::string((1 << 20) + 2, '1')},
+        {"fisoap-external-vocabulary",
+         "FastInfoset Exception: External vocabulary not available: http://127.0.0.1:9/vocabulary", ""},
+    };
+    for (const auto& e : EXPECTED)
+    {
+        SCOPED_TRACE(e.name);
+        const HostileDocument& d = Tarvo::Fuzz::hostileDocument(e.name);
+        const Outcome o = readRequest(d.bytes.substr(1), "divide", true);  // without the fuzz target's selector
+        EXPECT_EQ(e.result, o.result);
+        EXPECT_TRUE(e.text == o.text) << o.text.size() << " bytes of text: " << o.text.substr(0, 100);
+    }
+}
+
+// Cut anywhere, the request is refused, never read as a shorter one. The
+// parser takes a document that lacks only its closing terminator (the last
+// byte): the envelope is complete by then.
+TEST_F(HostileDocumentTest, FastInfosetRequestCutAtEveryByteIsRefused)
+{
+    const std::string whole = Tarvo::Fuzz::hostileDocument("fisoap-divide").bytes.substr(1);
+    for (std::size_t size = 0; size + 1 < whole.size(); ++size)
+    {
+        SCOPED_TRACE(size);
+        const Outcome o = readRequest(whole.substr(0, size), "divide", true);
+        EXPECT_NE("accepted", o.result);
+        EXPECT_NE("divide1", o.text);
+    }
 }

@@ -139,6 +139,38 @@ std::string fiAttributes(int count)
     return doc + "\xFF\xF0"; // the attribute list, the element and the document end
 }
 
+// divide(1, 0) in Fast Infoset as JAX-WS RI writes it, split where the text
+// of <a> goes ("\x90" "1": a one-octet literal entered into the table).
+// Element names 1 to 5 are Envelope, Body, divide, a, b.
+const std::string FI_SOAP_HEAD = std::string("\xE0\x00\x00\x01\x00\x38\xCF\x00S\x28", 10)
+    + "http://schemas.xmlsoap.org/soap/envelope/" + std::string("\xF0\x3F\x81\x81\x07", 5) + "Envelope"
+    + std::string("\x3F\x81\x81\x03", 4) + "Body" + std::string("\x38\xCD\x1C", 3) + "http://example.com/calculator"
+    + std::string("\xF0\x3D\x82\x05", 4) + "divide" + std::string("\x3D\x82\x00", 3) + "a";
+const std::string FI_SOAP_TAIL = std::string("\xF0\x3D\x82\x00", 4) + "b" + std::string("\x90" "0\xFF\xFF\xF0", 6);
+
+std::string fiSoap(const std::string& contentOfA)
+{
+    return FI_SOAP_HEAD + contentOfA + FI_SOAP_TAIL;
+}
+
+std::string fiSoapNested(int depth)
+{
+    // <a> again and again by its name index 4, then the ends two to a byte.
+    std::string content(static_cast<std::size_t>(depth), '\x03');
+    content += std::string(static_cast<std::size_t>(depth / 2), '\xFF');
+    if (depth % 2)
+        content += '\xF0';
+    return fiSoap(content);
+}
+
+std::string fiSoapTableEntries(int count)
+{
+    std::string content;
+    for (int i = 0; i < count; ++i)
+        content += "\x90" "1";
+    return fiSoap(content);
+}
+
 std::vector<HostileDocument> build()
 {
     typedef HostileDocument H;
@@ -206,6 +238,25 @@ std::vector<HostileDocument> build()
                      "an external vocabulary that names itself (the tests write it to that file)"});
     table.push_back({"fi-nested-100000", H::FAST_INFOSET, fiNested(DEEP), fi, "100 000 nested elements"});
     table.push_back({"fi-attributes-100000", H::FAST_INFOSET, fiAttributes(WIDE), fi, "100 000 attributes on one element"});
+
+    // SOAP requests in Fast Infoset, with the selector byte of the deserializer's fuzz targets.
+    const std::string fiDeser = "FastInfosetDeserializerFuzzer";
+    table.push_back({"fisoap-divide", H::FI_SOAP_REQUEST, sel + fiSoap("\x90" "1"), fiDeser,
+                     "a sound request; the tests cut it at every byte"});
+    table.push_back({"fisoap-chunk-length-4gb", H::FI_SOAP_REQUEST,
+                     sel + fiSoap(bytes({0x83, 0xFF, 0xFF, 0xFF, 0xFF}) + "1"), fiDeser,
+                     "a parameter whose length prefix promises 4 GB"});
+    table.push_back({"fisoap-chunk-index-beyond-table", H::FI_SOAP_REQUEST, sel + fiSoap(bytes({0xA4})), fiDeser,
+                     "a parameter's text by an index past its table"});
+    table.push_back({"fisoap-element-index-beyond-table", H::FI_SOAP_REQUEST, sel + fiSoap(bytes({0x1E, 0xF0})), fiDeser,
+                     "an element name index past its table"});
+    table.push_back({"fisoap-nested-100000", H::FI_SOAP_REQUEST, sel + fiSoapNested(DEEP), fiDeser,
+                     "100 000 nested elements inside a parameter"});
+    table.push_back({"fisoap-table-entries-1m", H::FI_SOAP_REQUEST, sel + fiSoapTableEntries((1 << 20) + 2), fiDeser,
+                     "2^20 + 2 text chunks entered into the table"});
+    table.push_back({"fisoap-external-vocabulary", H::FI_SOAP_REQUEST,
+                     sel + fiExternalVocabulary("http://127.0.0.1:9/vocabulary"), fiDeser,
+                     "a request that names an external vocabulary"});
 
     // HTTP requests
     table.push_back({"http-chunk-size-64-hex-digits", H::HTTP_REQUEST,

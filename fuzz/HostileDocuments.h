@@ -21,6 +21,7 @@ struct HostileDocument
         XML_TEXT,     // XML text for SAXParser
         SOAP_REQUEST, // a SOAP request for the Wrenlet Deserializer
         FAST_INFOSET, // a Fast Infoset document
+        FI_SOAP_REQUEST, // a SOAP request in Fast Infoset for the Wrenlet Deserializer
         HTTP_REQUEST  // the bytes of an HTTP request
     };
 

@@ -119,6 +119,12 @@ int main(int argc, char** argv)
                    "seconds allowed for connecting and for each read and write (default 60, as the transport's)")
         ->type_name("SECONDS")
         ->check(CLI::Range(0.001, 1e6));  // a bound keeps the milliseconds and the session's deadlines in range
+    std::string negotiation = "none";
+    app.add_option("--fastinfoset", negotiation,
+                   "Fast Infoset: pessimistic (XML first, then FI once the server answers so) or optimistic "
+                   "(FI first, XML after a 415); none by default")
+        ->type_name("MODE")
+        ->check(CLI::IsMember({"none", "pessimistic", "optimistic"}));
     const int status = Tarvo::Tools::parse(app, "calculator-client", argc, argv);
     if (status >= 0)
         return status;
@@ -127,7 +133,8 @@ int main(int argc, char** argv)
     {
         Calculator::registerNameSpace();
         Tarvo::Remoting::Wrenlet::TransportFactory::registerFactory(
-            !plain, true, std::chrono::milliseconds(static_cast<long long>(timeout * 1000 + 0.5)));
+            !plain, true, std::chrono::milliseconds(static_cast<long long>(timeout * 1000 + 0.5)),
+            Tarvo::Remoting::Wrenlet::Transport::parseContentNegotiation(negotiation));
         CalculatorProxy calc(url, "soap");
         Report report;
 

@@ -2,6 +2,7 @@
 
 #include "Tarvo/Base64Decoder.h"
 #include "Tarvo/Bugcheck.h"
+#include "Tarvo/FastInfoset/FastInfosetParser.h"
 #include "Tarvo/NumberFormatter.h"
 #include "Tarvo/NumberParser.h"
 #include "Tarvo/Remoting/RemotingException.h"
@@ -39,6 +40,7 @@ Deserializer::Deserializer(bool soapMode, std::size_t maxDocumentSize):
     _soapMode(soapMode),
     _maxDocumentSize(maxDocumentSize),
     _pRoot(nullptr),
+    _fastInfoset(false),
     _pAttrOwner(nullptr),
     _pHeaderLevel(nullptr)
 {
@@ -64,6 +66,11 @@ void Deserializer::setMaxDocumentSize(std::size_t maxDocumentSize)
 std::size_t Deserializer::getMaxDocumentSize() const
 {
     return _maxDocumentSize;
+}
+
+void Deserializer::setFastInfoset(bool fastInfoset)
+{
+    _fastInfoset = fastInfoset;
 }
 
 void Deserializer::resetImpl()
@@ -99,7 +106,22 @@ void Deserializer::setInputStreamImpl(std::istream& istr)
     }
     _pRoot = nullptr;
     _handler.setMaxTextSize(maxTextSizeFor(document.size()));
-    _parser.parseMemoryNP(document.data(), document.size());
+    if (_fastInfoset)
+    {
+        if (!_ptrFIParser)
+        {
+            // The handler is a plain SAX handler: binary values reach it as
+            // base64 text, which the typed readers below decode.
+            _ptrFIParser.reset(new Tarvo::FastInfoset::FastInfosetParser(
+                Tarvo::FastInfoset::DocumentVocabulary::VOC_VECTOR));
+            _ptrFIParser->setContentHandler(&_handler);
+            _ptrFIParser->setLoadExternalVocabularies(false);
+            _ptrFIParser->setMaxElementDepth(XmlContentHandler::MAX_DEPTH);
+        }
+        _ptrFIParser->parseMemoryNP(document.data(), document.size());
+    }
+    else
+        _parser.parseMemoryNP(document.data(), document.size());
     _pRoot = &_handler.getData();
     _entries.push(Cursor(_pRoot, 0));
 }

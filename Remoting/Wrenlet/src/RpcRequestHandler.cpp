@@ -9,12 +9,10 @@
 #include "Tarvo/Remoting/ORB.h"
 #include "Tarvo/Remoting/RemotingException.h"
 #include "Tarvo/MemoryStream.h"
-#include "Tarvo/StreamCopier.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <sstream>
 #include <vector>
 
 namespace Tarvo {
@@ -26,6 +24,8 @@ namespace {
 // A Transport (or a thread's call streams) that read a large request keeps
 // the memory of its document; it is not kept for the next request.
 const std::size_t MAX_KEPT_REQUEST = 64 * 1024;
+
+const std::string EMPTY_ACCEPT;
 
 /// Passes what is written on to a stream in blocks, but keeps flushes from
 /// reaching it. The serializer flushes at the end of its document; held back,
@@ -73,6 +73,31 @@ private:
     char _buffer[8192];
 };
 
+/// Appends what is written to a string: a reply complete in memory before
+/// its header goes out, in memory the thread keeps.
+class StringAppendBuf: public std::streambuf
+{
+public:
+    explicit StringAppendBuf(std::string& text): _text(text) {}
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            _text.push_back(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        _text.append(s, static_cast<std::size_t>(n));
+        return n;
+    }
+
+private:
+    std::string& _text;
+};
+
 // The streams of a call, kept by each thread for its next calls: building
 // them costs more than a small call. One call at a time uses them.
 struct CallStreams
@@ -86,6 +111,9 @@ struct CallStreams
     std::istream request{nullptr};
     HeldFlushBuf held;
     std::ostream reply{&held};
+    std::string     wholeReply;              // a reply sent once it is complete
+    StringAppendBuf wholeReplyBuf{wholeReply};
+    std::ostream    whole{&wholeReplyBuf};
     bool         inUse = false;
 };
 
@@ -167,6 +195,27 @@ void RpcRequestHandler::handleRequest(Tarvo::Net::HTTPServerRequest& request, Ta
     const std::string& uri = request.getURI();
     _keep = false; // until the request has been served
 
+    // The Content-Type picks the reader; a body we cannot read is refused
+    // before it is read, and its connection ends with the reply.
+    const Transport::MediaType requestType = Transport::mediaType(request.getContentType());
+    if (requestType == Transport::MEDIA_OTHER)
+    {
+        response.setStatusAndReason(Tarvo::Net::HTTPResponse::HTTP_UNSUPPORTED_MEDIA_TYPE);
+        response.set("Accept", Transport::SERVER_ACCEPT);
+        response.setKeepAlive(false);
+        response.setContentLength(0);
+        response.send();
+        _keep = true;
+        return;
+    }
+    const bool fiRequest = requestType == Transport::MEDIA_FASTINFOSET;
+    // An XML client offers to read Fast Infoset by naming it in Accept.
+    const bool fiReply = fiRequest
+                         || request.get("Accept", EMPTY_ACCEPT).find(Transport::FASTINFOSET_CONTENT_TYPE)
+                                != std::string::npos;
+    _ptrTransport->getDeserializer().setFastInfoset(fiRequest);
+    _ptrTransport->getSerializer().setFastInfoset(fiReply);
+
     const std::uint64_t maxBody = request.serverParams().getMaxBodySize();
     _ptrTransport->getDeserializer().setMaxDocumentSize(static_cast<std::size_t>(
         std::min<std::uint64_t>(maxBody, std::numeric_limits<std::size_t>::max())));
@@ -192,6 +241,8 @@ void RpcRequestHandler::handleRequest(Tarvo::Net::HTTPServerRequest& request, Ta
             streams.request.rdbuf(nullptr);
             if (streams.body.capacity() > MAX_KEPT_REQUEST)
                 std::string().swap(streams.body);
+            if (streams.wholeReply.capacity() > MAX_KEPT_REQUEST)
+                std::string().swap(streams.wholeReply);
         }
     } inUse(*pStreams);
 
@@ -207,8 +258,10 @@ void RpcRequestHandler::handleRequest(Tarvo::Net::HTTPServerRequest& request, Ta
     std::istream& requestBody = pStreams->request;
     requestBody.rdbuf(&bodyBuf);
 
-    response.setContentType(Transport::CONTENT_TYPE);
-    if (request.getVersion() != Tarvo::Net::HTTPMessage::HTTP_1_0 && !_faultInBody)
+    response.setContentType(fiReply ? Transport::FASTINFOSET_CONTENT_TYPE : Transport::CONTENT_TYPE);
+    // A Fast Infoset fault is always standard: inside Body, with status 500.
+    const bool standardFaults = _faultInBody || fiReply;
+    if (request.getVersion() != Tarvo::Net::HTTPMessage::HTTP_1_0 && !standardFaults)
     {
         response.setChunkedTransferEncoding(true);
         std::ostream& responseBody = response.send();
@@ -226,7 +279,10 @@ void RpcRequestHandler::handleRequest(Tarvo::Net::HTTPServerRequest& request, Ta
     {
         // The whole reply is known before its header: HTTP/1.0 needs its
         // length, standard faults their status.
-        std::ostringstream reply;
+        std::string& text = pStreams->wholeReply;
+        text.clear();
+        std::ostream& reply = pStreams->whole;
+        reply.clear();
         bool fault = false;
         try
         {
@@ -242,18 +298,14 @@ void RpcRequestHandler::handleRequest(Tarvo::Net::HTTPServerRequest& request, Ta
         {
             // Writing the result failed (a type's own serializer threw):
             // nothing has gone out, so the caller still gets a fault.
-            reply.str(std::string());
+            text.clear();
             _ptrTransport->getSerializer().reset();
             _ptrTransport->getSerializer().serializeError(reply, "", exc);
             fault = true;
         }
-        if (fault && _faultInBody)
+        if (fault && standardFaults)
             response.setStatusAndReason(Tarvo::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR);
-        const std::string text = reply.str();
-        response.setContentLength(static_cast<std::streamsize>(text.size()));
-        std::ostream& replyBody = response.send();
-        std::istringstream replyText(text);
-        Tarvo::StreamCopier::copyStream(replyText, replyBody, 8192);
+        response.sendBuffer(text.data(), text.size());
     }
     _keep = body.size() <= MAX_KEPT_REQUEST;
 }

@@ -2,6 +2,7 @@
 
 #include "Tarvo/Base64Encoder.h"
 #include "Tarvo/Bugcheck.h"
+#include "Tarvo/FastInfoset/FastInfosetWriter.h"
 #include "Tarvo/NumberFormatter.h"
 #include "Tarvo/Remoting/Wrenlet/Transport.h"
 #include "Tarvo/XML/XMLWriter.h"
@@ -37,7 +38,7 @@ namespace {
 const int PRETTY_OPTIONS = Tarvo::XML::XMLWriter::PRETTY_PRINT;
 const int PLAIN_OPTIONS = 0;
 
-void writeText(Tarvo::XML::XMLWriter& writer, const std::string& text)
+void writeText(Tarvo::XML::ContentHandler& writer, const std::string& text)
 {
     writer.characters(text.data(), 0, static_cast<int>(text.size()));
 }
@@ -76,6 +77,56 @@ std::string formatFloat(F value)
     return Tarvo::NumberFormatter::format(value);
 }
 
+std::string base64Text(const char* data, std::size_t size)
+{
+    std::ostringstream text;
+    {
+        Tarvo::Base64Encoder encoder(text);
+        if (size > 0)
+            encoder.write(data, static_cast<std::streamsize>(size));
+        encoder.close();
+    }
+    return text.str();
+}
+
+/// What a Fast Infoset writer writes to: passes its blocks on to the
+/// message's stream until detach(). A writer given up in the middle of a
+/// message (its call threw) writes its last block when it is destroyed, and
+/// by then the message's stream may be gone; detached, that block is dropped.
+class ForwardingStream: public std::ostream
+{
+public:
+    ForwardingStream(): std::ostream(&_buf) {}
+
+    void attach(std::ostream& ostr) { _buf.pTarget = &ostr; }
+    void detach() { _buf.pTarget = nullptr; }
+
+private:
+    struct Buf: public std::streambuf
+    {
+        std::ostream* pTarget = nullptr; // not owned
+
+        int_type overflow(int_type c) override
+        {
+            if (pTarget && !traits_type::eq_int_type(c, traits_type::eof()))
+                pTarget->put(traits_type::to_char_type(c));
+            return traits_type::not_eof(c);
+        }
+
+        std::streamsize xsputn(const char* s, std::streamsize n) override
+        {
+            if (pTarget)
+                pTarget->write(s, n);
+            return n;
+        }
+
+        // The serializer flushes the message's stream itself, once, at its end.
+        int sync() override { return 0; }
+    };
+
+    Buf _buf;
+};
+
 } // namespace
 
 Serializer::DelayedElement::DelayedElement(const std::string& aName, const std::string& aNamespaceURI,
@@ -93,7 +144,8 @@ Serializer::DelayedElement::DelayedElement(const std::string& aName, const std::
 }
 
 Serializer::Serializer(bool soapMode, bool prettyPrint, bool faultInBody):
-    _soapMode(soapMode), _prettyPrint(prettyPrint), _faultInBody(faultInBody)
+    _soapMode(soapMode), _prettyPrint(prettyPrint), _faultInBody(faultInBody), _pHandler(nullptr),
+    _fastInfoset(false), _binaryValue(false)
 {
     initialState();
 }
@@ -110,6 +162,11 @@ void Serializer::setFaultInBody(bool faultInBody)
 bool Serializer::getFaultInBody() const
 {
     return _faultInBody;
+}
+
+void Serializer::setFastInfoset(bool fastInfoset)
+{
+    _fastInfoset = fastInfoset;
 }
 
 void Serializer::initialState()
@@ -139,6 +196,22 @@ void Serializer::resetImpl()
 
 void Serializer::setOutputStreamImpl(std::ostream& ostr)
 {
+    _pOstr = &ostr;
+    if (_fastInfoset)
+    {
+        releaseWriter();
+        if (!_ptrFIStream)
+            _ptrFIStream.reset(new ForwardingStream);
+        ForwardingStream& forward = static_cast<ForwardingStream&>(*_ptrFIStream);
+        forward.attach(ostr);
+        // A writer per message: a kept one carries the last document's
+        // tables into the next one's header, and each message must start
+        // with empty tables. Once a kept writer can start a document afresh,
+        // it stays here and only the stream is attached anew.
+        _ptrFIWriter.reset(new Tarvo::FastInfoset::FastInfosetWriter(forward));
+        _pHandler = _ptrFIWriter.get();
+        return;
+    }
     // A writer starting over keeps its memory: making one per message costs
     // more than a small message.
     if (!_ptrWriter)
@@ -147,13 +220,33 @@ void Serializer::setOutputStreamImpl(std::ostream& ostr)
         _ptrWriter->setOutputStream(ostr);
     else
         _ptrWriter.reset(new Tarvo::XML::XMLWriter(ostr, _prettyPrint ? PRETTY_OPTIONS : PLAIN_OPTIONS));
-    _pOstr = &ostr;
+    _pHandler = _ptrWriter.get();
 }
 
 void Serializer::releaseWriter()
 {
     if (_ptrWriter)
         _ptrSpareWriter = std::move(_ptrWriter);
+    if (_ptrFIStream)
+        static_cast<ForwardingStream&>(*_ptrFIStream).detach();
+    _ptrFIWriter.reset();
+    _pHandler = nullptr;
+}
+
+std::string Serializer::attributeText(const std::string& value) const
+{
+    // An attribute holds text only: binary octets go in as base64.
+    return _binaryValue ? base64Text(value.data(), value.size()) : value;
+}
+
+void Serializer::writeValue(const std::string& value, bool binary)
+{
+    if (value.empty())
+        return;
+    if (binary)
+        _ptrFIWriter->binaryData(value.data(), static_cast<unsigned long>(value.size()));
+    else
+        writeText(*_pHandler, value);
 }
 
 void Serializer::pushAttribute(const std::string& namespaceURI, const std::string& name)
@@ -284,14 +377,19 @@ void Serializer::serializeText(const std::string& name, const std::string& value
 
 void Serializer::serialize(const std::string& name, const std::vector<char>& value)
 {
-    std::ostringstream text;
+    if (_fastInfoset)
     {
-        Tarvo::Base64Encoder encoder(text);
-        if (!value.empty())
-            encoder.write(value.data(), static_cast<std::streamsize>(value.size()));
-        encoder.close();
+        // Raw octets with the base64 algorithm, never base64 text.
+        struct Binary
+        {
+            bool& flag;
+            explicit Binary(bool& f): flag(f) { flag = true; }
+            ~Binary() { flag = false; }
+        } binary(_binaryValue);
+        serializeData(name, std::string(value.begin(), value.end()));
+        return;
     }
-    serializeData(name, text.str());
+    serializeData(name, base64Text(value.data(), value.size()));
 }
 
 void Serializer::serializeVectorBegin(const std::string&, unsigned)
@@ -351,7 +449,7 @@ void Serializer::createSoapEnvelope()
 
 void Serializer::serializeMethodStart(const std::string& name)
 {
-    tarvo_assert_dbg(_ptrWriter.get());
+    tarvo_assert_dbg(_pHandler);
     if (_soapMode)
     {
         createSoapEnvelope();
@@ -386,27 +484,27 @@ void Serializer::serializeMethodEnd(const std::string& name)
 
 void Serializer::closeXML()
 {
-    tarvo_assert_dbg(_ptrWriter.get());
+    tarvo_assert_dbg(_pHandler);
     if (_soapMode)
     {
-        _ptrWriter->endElement(SOAPNAMESPACE, SOAPBODY, SOAPBODY);
-        _ptrWriter->endElement(SOAPNAMESPACE, ENVELOPE, ENVELOPE);
-        _ptrWriter->endPrefixMapping(SOAPPREFIX);
+        _pHandler->endElement(SOAPNAMESPACE, SOAPBODY, SOAPBODY);
+        _pHandler->endElement(SOAPNAMESPACE, ENVELOPE, ENVELOPE);
+        _pHandler->endPrefixMapping(SOAPPREFIX);
     }
-    _ptrWriter->endDocument();
+    _pHandler->endDocument();
 }
 
 // Delayed mode
 
 void Serializer::handleStartElementImpl(const std::string& name, const std::string& value)
 {
-    tarvo_assert_dbg(_ptrWriter.get());
+    tarvo_assert_dbg(_pHandler);
     tarvo_assert(!_elemStack.empty());
     DelayedElement* pElem = _elemStack.top();
     auto it = pElem->attributeNames.find(name);
     if (it != pElem->attributeNames.end())
     {
-        pElem->attributes.addAttribute(it->second, name, EMPTYSTRING, EMPTYSTRING, value);
+        pElem->attributes.addAttribute(it->second, name, EMPTYSTRING, EMPTYSTRING, attributeText(value));
         pElem->attributeNames.erase(it);
         return;
     }
@@ -417,6 +515,7 @@ void Serializer::handleStartElementImpl(const std::string& name, const std::stri
     }
     pElem = _elemStack.top();
     pElem->children.push_back(DelayedElement(name, elementNamespace(), value, true));
+    pElem->children.back().binary = _binaryValue;
     pElem->childIndex = static_cast<int>(pElem->children.size()) - 1;
 }
 
@@ -478,14 +577,14 @@ void Serializer::checkHeadersEnd(const std::string& name)
 
 void Serializer::writeRoot()
 {
-    tarvo_assert_dbg(_ptrWriter.get());
-    _ptrWriter->startDocument();
+    tarvo_assert_dbg(_pHandler);
+    _pHandler->startDocument();
     if (_soapMode)
-        _ptrWriter->startPrefixMapping(SOAPPREFIX, SOAPNAMESPACE);
+        _pHandler->startPrefixMapping(SOAPPREFIX, SOAPNAMESPACE);
     if (_ptrRoot)
     {
         const DelayedElement& root = *_ptrRoot;
-        _ptrWriter->startElement(root.namespaceURI, root.name, root.name, root.attributes);
+        _pHandler->startElement(root.namespaceURI, root.name, root.name, root.attributes);
         for (std::size_t i = 0; i < root.children.size(); ++i)
             write(root.children[i], i + 1 < root.children.size());
     }
@@ -497,13 +596,12 @@ void Serializer::writeRoot()
 
 void Serializer::write(const DelayedElement& element, bool close)
 {
-    _ptrWriter->startElement(element.namespaceURI, element.name, EMPTYSTRING, element.attributes);
-    if (!element.value.empty())
-        writeText(*_ptrWriter, element.value);
+    _pHandler->startElement(element.namespaceURI, element.name, EMPTYSTRING, element.attributes);
+    writeValue(element.value, element.binary);
     for (const DelayedElement& child : element.children)
         write(child, close);
     if (close)
-        _ptrWriter->endElement(element.namespaceURI, element.name, EMPTYSTRING);
+        _pHandler->endElement(element.namespaceURI, element.name, EMPTYSTRING);
 }
 
 // Direct mode
@@ -514,23 +612,22 @@ void Serializer::releaseHeld()
         return;
     const DelayedElement& held = *_ptrDummy;
     if (!held.name.empty())
-        _ptrWriter->startElement(held.namespaceURI, held.name, EMPTYSTRING, held.attributes);
-    if (!held.value.empty())
-        writeText(*_ptrWriter, held.value);
+        _pHandler->startElement(held.namespaceURI, held.name, EMPTYSTRING, held.attributes);
+    writeValue(held.value, held.binary);
     if (held.simple && !held.name.empty())
-        _ptrWriter->endElement(held.namespaceURI, held.name, EMPTYSTRING);
+        _pHandler->endElement(held.namespaceURI, held.name, EMPTYSTRING);
     _ptrDummy.reset();
 }
 
 void Serializer::handleStartElementXml(const std::string& name, const std::string& value)
 {
-    tarvo_assert_dbg(_ptrWriter.get());
+    tarvo_assert_dbg(_pHandler);
     if (_ptrDummy)
     {
         auto it = _ptrDummy->attributeNames.find(name);
         if (it != _ptrDummy->attributeNames.end())
         {
-            _ptrDummy->attributes.addAttribute(it->second, name, EMPTYSTRING, EMPTYSTRING, value);
+            _ptrDummy->attributes.addAttribute(it->second, name, EMPTYSTRING, EMPTYSTRING, attributeText(value));
             _ptrDummy->attributeNames.erase(it);
             if (_ptrDummy->attributeNames.empty())
                 releaseHeld();
@@ -542,27 +639,27 @@ void Serializer::handleStartElementXml(const std::string& name, const std::strin
     if (_attr.empty())
     {
         if (!name.empty())
-            _ptrWriter->startElement(ns, name, EMPTYSTRING, EMPTYATTRIBUTES);
-        if (!value.empty())
-            writeText(*_ptrWriter, value);
+            _pHandler->startElement(ns, name, EMPTYSTRING, EMPTYATTRIBUTES);
+        writeValue(value, _binaryValue);
         if (!name.empty())
-            _ptrWriter->endElement(ns, name, EMPTYSTRING);
+            _pHandler->endElement(ns, name, EMPTYSTRING);
     }
     else
     {
         _ptrDummy = new DelayedElement(name, ns, value, true, _attr);
+        _ptrDummy->binary = _binaryValue;
         _attr.clear();
     }
 }
 
 void Serializer::handleStartElementComplexXml(const std::string& name)
 {
-    tarvo_assert_dbg(_ptrWriter.get());
+    tarvo_assert_dbg(_pHandler);
     releaseHeld();
     const std::string& ns = elementNamespace();
     if (_attr.empty())
     {
-        _ptrWriter->startElement(ns, name, EMPTYSTRING, EMPTYATTRIBUTES);
+        _pHandler->startElement(ns, name, EMPTYSTRING, EMPTYATTRIBUTES);
     }
     else
     {
@@ -574,9 +671,9 @@ void Serializer::handleStartElementComplexXml(const std::string& name)
 void Serializer::handleEndElementComplexXml(const std::string& name)
 {
     tarvo_assert_dbg(_attr.empty());
-    tarvo_assert_dbg(_ptrWriter.get());
+    tarvo_assert_dbg(_pHandler);
     releaseHeld();
-    _ptrWriter->endElement(elementNamespace(), name, EMPTYSTRING);
+    _pHandler->endElement(elementNamespace(), name, EMPTYSTRING);
 }
 
 // Error documents
@@ -584,7 +681,9 @@ void Serializer::handleEndElementComplexXml(const std::string& name)
 void Serializer::serializeError(std::ostream& ostr, const std::string&, Tarvo::Exception& exc)
 {
     setOutputStream(ostr);
-    Tarvo::XML::XMLWriter& writer = *_ptrWriter;
+    Tarvo::XML::ContentHandler& writer = *_pHandler;
+    // Readers of Fast Infoset all look for the fault inside Body.
+    const bool faultInBody = _faultInBody || _fastInfoset;
     writer.startDocument();
     if (_soapMode)
     {
@@ -592,18 +691,18 @@ void Serializer::serializeError(std::ostream& ostr, const std::string&, Tarvo::E
         attributes.addAttribute(SOAPNAMESPACE, EMPTYSTRING, ENCODINGSTYLE, EMPTYSTRING, SOAPENCODINGNAMESPACE);
         writer.startPrefixMapping(SOAPPREFIX, SOAPNAMESPACE);
         writer.startElement(SOAPNAMESPACE, ENVELOPE, ENVELOPE, attributes);
-        if (_faultInBody)
+        if (faultInBody)
             writer.startElement(SOAPNAMESPACE, SOAPBODY, EMPTYSTRING, EMPTYATTRIBUTES);
         writer.startElement(SOAPNAMESPACE, FAULT, EMPTYSTRING, EMPTYATTRIBUTES);
         writer.startElement(EMPTYSTRING, EMPTYSTRING, FAULTCODE, EMPTYATTRIBUTES);
         // The default form always says Server, as its peers expect.
-        writeText(writer, _faultInBody && hasProperty(PROP_REQUEST_FAULT) ? FAULTCODECLIENT : FAULTCODESERVER);
+        writeText(writer, faultInBody && hasProperty(PROP_REQUEST_FAULT) ? FAULTCODECLIENT : FAULTCODESERVER);
         writer.endElement(EMPTYSTRING, EMPTYSTRING, FAULTCODE);
         writer.startElement(EMPTYSTRING, EMPTYSTRING, FAULTSTRING, EMPTYATTRIBUTES);
         writeText(writer, faultText(exc.displayText()));
         writer.endElement(EMPTYSTRING, EMPTYSTRING, FAULTSTRING);
         writer.endElement(SOAPNAMESPACE, FAULT, EMPTYSTRING);
-        if (_faultInBody)
+        if (faultInBody)
             writer.endElement(SOAPNAMESPACE, SOAPBODY, EMPTYSTRING);
         writer.endElement(SOAPNAMESPACE, ENVELOPE, ENVELOPE);
         writer.endPrefixMapping(SOAPPREFIX);

@@ -1,6 +1,9 @@
 #include "Tarvo/Remoting/Wrenlet/Transport.h"
 
 #include "Tarvo/Bugcheck.h"
+#include "Tarvo/Exception.h"
+#include "Tarvo/FastInfoset/Converter.h"
+#include "Tarvo/FastInfoset/FastInfosetParser.h"
 #include "Tarvo/Net/HTTPClientSession.h"
 #include "Tarvo/Net/HTTPRequest.h"
 #include "Tarvo/Net/HTTPResponse.h"
@@ -11,10 +14,13 @@
 #include "Tarvo/Remoting/RemotingException.h"
 #include "Tarvo/Remoting/URIUtility.h"
 #include "Tarvo/StreamCopier.h"
+#include "Tarvo/String.h"
 #include "Tarvo/URI.h"
 #include "Tarvo/XML/ContentHandler.h"
 #include "Tarvo/XML/SAXParser.h"
 #include "Tarvo/XML/XMLReader.h"
+
+#include <sstream>
 
 namespace Tarvo {
 namespace Remoting {
@@ -22,6 +28,9 @@ namespace Wrenlet {
 
 const std::string Transport::ID("soap");
 const std::string Transport::CONTENT_TYPE("text/xml; charset=utf-8");
+const std::string Transport::FASTINFOSET_CONTENT_TYPE("application/fastinfoset");
+const std::string Transport::FASTINFOSET_ACCEPT("application/fastinfoset, text/xml, multipart/related");
+const std::string Transport::SERVER_ACCEPT("text/xml, application/fastinfoset");
 const std::string Transport::SOAPACTION("SOAPAction");
 const std::string Transport::EXCEPTION_TAG("exception");
 const std::string Transport::TYPE_TAG("type");
@@ -61,11 +70,14 @@ public:
 
 /// Whether text starts as one of our messages: a SOAP envelope, or in plain
 /// mode the exception document. Only the document element is looked at.
-bool isMessageDocument(const std::string& text, bool soapMode)
+bool isMessageDocument(const std::string& text, bool soapMode, bool fastInfoset)
 {
     RootElementProbe probe;
-    Tarvo::XML::SAXParser parser;
-    parser.setFeature(Tarvo::XML::XMLReader::FEATURE_NAMESPACES, soapMode);
+    Tarvo::XML::SAXParser xmlParser;
+    Tarvo::FastInfoset::FastInfosetParser fiParser(Tarvo::FastInfoset::DocumentVocabulary::VOC_VECTOR);
+    Tarvo::XML::XMLReader& parser = fastInfoset ? static_cast<Tarvo::XML::XMLReader&>(fiParser) : xmlParser;
+    if (!fastInfoset)
+        xmlParser.setFeature(Tarvo::XML::XMLReader::FEATURE_NAMESPACES, soapMode);
     parser.setContentHandler(&probe);
     try
     {
@@ -81,10 +93,40 @@ bool isMessageDocument(const std::string& text, bool soapMode)
     }
     if (soapMode)
         return probe.uri == Serializer::SOAPNAMESPACE && probe.localName == Serializer::ENVELOPE;
-    return probe.qname == Transport::EXCEPTION_TAG;
+    return probe.qname == Transport::EXCEPTION_TAG || probe.localName == Transport::EXCEPTION_TAG;
 }
 
 } // namespace
+
+Transport::MediaType Transport::mediaType(const std::string& contentType)
+{
+    std::size_t end = contentType.find(';');
+    if (end == std::string::npos)
+        end = contentType.size();
+    std::size_t begin = 0;
+    while (begin < end && (contentType[begin] == ' ' || contentType[begin] == '\t'))
+        ++begin;
+    while (end > begin && (contentType[end - 1] == ' ' || contentType[end - 1] == '\t'))
+        --end;
+    // Media types are case-insensitive.
+    const std::string type = Tarvo::toLower(contentType.substr(begin, end - begin));
+    if (type.empty() || type == "text/xml")
+        return MEDIA_XML;
+    if (type == FASTINFOSET_CONTENT_TYPE)
+        return MEDIA_FASTINFOSET;
+    return MEDIA_OTHER;
+}
+
+Transport::ContentNegotiation Transport::parseContentNegotiation(const std::string& name)
+{
+    if (name == "none")
+        return CN_NONE;
+    if (name == "pessimistic")
+        return CN_PESSIMISTIC;
+    if (name == "optimistic")
+        return CN_OPTIMISTIC;
+    throw Tarvo::InvalidArgumentException("Unknown content negotiation", name);
+}
 
 Transport::Transport(bool soapMode, bool keepAlive, bool reserved, bool faultInBody):
     _pNSManager(&Tarvo::Remoting::NameSpaceManager::instance()),
@@ -93,8 +135,17 @@ Transport::Transport(bool soapMode, bool keepAlive, bool reserved, bool faultInB
     _soapMode(soapMode),
     _keepAlive(keepAlive),
     _reservedFlag(reserved),
-    _timeout(Tarvo::Net::HTTPClientSession::DEFAULT_TIMEOUT)
+    _timeout(Tarvo::Net::HTTPClientSession::DEFAULT_TIMEOUT),
+    _negotiation(CN_NONE),
+    _sendFastInfoset(false),
+    _requestFastInfoset(false)
 {
+}
+
+void Transport::setContentNegotiation(ContentNegotiation mode)
+{
+    _negotiation = mode;
+    _sendFastInfoset = mode == CN_OPTIMISTIC;
 }
 
 Transport::~Transport() = default;
@@ -155,16 +206,64 @@ std::string Transport::soapAction(const std::string& typeId, const std::string& 
     return action;
 }
 
+std::ostream& Transport::startRequest(bool fastInfoset, std::streamsize contentLength)
+{
+    Tarvo::Net::HTTPRequest request(Tarvo::Net::HTTPRequest::HTTP_POST, _target, Tarvo::Net::HTTPMessage::HTTP_1_1);
+    if (contentLength < 0)
+        request.setChunkedTransferEncoding(true);
+    else
+        request.setContentLength(contentLength);
+    request.setContentType(fastInfoset ? FASTINFOSET_CONTENT_TYPE : CONTENT_TYPE);
+    // Every request of a negotiating client offers Fast Infoset, as JAX-WS's do.
+    if (_negotiation != CN_NONE)
+        request.set("Accept", FASTINFOSET_ACCEPT);
+    // Unquoted, as the peers of this transport expect; the listener ignores it.
+    if (_soapMode)
+        request.set(SOAPACTION, _action);
+    return _pSession->sendRequest(request);
+}
+
 std::ostream& Transport::sendRequest(const std::string& typeId, const std::string& methodName)
 {
     tarvo_check_ptr(_pSession.get());
-    Tarvo::Net::HTTPRequest request(Tarvo::Net::HTTPRequest::HTTP_POST, _target, Tarvo::Net::HTTPMessage::HTTP_1_1);
-    request.setChunkedTransferEncoding(true);
-    request.setContentType(CONTENT_TYPE);
-    // Unquoted, as the peers of this transport expect; the listener ignores it.
     if (_soapMode)
-        request.set(SOAPACTION, soapAction(typeId, methodName));
-    return _pSession->sendRequest(request);
+        _action = soapAction(typeId, methodName);
+    _requestFastInfoset = sendsFastInfoset();
+    _serializer.setFastInfoset(_requestFastInfoset);
+    if (!_requestFastInfoset)
+        return startRequest(false, -1);
+    // Kept until the reply says whether the server reads it.
+    _requestBuffer.str(std::string());
+    _requestBuffer.clear();
+    return _requestBuffer;
+}
+
+std::istream& Transport::receiveResponse(Tarvo::Net::HTTPResponse& response)
+{
+    if (!_requestFastInfoset)
+        return _pSession->receiveResponse(response);
+    const std::string request = _requestBuffer.str();
+    _requestBuffer.str(std::string());
+    startRequest(true, static_cast<std::streamsize>(request.size())).write(request.data(),
+                                                                           static_cast<std::streamsize>(request.size()));
+    std::istream& body = _pSession->receiveResponse(response);
+    if (response.getStatus() != Tarvo::Net::HTTPResponse::HTTP_UNSUPPORTED_MEDIA_TYPE)
+        return body;
+
+    // The server reads no Fast Infoset: this request goes again as XML, and
+    // so do the later ones.
+    Tarvo::NullOutputStream null;
+    Tarvo::StreamCopier::copyStream(body, null, 8192);
+    _sendFastInfoset = false;
+    _requestFastInfoset = false;
+    std::istringstream fiText(request);
+    std::ostringstream xmlText;
+    Tarvo::FastInfoset::Converter::convertToXML(fiText, xmlText, 0);
+    const std::string xml = xmlText.str();
+    startRequest(false, static_cast<std::streamsize>(xml.size())).write(xml.data(),
+                                                                       static_cast<std::streamsize>(xml.size()));
+    response = Tarvo::Net::HTTPResponse();
+    return _pSession->receiveResponse(response);
 }
 
 std::ostream& Transport::prepareExecuteOneWay(const std::string&, const std::string& typeId,
@@ -177,7 +276,7 @@ void Transport::doExecuteOneWay(const std::string&, const std::string&, const st
 {
     tarvo_check_ptr(_pSession.get());
     Tarvo::Net::HTTPResponse response;
-    std::istream& body = _pSession->receiveResponse(response);
+    std::istream& body = receiveResponse(response);
     // Reading the body to its end leaves the connection ready for the next call.
     Tarvo::NullOutputStream null;
     Tarvo::StreamCopier::copyStream(body, null, 8192);
@@ -196,7 +295,12 @@ std::istream& Transport::endExecute(const std::string&, const std::string&, cons
 {
     tarvo_check_ptr(_pSession.get());
     Tarvo::Net::HTTPResponse response;
-    std::istream& body = _pSession->receiveResponse(response);
+    std::istream& body = receiveResponse(response);
+    // The reply is read as what it says it is, whatever the request asked for.
+    const bool fiReply = response.has("Content-Type") && mediaType(response.getContentType()) == MEDIA_FASTINFOSET;
+    _deserializer.setFastInfoset(fiReply);
+    if (fiReply && _negotiation == CN_PESSIMISTIC)
+        _sendFastInfoset = true;
     // Our listener answers faults with 200 by default, other SOAP stacks (and
     // ours with standard faults) with 500: both
     // are documents for the deserializer. Anything else that is not 200 (a
@@ -211,7 +315,7 @@ std::istream& Transport::endExecute(const std::string&, const std::string&, cons
     while (text.size() <= limit && body.read(buffer, sizeof(buffer)).gcount() > 0)
         text.append(buffer, static_cast<std::size_t>(body.gcount()));
     const int status = static_cast<int>(response.getStatus());
-    if (!isMessageDocument(text, _soapMode))
+    if (!isMessageDocument(text, _soapMode, fiReply))
         throw Tarvo::Remoting::RemotingException("Unexpected HTTP reply",
                                                  Tarvo::NumberFormatter::format(status) + " " + response.getReason(),
                                                  status);

@@ -14,7 +14,8 @@ TransportFactory::TransportFactory(bool soapMode, bool keepAlive, bool reserved,
     _keepAlive(keepAlive),
     _reservedFlag(reserved),
     _faultInBody(faultInBody),
-    _timeout(Tarvo::Net::HTTPClientSession::DEFAULT_TIMEOUT)
+    _timeout(Tarvo::Net::HTTPClientSession::DEFAULT_TIMEOUT),
+    _negotiation(Transport::CN_NONE)
 {
 }
 
@@ -24,7 +25,13 @@ Tarvo::Remoting::Transport* TransportFactory::create()
 {
     Transport* pTransport = new Transport(_soapMode, _keepAlive, _reservedFlag, _faultInBody);
     pTransport->setTimeout(_timeout);
+    pTransport->setContentNegotiation(_negotiation);
     return pTransport;
+}
+
+void TransportFactory::setContentNegotiation(Transport::ContentNegotiation mode)
+{
+    _negotiation = mode;
 }
 
 void TransportFactory::setTimeout(std::chrono::milliseconds timeout)
@@ -39,9 +46,16 @@ void TransportFactory::registerFactory(bool soapMode, bool keepAlive)
 
 void TransportFactory::registerFactory(bool soapMode, bool keepAlive, std::chrono::milliseconds timeout)
 {
+    registerFactory(soapMode, keepAlive, timeout, Transport::CN_NONE);
+}
+
+void TransportFactory::registerFactory(bool soapMode, bool keepAlive, std::chrono::milliseconds timeout,
+                                       Transport::ContentNegotiation mode)
+{
     Tarvo::Net::HTTPSessionInstantiator::registerInstantiator();
     TransportFactory* pFactory = new TransportFactory(soapMode, keepAlive, false);
     pFactory->setTimeout(timeout);
+    pFactory->setContentNegotiation(mode);
     Tarvo::Remoting::TransportManager::instance().registerFactory(Transport::ID, pFactory);
 }
 

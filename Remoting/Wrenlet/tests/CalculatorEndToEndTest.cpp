@@ -47,6 +47,7 @@ struct Mode
     const char* name;
     bool soapMode;
     bool faultInBody;
+    bool fastInfoset;
 };
 
 class CalculatorEndToEndTest: public testing::TestWithParam<Mode>
@@ -58,7 +59,8 @@ protected:
         _listenerId = Tarvo::Remoting::ORB::instance().registerListener(new NullListener);
         _uri = Tarvo::Remoting::ORB::instance().registerObject(new CalculatorImpl, new CalculatorSkeleton, _listenerId);
         auto pTransport = std::unique_ptr<LoopbackTransport>(new LoopbackTransport(GetParam().soapMode,
-                                                                                   GetParam().faultInBody));
+                                                                                   GetParam().faultInBody,
+                                                                                   GetParam().fastInfoset));
         _pTransport = pTransport.get();
         _pProxy.reset(new CalculatorProxy(_uri, std::move(pTransport)));
     }
@@ -72,6 +74,12 @@ protected:
     std::string faultText(const std::string& reply, const std::string& display)
     {
         return GetParam().soapMode ? display : reply + " threw exception of type " + _className + ": " + display;
+    }
+
+    // A document of the last exchange as XML text, whichever way it went.
+    std::string text(const std::string& document)
+    {
+        return GetParam().fastInfoset ? Tarvo::Remoting::Wrenlet::Test::fastInfosetAsXml(document) : document;
     }
 
     std::string _listenerId;
@@ -121,15 +129,15 @@ TEST_P(CalculatorEndToEndTest, DocumentsOnTheWire)
     if (GetParam().soapMode)
     {
         EXPECT_EQ(envelope("<soap:Body><ns1:add " + ns + "><ns1:a>1</ns1:a><ns1:b>2</ns1:b></ns1:add></soap:Body>"),
-                  _pTransport->lastRequest());
+                  text(_pTransport->lastRequest()));
         EXPECT_EQ(envelope("<soap:Body><ns1:addResponse " + ns + "><ns1:return>3</ns1:return></ns1:addResponse>"
                            "</soap:Body>"),
-                  _pTransport->lastReply());
+                  text(_pTransport->lastReply()));
     }
     else
     {
-        EXPECT_EQ("<add><a>1</a><b>2</b></add>", _pTransport->lastRequest());
-        EXPECT_EQ("<addResponse><return>3</return></addResponse>", _pTransport->lastReply());
+        EXPECT_EQ("<add><a>1</a><b>2</b></add>", text(_pTransport->lastRequest()));
+        EXPECT_EQ("<addResponse><return>3</return></addResponse>", text(_pTransport->lastReply()));
     }
 
     EXPECT_EQ("hi, x", _pProxy->whoAmI(Auth{"x"}, "hi"));
@@ -140,7 +148,7 @@ TEST_P(CalculatorEndToEndTest, DocumentsOnTheWire)
         EXPECT_EQ(envelope("<soap:Header><ns1:auth " + ns + "><ns1:token>x</ns1:token></ns1:auth></soap:Header>"
                            "<soap:Body><ns2:whoAmI " + ns2 + "><ns2:greeting>hi</ns2:greeting></ns2:whoAmI>"
                            "</soap:Body>"),
-                  _pTransport->lastRequest());
+                  text(_pTransport->lastRequest()));
     }
 
     EXPECT_THROW(_pProxy->divide(1, 0), Tarvo::Remoting::RemoteException);
@@ -148,8 +156,9 @@ TEST_P(CalculatorEndToEndTest, DocumentsOnTheWire)
     {
         const std::string fault = "<soap:Fault><faultcode>soap:Server</faultcode>"
                                   "<faultstring>Invalid argument: Division by zero</faultstring></soap:Fault>";
-        EXPECT_EQ(envelope(GetParam().faultInBody ? "<soap:Body>" + fault + "</soap:Body>" : fault),
-                  _pTransport->lastReply());
+        // Fast Infoset faults are always inside Body.
+        EXPECT_EQ(envelope(GetParam().faultInBody || GetParam().fastInfoset ? "<soap:Body>" + fault + "</soap:Body>" : fault),
+                  text(_pTransport->lastReply()));
     }
 }
 
@@ -215,7 +224,8 @@ TEST_P(CalculatorEndToEndTest, RequestsAsOtherStacksWriteThem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CalculatorEndToEndTest, testing::Values(
-    Mode{"Soap", true, false}, Mode{"SoapFaultInBody", true, true}, Mode{"Plain", false, false}),
+    Mode{"Soap", true, false, false}, Mode{"SoapFaultInBody", true, true, false}, Mode{"Plain", false, false, false},
+    Mode{"SoapFastInfoset", true, false, true}, Mode{"PlainFastInfoset", false, false, true}),
     [](const testing::TestParamInfo<Mode>& i) { return std::string(i.param.name); });
 
 } // namespace

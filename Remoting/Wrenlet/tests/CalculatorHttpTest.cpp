@@ -6,6 +6,7 @@
 #include "HTTPTestSupport.h"
 #include "TestSupport.h"
 
+#include "Tarvo/Net/HTTPClientSession.h"
 #include "Tarvo/Remoting/RemotingException.h"
 #include "Tarvo/Remoting/Wrenlet/TransportFactory.h"
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 using namespace CalculatorExample;
+using Tarvo::Remoting::Wrenlet::Transport;
 using Tarvo::Remoting::Wrenlet::TransportFactory;
 using Tarvo::Remoting::Wrenlet::Test::CalculatorServer;
 using Tarvo::Remoting::Wrenlet::Test::expectThrowWithMessage;
@@ -31,6 +33,7 @@ struct Mode
     bool soapMode;
     bool keepAlive;
     bool faultInBody;
+    Transport::ContentNegotiation negotiation;
 };
 
 class CalculatorHttpTest: public testing::TestWithParam<Mode>
@@ -39,7 +42,8 @@ protected:
     void SetUp() override
     {
         _pServer.reset(new CalculatorServer(GetParam().soapMode, std::string(), nullptr, GetParam().faultInBody));
-        TransportFactory::registerFactory(GetParam().soapMode, GetParam().keepAlive);
+        TransportFactory::registerFactory(GetParam().soapMode, GetParam().keepAlive,
+                                          Tarvo::Net::HTTPClientSession::DEFAULT_TIMEOUT, GetParam().negotiation);
     }
 
     void TearDown() override
@@ -142,8 +146,15 @@ TEST_P(CalculatorHttpTest, SixteenClientsAtOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CalculatorHttpTest,
-                         testing::Values(Mode{"Soap", true, true, false}, Mode{"SoapStandardFaults", true, true, true},
-                                         Mode{"SoapNoKeepAlive", true, false, false}, Mode{"Plain", false, true, false}),
+                         testing::Values(Mode{"Soap", true, true, false, Transport::CN_NONE},
+                                         Mode{"SoapStandardFaults", true, true, true, Transport::CN_NONE},
+                                         Mode{"SoapNoKeepAlive", true, false, false, Transport::CN_NONE},
+                                         Mode{"Plain", false, true, false, Transport::CN_NONE},
+                                         Mode{"SoapPessimistic", true, true, false, Transport::CN_PESSIMISTIC},
+                                         Mode{"SoapOptimistic", true, true, false, Transport::CN_OPTIMISTIC},
+                                         Mode{"SoapOptimisticNoKeepAlive", true, false, false,
+                                              Transport::CN_OPTIMISTIC},
+                                         Mode{"PlainOptimistic", false, true, false, Transport::CN_OPTIMISTIC}),
                          [](const testing::TestParamInfo<Mode>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -6,6 +6,9 @@
 #include "HTTPTestSupport.h"
 #include "TestSupport.h"
 
+#include "Tarvo/FastInfoset/DocumentVocabulary.h"
+#include "Tarvo/FastInfoset/FastInfosetWriter.h"
+#include "Tarvo/XML/AttributesImpl.h"
 #include "Tarvo/Net/HTTPClientSession.h"
 #include "Tarvo/Net/HTTPRequest.h"
 #include "Tarvo/Net/HTTPSessionInstantiator.h"
@@ -23,6 +26,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,6 +42,8 @@ using Tarvo::Remoting::Wrenlet::Test::CalculatorServer;
 using Tarvo::Remoting::Wrenlet::Test::Reply;
 using Tarvo::Remoting::Wrenlet::Test::envelope;
 using Tarvo::Remoting::Wrenlet::Test::exchange;
+using Tarvo::Remoting::Wrenlet::Test::fastInfosetAsXml;
+using Tarvo::Remoting::Wrenlet::Test::toFastInfoset;
 using Tarvo::Remoting::Wrenlet::Test::expectThrowWithMessage;
 
 namespace {
@@ -413,6 +421,218 @@ TEST(RpcRequestHandlerTest, Http11HeaderGoesOutBeforeTheCallRuns)
     EXPECT_FALSE(pGate->timedOut());
     EXPECT_EQ(envelope("<soap:Body><passResponse><return>7</return></passResponse></soap:Body>"), reply.str());
     Tarvo::Remoting::ORB::instance().unregisterObject(uri);
+}
+
+// Fast Infoset
+
+const std::string FI = "application/fastinfoset";
+const std::string JAXWS_CAPTURES = TARVO_SHARED_DIR "/peers/jaxws/captures";
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// The character data of a document in XML text, in document order, without
+// the line end after the document element.
+std::string characterData(const std::string& xml)
+{
+    std::string text = std::regex_replace(xml, std::regex("<!--[\\s\\S]*?-->\\n?"), "");
+    text = std::regex_replace(text, std::regex("<[^>]*>"), "");
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+// An envelope whose header names uri as its external vocabulary.
+std::string withExternalVocabulary(const std::string& uri)
+{
+    std::ostringstream out;
+    Tarvo::FastInfoset::FastInfosetWriter writer(out);
+    writer.setExternalVocabulary(uri, Tarvo::FastInfoset::DocumentVocabulary(uri,
+                                          Tarvo::FastInfoset::DocumentVocabulary::VOC_HASH));
+    writer.startDocument();
+    writer.startElement("http://schemas.xmlsoap.org/soap/envelope/", "Envelope", "soap:Envelope",
+                        Tarvo::XML::AttributesImpl());
+    writer.endElement("http://schemas.xmlsoap.org/soap/envelope/", "Envelope", "soap:Envelope");
+    writer.endDocument();
+    return out.str();
+}
+
+Reply post(const CalculatorServer& server, const std::string& body, const std::map<std::string, std::string>& fields)
+{
+    return exchange(server.port(), HTTPRequest::HTTP_POST, "/soap/Calculator/calc", body, HTTPMessage::HTTP_1_1,
+                    fields);
+}
+
+TEST(RpcRequestHandlerTest, OtherMediaTypesGet415NamingWhatIsRead)
+{
+    CalculatorServer server(true);
+    for (const char* type: {"application/soap+fastinfoset", "application/soap+xml", "text/plain",
+                            "application/vnd.sun.stateful.fastinfoset", "application/fastinfoset2"})
+    {
+        SCOPED_TRACE(type);
+        Reply reply = post(server, addRequest(1, 2), {{"Content-Type", type}});
+        EXPECT_EQ(HTTPResponse::HTTP_UNSUPPORTED_MEDIA_TYPE, reply.header.getStatus());
+        EXPECT_EQ("text/xml, application/fastinfoset", reply.header.get("Accept", ""));
+        EXPECT_EQ("", reply.body);
+    }
+    // The server goes on.
+    EXPECT_EQ(addReply(3), post(server, addRequest(1, 2), {{"Content-Type", "text/xml"}}).body);
+}
+
+// The request's type picks the reader; the reply is Fast Infoset for a Fast
+// Infoset request and for an XML one whose Accept names Fast Infoset.
+TEST(RpcRequestHandlerTest, ContentTypeAndAcceptPickTheEncodings)
+{
+    const struct
+    {
+        const char* name;
+        std::string contentType;
+        std::string accept;
+        bool fiReply;
+    } cases[] = {
+        {"XmlWithoutAccept", "text/xml; charset=utf-8", "", false},
+        {"NoContentType", "", "", false},
+        {"XmlOfferingFastInfoset", "text/xml; charset=utf-8", "application/fastinfoset, text/xml, multipart/related",
+         true},
+        {"XmlOfferingItWithALowQuality", "text/xml", "text/xml, application/fastinfoset;q=0.1", true},
+        {"XmlOfferingOnlyOtherTypes", "text/xml", "application/soap+fastinfoset, text/xml", false},
+        {"FastInfoset", FI, "", true},
+        {"FastInfosetWithCharset", "application/fastinfoset; charset=utf-8", "", true},
+        {"FastInfosetAskingForXml", "Application/FastInfoset", "text/xml", true},
+    };
+    CalculatorServer server(true);
+    for (const auto& c: cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, std::string> fields;
+        if (!c.contentType.empty())
+            fields["Content-Type"] = c.contentType;
+        if (!c.accept.empty())
+            fields["Accept"] = c.accept;
+        const bool fiRequest = Tarvo::Remoting::Wrenlet::Transport::mediaType(c.contentType)
+                               == Tarvo::Remoting::Wrenlet::Transport::MEDIA_FASTINFOSET;
+        Reply reply = post(server, fiRequest ? toFastInfoset(addRequest(40, 2)) : addRequest(40, 2), fields);
+        ASSERT_EQ(HTTPResponse::HTTP_OK, reply.header.getStatus());
+        EXPECT_EQ(c.fiReply ? FI : "text/xml; charset=utf-8", reply.header.getContentType());
+        if (c.fiReply)
+        {
+            // No XML declaration, no vocabulary: the document starts with its plain header.
+            EXPECT_EQ(std::string("\xE0\x00\x00\x01\x00", 5), reply.body.substr(0, 5));
+            EXPECT_EQ("42", characterData(fastInfosetAsXml(reply.body)));
+        }
+        else
+            EXPECT_EQ(addReply(42), reply.body);
+    }
+}
+
+// Whatever the placement setting, a Fast Infoset fault is inside Body with 500.
+TEST(RpcRequestHandlerTest, FastInfosetFaultsAreStandard)
+{
+    for (bool faultInBody: {false, true})
+    {
+        SCOPED_TRACE(faultInBody);
+        CalculatorServer server(true, std::string(), nullptr, faultInBody);
+        const std::string divide = envelope("<soap:Body><ns1:divide " + NS + "><ns1:a>1</ns1:a><ns1:b>0</ns1:b>"
+                                            "</ns1:divide></soap:Body>");
+        Reply reply = post(server, toFastInfoset(divide), {{"Content-Type", FI}});
+        EXPECT_EQ(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, reply.header.getStatus());
+        EXPECT_EQ(FI, reply.header.getContentType());
+        const std::string xml = fastInfosetAsXml(reply.body);
+        EXPECT_NE(std::string::npos, xml.find("<soap:Body><soap:Fault><faultcode>soap:Server</faultcode>"
+                                              "<faultstring>Invalid argument: Division by zero</faultstring>"))
+            << xml;
+    }
+}
+
+// What the parser refuses is the caller's fault, with the parser's message,
+// and the server goes on.
+TEST(RpcRequestHandlerTest, BrokenFastInfosetIsAClientFault)
+{
+    CalculatorServer server(true);
+    const std::string whole = toFastInfoset(addRequest(1, 2));
+    const struct
+    {
+        const char* name;
+        std::string body;
+        std::string message;
+    } cases[] = {
+        {"Truncated", whole.substr(0, whole.size() / 2), "FastInfoset"},
+        {"NotFastInfoset", addRequest(1, 2), "FastInfoset"},
+        {"Empty", "", "FastInfoset"},
+        // Never fetched: the server knows no vocabulary of that name.
+        {"ExternalVocabulary", withExternalVocabulary("urn:x"), "External vocabulary not available: urn:x"},
+    };
+    for (const auto& c: cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reply reply = post(server, c.body, {{"Content-Type", FI}});
+        EXPECT_EQ(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, reply.header.getStatus());
+        ASSERT_EQ(FI, reply.header.getContentType());
+        const std::string xml = fastInfosetAsXml(reply.body);
+        EXPECT_NE(std::string::npos, xml.find("<faultcode>soap:Client</faultcode>")) << xml;
+        EXPECT_NE(std::string::npos, xml.find(c.message)) << xml;
+    }
+    Reply reply = post(server, whole, {{"Content-Type", FI}});
+    EXPECT_EQ("3", characterData(fastInfosetAsXml(reply.body)));
+}
+
+TEST(RpcRequestHandlerTest, FastInfosetBeyondTheBodyLimitGets413)
+{
+    Tarvo::Net::HTTPServerParams::Ptr pParams(new Tarvo::Net::HTTPServerParams);
+    pParams->setMaxBodySize(1000);
+    CalculatorServer server(true, std::string(), pParams);
+    const std::string big = toFastInfoset(envelope("<soap:Body><ns1:echoString " + NS + "><ns1:s>" +
+                                                   std::string(2000, 'x') + "</ns1:s></ns1:echoString></soap:Body>"));
+    EXPECT_EQ(HTTPResponse::HTTP_REQUEST_ENTITY_TOO_LARGE, post(server, big, {{"Content-Type", FI}}).header.getStatus());
+}
+
+// Every Fast Infoset request JAX-WS RI sent in the captures gets the answer
+// its server gave: the same character data (the prefixes differ).
+TEST(RpcRequestHandlerTest, JaxwsCapturedRequestsAreAnswered)
+{
+    namespace fs = std::filesystem;
+    if (!fs::is_directory(JAXWS_CAPTURES))
+        GTEST_SKIP() << JAXWS_CAPTURES << " is missing";
+    CalculatorServer server(true);
+    int answered = 0;
+    for (const fs::directory_entry& entry: fs::directory_iterator(JAXWS_CAPTURES))
+    {
+        const std::string path = entry.path().string();
+        const std::string suffix = ".request.fi";
+        if (path.size() < suffix.size() || path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string replyPath = path.substr(0, path.size() - suffix.size()) + ".reply.xml";
+        if (!fs::exists(replyPath))
+            continue;  // exchanges with servers that answered XML or 415
+        SCOPED_TRACE(path);
+        const std::string expected = readFile(replyPath);
+        Reply reply = post(server, readFile(path), {{"Content-Type", FI}, {"SOAPAction", "\"x\""}});
+        ASSERT_EQ(FI, reply.header.getContentType());
+        const std::string xml = fastInfosetAsXml(reply.body);
+        if (expected.find(":Fault") != std::string::npos)
+        {
+            EXPECT_EQ(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, reply.header.getStatus());
+            EXPECT_NE(std::string::npos, xml.find("Division by zero")) << xml;
+        }
+        else
+        {
+            EXPECT_EQ(HTTPResponse::HTTP_OK, reply.header.getStatus());
+            EXPECT_EQ(characterData(expected), characterData(xml));
+        }
+        ++answered;
+    }
+    EXPECT_GE(answered, 8);
+
+    // JAX-WS reads an XML declaration in front of a Fast Infoset document, and so do we.
+    const std::string request = readFile(JAXWS_CAPTURES + "/optimistic-1.request.fi");
+    Reply reply = post(server, "<?xml encoding='finf'?>" + request, {{"Content-Type", FI}});
+    EXPECT_EQ(HTTPResponse::HTTP_OK, reply.header.getStatus());
+    EXPECT_EQ(characterData(readFile(JAXWS_CAPTURES + "/optimistic-1.reply.xml")), characterData(fastInfosetAsXml(reply.body)));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -379,6 +380,25 @@ const DocumentCase DOCUMENTS[] = {
      }},
 };
 
+// The same document in Fast Infoset, read back by the same calls.
+TEST_P(SerializerDocumentTest, WritesTheSameDocumentInFastInfoset)
+{
+    const DocumentCase& c = GetParam();
+    Serializer serializer(c.soapMode, false);
+    serializer.setFastInfoset(true);
+    const std::string document = writeMessage(serializer, c.write);
+    // No XML declaration and no vocabulary: the plain header of a document.
+    EXPECT_EQ(std::string("\xE0\x00\x00\x01\x00", 5), document.substr(0, 5));
+    EXPECT_EQ(c.expected, fastInfosetAsXml(document));
+    // Every message starts with empty tables: the next one is the same bytes.
+    EXPECT_EQ(document, writeMessage(serializer, c.write));
+
+    Deserializer deserializer(c.soapMode);
+    deserializer.setFastInfoset(true);
+    readDocument(deserializer, document);
+    c.read(deserializer);
+}
+
 INSTANTIATE_TEST_SUITE_P(Documents, SerializerDocumentTest, testing::ValuesIn(DOCUMENTS),
                          [](const testing::TestParamInfo<DocumentCase>& i) { return std::string(i.param.name); });
 
@@ -714,6 +734,31 @@ TEST(SerializerTest, CallingOrderIsCheckedInDebugBuilds)
     serializer.serializeComplexTypeStart("p");
     EXPECT_THROW(serializer.serializeComplexTypeEnd("q"), Tarvo::AssertionViolationException);
 #endif
+}
+
+// Binary values in Fast Infoset are the octets themselves (the base64
+// algorithm), not base64 text; in an attribute, which holds text, they are base64.
+TEST(SerializerTest, BinaryValuesAreRawOctetsInFastInfoset)
+{
+    const std::vector<char> bytes{'\x00', '\x01', '\xFE', '\xFF', 'a', '\n'};
+    Serializer serializer(true, false);
+    serializer.setFastInfoset(true);
+    const std::string document = writeMessage(serializer, [&](Serializer& s) {
+        s.serializeRequestStart("call");
+        s.serialize("data", bytes);
+        s.serializeRequestEnd("call");
+    });
+    EXPECT_NE(std::string::npos, document.find(std::string(bytes.begin(), bytes.end())));
+    EXPECT_EQ(std::string::npos, document.find("AAH+/2EK"));
+    EXPECT_NE(std::string::npos, fastInfosetAsXml(document).find("data>AAH+/2EK</")) << fastInfosetAsXml(document);
+
+    Deserializer deserializer(true);
+    deserializer.setFastInfoset(true);
+    readDocument(deserializer, document);
+    deserializer.deserializeRequestStart("call");
+    std::vector<char> read;
+    EXPECT_TRUE(deserializer.deserialize("data", true, read));
+    EXPECT_EQ(bytes, read);
 }
 
 } // namespace

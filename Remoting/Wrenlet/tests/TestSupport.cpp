@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "Tarvo/FastInfoset/Converter.h"
 #include "Tarvo/Remoting/ORB.h"
 #include "Tarvo/Remoting/RemotingException.h"
 
@@ -24,6 +25,27 @@ void readDocument(Deserializer& deserializer, const std::string& document)
     deserializer.setInputStream(in);
 }
 
+std::string toFastInfoset(const std::string& xml)
+{
+    std::istringstream in(xml);
+    std::ostringstream out;
+    Tarvo::FastInfoset::Converter::convertToFIS(in, out, 16, 0);
+    return out.str();
+}
+
+std::string fastInfosetAsXml(const std::string& document)
+{
+    std::istringstream in(document);
+    std::ostringstream out;
+    Tarvo::FastInfoset::Converter::convertToXML(in, out, 0);
+    std::string xml = out.str();
+    const std::string prefixed = " soap:encodingStyle=";
+    const std::size_t at = xml.find(prefixed);
+    if (at != std::string::npos)
+        xml.replace(at, prefixed.size(), " encodingStyle=");
+    return xml;
+}
+
 std::string envelope(const std::string& body)
 {
     return "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\""
@@ -35,7 +57,12 @@ std::string envelope(const std::string& body)
 class LoopbackTransport::ServerSide: public Tarvo::Remoting::Transport
 {
 public:
-    ServerSide(bool soapMode, bool faultInBody): _serializer(soapMode, false, faultInBody), _deserializer(soapMode) {}
+    ServerSide(bool soapMode, bool faultInBody, bool fastInfoset):
+        _serializer(soapMode, false, faultInBody), _deserializer(soapMode)
+    {
+        _serializer.setFastInfoset(fastInfoset);
+        _deserializer.setFastInfoset(fastInfoset);
+    }
 
     const std::string& endPoint() const override { return _endPoint; }
     void connect(const std::string&) override {}
@@ -64,11 +91,13 @@ private:
     Deserializer _deserializer;
 };
 
-LoopbackTransport::LoopbackTransport(bool soapMode, bool faultInBody):
+LoopbackTransport::LoopbackTransport(bool soapMode, bool faultInBody, bool fastInfoset):
     _serializer(soapMode, false, faultInBody),
     _deserializer(soapMode),
-    _pServer(new ServerSide(soapMode, faultInBody))
+    _pServer(new ServerSide(soapMode, faultInBody, fastInfoset))
 {
+    _serializer.setFastInfoset(fastInfoset);
+    _deserializer.setFastInfoset(fastInfoset);
 }
 
 LoopbackTransport::~LoopbackTransport()

@@ -32,13 +32,23 @@ void readDocument(Deserializer& deserializer, const std::string& document);
 /// The SOAP envelope around body, as our serializer writes it without pretty printing.
 std::string envelope(const std::string& body);
 
+/// XML text in Fast Infoset, short text entered into the tables.
+std::string toFastInfoset(const std::string& xml);
+
+/// A Fast Infoset document as XML text. The Fast Infoset writer names the
+/// envelope's encodingStyle attribute by its namespace, where our XML form
+/// leaves it unprefixed for older peers: it comes back unprefixed, so that
+/// the text compares with envelope().
+std::string fastInfosetAsXml(const std::string& document);
+
 /// A client transport that hands each request to the ORB in memory, with a
 /// server-side transport of the same mode, and returns the reply: the
 /// serializers and deserializers of both sides are the real ones.
 class LoopbackTransport: public Tarvo::Remoting::Transport
 {
 public:
-    LoopbackTransport(bool soapMode, bool faultInBody = false);
+    /// fastInfoset: both sides write and read Fast Infoset documents.
+    LoopbackTransport(bool soapMode, bool faultInBody = false, bool fastInfoset = false);
     ~LoopbackTransport() override;
 
     const std::string& endPoint() const override;

@@ -31,6 +31,7 @@ using Tarvo::Net::HTTPResponse;
 using Tarvo::Remoting::Wrenlet::Transport;
 using Tarvo::Remoting::Wrenlet::Test::RecordingServer;
 using Tarvo::Remoting::Wrenlet::Test::expectThrowWithMessage;
+using Tarvo::Remoting::Wrenlet::Test::toFastInfoset;
 
 namespace {
 
@@ -313,6 +314,153 @@ TEST_F(TransportTest, RefusedConnectionIsANetworkError)
     Transport transport(true, false, false);
     transport.connect(url);
     EXPECT_THROW(transport.prepareExecute("", "Calculator", "add"), Tarvo::IOException);
+}
+
+// Fast Infoset negotiation
+
+const std::string FI = "application/fastinfoset";
+// A type without a namespace: its SOAPAction is "/" and the method name.
+const std::string ADD_XML = "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+                            "<add xmlns=\"http://example.com/calculator\"><a>1</a><b>2</b></add></soap:Body>"
+                            "</soap:Envelope>";
+
+std::string field(const RecordingServer::Request& request, const std::string& name)
+{
+    auto it = request.fields.find(name);
+    return it == request.fields.end() ? "(none)" : it->second;
+}
+
+TEST_F(TransportTest, WithoutNegotiationNothingOffersFastInfoset)
+{
+    _server.setReply(HTTPResponse::HTTP_OK, FI, toFastInfoset(ADD_XML));
+    Transport transport(true, true, false);
+    EXPECT_EQ(Transport::CN_NONE, transport.getContentNegotiation());
+    transport.connect(_server.url("/soap/Calculator/calc"));
+    for (int i = 0; i < 2; ++i)
+        call(transport, "Nameless", "add", ADD_XML);
+    for (const RecordingServer::Request& r: _server.requests())
+    {
+        EXPECT_EQ("text/xml; charset=utf-8", field(r, "Content-Type"));
+        EXPECT_EQ("(none)", field(r, "Accept"));
+    }
+    // A reply is read by its type, even one the client did not ask for.
+    EXPECT_TRUE(transport.getDeserializer().getFastInfoset());
+    EXPECT_FALSE(transport.sendsFastInfoset());
+}
+
+// XML offering Fast Infoset until a reply comes as such; from then on Fast
+// Infoset, with a Content-Length, and still the offer.
+TEST_F(TransportTest, PessimisticSwitchesOnceAReplyIsFastInfoset)
+{
+    Transport transport(true, true, false);
+    transport.setContentNegotiation(Transport::CN_PESSIMISTIC);
+    transport.connect(_server.url("/soap/Calculator/calc"));
+    _server.setReply(HTTPResponse::HTTP_OK, Transport::CONTENT_TYPE, "<reply/>");
+    call(transport, "Nameless", "add", ADD_XML);
+    EXPECT_FALSE(transport.sendsFastInfoset());
+    EXPECT_FALSE(transport.getDeserializer().getFastInfoset());
+    _server.setReply(HTTPResponse::HTTP_OK, FI, toFastInfoset(ADD_XML));
+    call(transport, "Nameless", "add", ADD_XML);
+    EXPECT_TRUE(transport.sendsFastInfoset());
+    call(transport, "Nameless", "add", toFastInfoset(ADD_XML));
+    EXPECT_TRUE(transport.getSerializer().getFastInfoset());
+
+    const auto requests = _server.requests();
+    ASSERT_EQ(3u, requests.size());
+    for (const RecordingServer::Request& r: requests)
+        EXPECT_EQ(Transport::FASTINFOSET_ACCEPT, field(r, "Accept"));
+    EXPECT_EQ("text/xml; charset=utf-8", field(requests[0], "Content-Type"));
+    EXPECT_EQ("text/xml; charset=utf-8", field(requests[1], "Content-Type"));
+    EXPECT_EQ(FI, field(requests[2], "Content-Type"));
+    EXPECT_EQ(std::to_string(requests[2].body.size()), field(requests[2], "Content-Length"));
+    EXPECT_EQ(toFastInfoset(ADD_XML), requests[2].body);
+    EXPECT_EQ("/add", field(requests[2], "SOAPAction"));
+}
+
+// Fast Infoset from the first request; a 415 sends the same request again as
+// XML, and the later ones go as XML.
+TEST_F(TransportTest, OptimisticResendsAsXmlAfter415)
+{
+    Transport transport(true, true, false);
+    transport.setContentNegotiation(Transport::CN_OPTIMISTIC);
+    EXPECT_TRUE(transport.sendsFastInfoset());
+    transport.connect(_server.url("/soap/Calculator/calc"));
+    _server.setReply(HTTPResponse::HTTP_OK, FI, toFastInfoset(ADD_XML));
+    call(transport, "Nameless", "add", toFastInfoset(ADD_XML));
+    EXPECT_TRUE(transport.sendsFastInfoset());  // still, after an FI reply
+
+    _server.setReply(HTTPResponse::HTTP_UNSUPPORTED_MEDIA_TYPE, "", "");
+    // The recording server refuses the XML too: the call fails with that status.
+    EXPECT_THROW(call(transport, "Nameless", "add", toFastInfoset(ADD_XML)), Tarvo::Remoting::RemotingException);
+    EXPECT_FALSE(transport.sendsFastInfoset());
+    _server.setReply(HTTPResponse::HTTP_OK, Transport::CONTENT_TYPE, "<reply/>");
+    EXPECT_EQ("<reply/>", call(transport, "Nameless", "add", ADD_XML));
+
+    const auto requests = _server.requests();
+    ASSERT_EQ(4u, requests.size());
+    EXPECT_EQ(FI, field(requests[0], "Content-Type"));
+    EXPECT_EQ(FI, field(requests[1], "Content-Type"));
+    EXPECT_EQ(toFastInfoset(ADD_XML), requests[1].body);
+    EXPECT_EQ("text/xml; charset=utf-8", field(requests[2], "Content-Type"));
+    EXPECT_EQ(ADD_XML, requests[2].body);  // the same request, as XML
+    EXPECT_EQ("/add", field(requests[2], "SOAPAction"));
+    EXPECT_EQ("text/xml; charset=utf-8", field(requests[3], "Content-Type"));
+    EXPECT_EQ("chunked", field(requests[3], "Transfer-Encoding"));
+    EXPECT_EQ(Transport::FASTINFOSET_ACCEPT, field(requests[3], "Accept"));
+    // Set again, the negotiation starts over.
+    transport.setContentNegotiation(Transport::CN_OPTIMISTIC);
+    EXPECT_TRUE(transport.sendsFastInfoset());
+}
+
+TEST_F(TransportTest, FastInfosetFaultWithStatus500IsReadAsFault)
+{
+    _server.setReply(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, FI,
+                     toFastInfoset("<env:Envelope xmlns:env=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                                   "<env:Body><env:Fault><faultcode>env:Server</faultcode>"
+                                   "<faultstring>Division by zero</faultstring></env:Fault></env:Body></env:Envelope>"));
+    Transport transport(true, true, false);
+    transport.setContentNegotiation(Transport::CN_OPTIMISTIC);
+    transport.connect(_server.url("/soap/Calculator/calc"));
+    transport.prepareExecute("", "Calculator", "divide") << toFastInfoset(ADD_XML);
+    transport.doExecute("", "Calculator", "divide");
+    std::istream& reply = transport.endExecute("", "Calculator", "divide");
+    Tarvo::Remoting::Wrenlet::Deserializer& deserializer = transport.getDeserializer();
+    deserializer.reset();
+    deserializer.setInputStream(reply);
+    expectThrowWithMessage<Tarvo::Remoting::RemoteException>(
+        [&] { deserializer.deserializeReplyStart("divideResponse"); }, "Division by zero");
+}
+
+TEST_F(TransportTest, NegotiationComesFromTheFactoryAndByName)
+{
+    Tarvo::Remoting::Wrenlet::TransportFactory factory(true, true, false);
+    EXPECT_EQ(Transport::CN_NONE, factory.getContentNegotiation());
+    factory.setContentNegotiation(Transport::CN_PESSIMISTIC);
+    std::unique_ptr<Tarvo::Remoting::Transport> ptrTransport(factory.create());
+    EXPECT_EQ(Transport::CN_PESSIMISTIC, dynamic_cast<Transport&>(*ptrTransport).getContentNegotiation());
+    EXPECT_EQ(Transport::CN_NONE, Transport::parseContentNegotiation("none"));
+    EXPECT_EQ(Transport::CN_PESSIMISTIC, Transport::parseContentNegotiation("pessimistic"));
+    EXPECT_EQ(Transport::CN_OPTIMISTIC, Transport::parseContentNegotiation("optimistic"));
+    expectThrowWithMessage<Tarvo::InvalidArgumentException>([] { Transport::parseContentNegotiation("always"); },
+                                                            "Unknown content negotiation: always");
+}
+
+TEST_F(TransportTest, MediaTypesByTheirNameAlone)
+{
+    const struct { const char* contentType; Transport::MediaType type; } cases[] = {
+        {"", Transport::MEDIA_XML},
+        {"text/xml", Transport::MEDIA_XML},
+        {"text/xml; charset=utf-8", Transport::MEDIA_XML},
+        {"TEXT/XML;charset=UTF-8", Transport::MEDIA_XML},
+        {"application/fastinfoset", Transport::MEDIA_FASTINFOSET},
+        {" application/fastinfoset ; charset=utf-8", Transport::MEDIA_FASTINFOSET},
+        {"application/soap+fastinfoset", Transport::MEDIA_OTHER},
+        {"application/soap+xml", Transport::MEDIA_OTHER},
+        {"text/xmlx", Transport::MEDIA_OTHER},
+        {"text", Transport::MEDIA_OTHER},
+    };
+    for (const auto& c: cases)
+        EXPECT_EQ(c.type, Transport::mediaType(c.contentType)) << c.contentType;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <istream>
 #include <map>
+#include <memory>
 #include <set>
 #include <stack>
 #include <string>
@@ -15,6 +16,10 @@
 #include <vector>
 
 namespace Tarvo {
+namespace FastInfoset {
+class FastInfosetParser;
+} // namespace FastInfoset
+
 namespace Remoting {
 namespace Wrenlet {
 
@@ -28,6 +33,11 @@ namespace Wrenlet {
 /// the current element in document order. A SOAP fault (inside Body, or as a
 /// direct child of Envelope) and the plain-mode exception document become a
 /// RemoteException thrown by deserializeReplyStart().
+///
+/// With setFastInfoset(true) the document is read as Fast Infoset, into the
+/// same tree: binary values arrive as base64 text, an external vocabulary is
+/// never fetched (a document naming one is refused), and the parser's own
+/// limits of nesting and lengths apply besides the tree's.
 ///
 /// The parser loads no external entities or DTDs. Streams are not owned.
 /// One message at a time: reset() before every message.
@@ -44,6 +54,11 @@ public:
 
     void setMaxDocumentSize(std::size_t maxDocumentSize);
     std::size_t getMaxDocumentSize() const;
+
+    /// Whether the documents given from the next setInputStream() on are read
+    /// as Fast Infoset (true) or as XML text (false, the default).
+    void setFastInfoset(bool fastInfoset);
+    bool getFastInfoset() const { return _fastInfoset; }
 
     /// Declares an attribute of the next element read: of a complex value
     /// (declare, deserializeComplexTypeStart, read the attribute) or of a
@@ -106,6 +121,8 @@ private:
     std::size_t                                        _maxDocumentSize;
     Entry*                                             _pRoot;     // the document entry of the last parse; not owned
     Tarvo::XML::SAXParser                              _parser;
+    std::unique_ptr<Tarvo::FastInfoset::FastInfosetParser> _ptrFIParser; // made on the first Fast Infoset document
+    bool                                               _fastInfoset;
     XmlContentHandler                                  _handler;
     std::stack<Cursor, std::vector<Cursor>>            _entries;  // a vector keeps its memory across messages
     std::map<std::string, std::pair<std::string, bool>> _attr;     // declared attributes: name -> (namespace URI, mandatory)

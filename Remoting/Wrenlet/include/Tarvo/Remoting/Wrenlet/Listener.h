@@ -74,7 +74,8 @@ public:
     /// object. The default, which older peers of this transport expect, is
     /// the fault directly inside Envelope, code soap:Server, status 200.
     /// Applies to the calls that start afterwards; does nothing without a
-    /// server of our own factory.
+    /// server of our own factory. Fast Infoset replies always carry the
+    /// standard fault.
     void setFaultInBody(bool faultInBody);
     bool getFaultInBody() const;
 

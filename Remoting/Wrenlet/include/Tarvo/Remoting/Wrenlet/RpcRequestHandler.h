@@ -17,7 +17,16 @@ namespace Wrenlet {
 /// deserializer (held by a Transport that never connects, lent to the
 /// handler for its lifetime by a cache of the thread's spare ones).
 ///
-/// Every reply has CONTENT_TYPE. By default every reply, faults included,
+/// The request's Content-Type picks the reader (Transport::mediaType()): XML
+/// for "text/xml" and none, Fast Infoset for "application/fastinfoset";
+/// any other type is answered 415 with an Accept header of SERVER_ACCEPT
+/// before its body is read, and its connection closes. The reply is Fast
+/// Infoset (FASTINFOSET_CONTENT_TYPE) for a Fast Infoset request and for an
+/// XML request whose Accept contains "application/fastinfoset"; such a reply
+/// is complete in memory before its header, and a fault in it is always the
+/// standard one, inside Body with status 500.
+///
+/// An XML reply has CONTENT_TYPE. By default every XML reply, faults included,
 /// has status 200: an HTTP/1.0 client gets the reply with a Content-Length;
 /// HTTP/1.1 gets it chunked, its header sent before the call runs. With
 /// faultInBody (standard SOAP 1.1 faults) a fault has status 500, so every

@@ -15,8 +15,12 @@
 
 namespace Tarvo {
 namespace XML {
+class ContentHandler;
 class XMLWriter;
 } // namespace XML
+namespace FastInfoset {
+class FastInfosetWriter;
+} // namespace FastInfoset
 
 namespace Remoting {
 namespace Wrenlet {
@@ -33,6 +37,12 @@ namespace Wrenlet {
 /// feed and carriage return, U+FFFE, U+FFFF, bytes that are not UTF-8 (a lone
 /// surrogate included). Each such character or byte is written as U+FFFD, as
 /// in faults, so that a message is always complete once it has begun.
+///
+/// The same document is written as XML text or, with setFastInfoset(true), as
+/// a Fast Infoset document: no XML declaration, no initial or external
+/// vocabulary, tables empty at the start of every message, names and short
+/// text indexed within it, binary values as raw octets of the base64
+/// algorithm. A fault in Fast Infoset is always written inside Body.
 ///
 /// Streams are not owned. One message at a time: reset() before every message.
 class Serializer: public Tarvo::Remoting::Serializer
@@ -67,6 +77,7 @@ public:
         std::map<std::string, std::string> attributeNames; ///< declared, still without value: name -> namespace URI
         std::vector<DelayedElement>        children;
         int                                childIndex;     ///< most recently appended child; -1 when none
+        bool                               binary = false; ///< value holds raw octets, not base64 text
 
         DelayedElement(const std::string& name, const std::string& namespaceURI, const std::string& value,
                        bool simple);
@@ -87,6 +98,11 @@ public:
 
     void setFaultInBody(bool faultInBody);
     bool getFaultInBody() const;
+
+    /// Whether the messages written from the next setOutputStream() on are
+    /// Fast Infoset documents (true) or XML text (false, the default).
+    void setFastInfoset(bool fastInfoset);
+    bool getFastInfoset() const { return _fastInfoset; }
 
     /// Whether the document written since the last reset() is an error
     /// document (serializeError()).
@@ -154,6 +170,8 @@ private:
     void handleEndElementComplexXml(const std::string& name);
     void releaseHeld();
 
+    void writeValue(const std::string& value, bool binary);
+    std::string attributeText(const std::string& value) const;
     void closeXML();
     void initialState();
     void releaseWriter();
@@ -163,6 +181,11 @@ private:
     bool                                       _faultInBody;
     std::unique_ptr<Tarvo::XML::XMLWriter>     _ptrWriter;       // the writer of the message being written
     std::unique_ptr<Tarvo::XML::XMLWriter>     _ptrSpareWriter;  // the last message's, for the next one
+    std::unique_ptr<Tarvo::FastInfoset::FastInfosetWriter> _ptrFIWriter; // the Fast Infoset message being written
+    std::unique_ptr<std::ostream>              _ptrFIStream;     // what _ptrFIWriter writes to; forwards to _pOstr
+    Tarvo::XML::ContentHandler*                _pHandler;        // _ptrWriter or _ptrFIWriter; not owned
+    bool                                       _fastInfoset;
+    bool                                       _binaryValue;     // the value being serialized is raw octets
     std::map<std::string, std::string>         _attr;      // pending attribute declarations: name -> namespace URI
     std::set<std::string>                      _headers;   // parameter names that belong in the Header
     Tarvo::SharedPtr<DelayedElement>           _ptrRoot;   // the delayed Envelope (SOAP mode)

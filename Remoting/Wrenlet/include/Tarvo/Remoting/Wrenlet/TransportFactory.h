@@ -3,14 +3,13 @@
 
 #include "Tarvo/Config.h"
 #include "Tarvo/Remoting/TransportFactory.h"
+#include "Tarvo/Remoting/Wrenlet/Transport.h"
 
 #include <chrono>
 
 namespace Tarvo {
 namespace Remoting {
 namespace Wrenlet {
-
-class Transport;
 
 /// Creates the transports "soap" for the framework's TransportManager; every
 /// transport gets the factory's flags. An application makes the transport
@@ -29,6 +28,11 @@ public:
     void setTimeout(std::chrono::milliseconds timeout);
     std::chrono::milliseconds getTimeout() const { return _timeout; }
 
+    /// The content negotiation of the transports created from now on
+    /// (Transport::setContentNegotiation()); CN_NONE unless set.
+    void setContentNegotiation(Transport::ContentNegotiation mode);
+    Transport::ContentNegotiation getContentNegotiation() const { return _negotiation; }
+
     /// Registers the "http" session instantiator, then a factory with these
     /// flags under Transport::ID (the manager owns it). The session factory
     /// counts its registrations; the transport manager holds one factory per
@@ -36,6 +40,9 @@ public:
     static void registerFactory(bool soapMode, bool keepAlive);
     /// As above, the transports with that timeout.
     static void registerFactory(bool soapMode, bool keepAlive, std::chrono::milliseconds timeout);
+    /// As above, the transports also with that content negotiation.
+    static void registerFactory(bool soapMode, bool keepAlive, std::chrono::milliseconds timeout,
+                                Transport::ContentNegotiation mode);
 
     /// Undoes registerFactory(): unregisters the "http" instantiator once and
     /// removes the factory of Transport::ID, however often it was registered.
@@ -47,6 +54,7 @@ private:
     bool _reservedFlag;
     bool _faultInBody;
     std::chrono::milliseconds _timeout;
+    Transport::ContentNegotiation _negotiation;
 };
 
 } } } // namespace Tarvo::Remoting::Wrenlet
