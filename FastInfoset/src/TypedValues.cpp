@@ -1,0 +1,176 @@
+#include "TypedValues.h"
+
+#include "Tarvo/FastInfoset/BitStreamReader.h"
+#include "Tarvo/FastInfoset/BitStreamWriter.h"
+#include "Tarvo/FastInfoset/FISException.h"
+#include "Tarvo/XML/ContentHandler.h"
+
+#include <utility>
+
+namespace Tarvo {
+namespace FastInfoset {
+
+namespace {
+
+const unsigned int INTEGERS = 1u << 3 | 1u << 4 | 1u << 5; // short, int, long
+const unsigned int BOOLEANS = 1u << 6;
+const unsigned int DECIMALS = 1u << 7 | 1u << 8;           // float, double
+const unsigned int UUIDS = 1u << 9;
+const unsigned int BASE64S = 1u << TypedValues::BASE64;
+
+/// For every octet, the algorithms whose text may start with it and those
+/// whose text may hold it further on: the characters each decoder writes
+/// (shortest decimal forms, "true" and "false", upper-case UUIDs, base64
+/// without line breaks), separated by single spaces in the value lists.
+struct CharacterClasses
+{
+    unsigned short first[256];
+    unsigned short rest[256];
+
+    CharacterClasses(): first(), rest()
+    {
+        for (int c = '0'; c <= '9'; ++c) add(c, INTEGERS | DECIMALS | UUIDS | BASE64S, INTEGERS | DECIMALS | UUIDS | BASE64S);
+        for (int c = 'A'; c <= 'Z'; ++c) add(c, BASE64S, BASE64S);
+        for (int c = 'a'; c <= 'z'; ++c) add(c, BASE64S, BASE64S);
+        for (int c = 'A'; c <= 'F'; ++c) add(c, UUIDS, UUIDS);
+        for (const char* p = "truefals"; *p; ++p) add(*p, 0, BOOLEANS);
+        add('t', BOOLEANS, 0);
+        add('f', BOOLEANS, 0);
+        add('-', INTEGERS | DECIMALS, INTEGERS | DECIMALS | UUIDS);
+        add('.', 0, DECIMALS);
+        add('e', 0, DECIMALS);
+        add('+', BASE64S, DECIMALS | BASE64S);
+        add('/', BASE64S, BASE64S);
+        add('=', 0, BASE64S);
+        add(' ', 0, INTEGERS | DECIMALS | BOOLEANS | UUIDS);
+    }
+
+    void add(int c, unsigned int atFirst, unsigned int further)
+    {
+        first[c] = static_cast<unsigned short>(first[c] | atFirst);
+        rest[c] = static_cast<unsigned short>(rest[c] | further);
+    }
+};
+
+const CharacterClasses& characterClasses()
+{
+    static const CharacterClasses CLASSES;
+    return CLASSES;
+}
+
+/// Collects what a value hands to a plain content handler: the text a
+/// decoder reports for it.
+class TextCollector: public Tarvo::XML::ContentHandler
+{
+public:
+    std::string text;
+
+    void setDocumentLocator(const Tarvo::XML::Locator*) override {}
+    void startDocument() override {}
+    void endDocument() override {}
+    void startElement(const std::string&, const std::string&, const std::string&,
+                      const Tarvo::XML::Attributes&) override {}
+    void endElement(const std::string&, const std::string&, const std::string&) override {}
+    void characters(const char ch[], int start, int length) override { text.append(ch + start, length); }
+    void ignorableWhitespace(const char ch[], int start, int length) override { text.append(ch + start, length); }
+    void processingInstruction(const std::string&, const std::string&) override {}
+    void startPrefixMapping(const std::string&, const std::string&) override {}
+    void endPrefixMapping(const std::string&) override {}
+    void skippedEntity(const std::string&) override {}
+};
+
+} // namespace
+
+
+const unsigned int TypedValues::ALGORITHMS[8] = {2, 3, 4, 5, 6, 7, 8, 9};
+
+
+TypedValues::TypedValues()
+{
+}
+
+
+unsigned int TypedValues::candidates(const std::string& text)
+{
+    if (text.empty() || text.back() == ' ') return 0;
+    const CharacterClasses& classes = characterClasses();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = p + text.size();
+    // Most text starts with a letter or white space, which leaves base64,
+    // boolean or nothing at all after one look-up.
+    unsigned int possible = classes.first[*p++];
+    if (text.size() % 4 != 0) possible &= ~BASE64S;
+    if ((text.size() + 1) % 37 != 0) possible &= ~UUIDS;
+    while (possible && p != end)
+        possible &= classes.rest[*p++];
+    return possible;
+}
+
+
+Tarvo::AutoPtr<Encoding> TypedValues::find(const std::string& text, bool indexable)
+{
+    if (text.size() < 3 || text.size() > MAX_TEXT) return Tarvo::AutoPtr<Encoding>();
+    unsigned int possible = candidates(text);
+    // Many a short word is also base64 ("name", "Test1234"); binary data
+    // worth storing as octets is rarely that short.
+    if (indexable) possible &= ~BASE64S;
+    if (!possible) return Tarvo::AutoPtr<Encoding>();
+    // A check tells the size a text would take, not that it reads back
+    // unchanged: the candidates are tried smallest first.
+    std::pair<int, unsigned int> found[sizeof ALGORITHMS / sizeof ALGORITHMS[0]];
+    std::size_t count = 0;
+    for (unsigned int algorithm: ALGORITHMS)
+    {
+        if (!(possible & (1u << algorithm))) continue;
+        const int octets = _encodings.check(algorithm)(text);
+        // A typed value costs an octet more than a literal of the same size
+        // (the algorithm index), and it is never entered into a table; a
+        // text that could be entered must save one more octet, since as
+        // text a repeat of it would become an index reference.
+        const std::size_t cost = static_cast<std::size_t>(octets) + (indexable ? 2 : 1);
+        if (octets > 0 && cost < text.size())
+            found[count++] = std::make_pair(octets, algorithm);
+    }
+    for (std::size_t i = 1; i < count; ++i)
+        for (std::size_t j = i; j > 0 && found[j] < found[j - 1]; --j)
+            std::swap(found[j], found[j - 1]);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        Tarvo::AutoPtr<Encoding> value = readBack(found[i].second, text);
+        if (value) return value;
+    }
+    return Tarvo::AutoPtr<Encoding>();
+}
+
+
+Tarvo::AutoPtr<Encoding> TypedValues::readBack(unsigned int algorithm, const std::string& text)
+{
+    // The length prefix of an encoded value starts on the fifth bit after
+    // its discriminant and index; four bits in front give it that place.
+    _bytes.str(std::string());
+    _bytes.clear();
+    Tarvo::AutoPtr<Encoding> value;
+    try
+    {
+        {
+            BitStreamWriter writer(_bytes, false);
+            writer.write(0, 4);
+            _encodings.encoding(algorithm)(writer, text);
+            writer.complete(false);
+        }
+        const std::string bytes = _bytes.str();
+        BitStreamReader reader(bytes.data(), bytes.size());
+        reader.skip(4);
+        value = _decodings.decoding(algorithm)(reader);
+    }
+    catch (FISException&)
+    {
+        return Tarvo::AutoPtr<Encoding>(); // a text the check let through but the algorithm refuses
+    }
+    TextCollector collector;
+    value->handle(static_cast<Tarvo::XML::ContentHandler*>(&collector));
+    if (collector.text != text) return Tarvo::AutoPtr<Encoding>();
+    return value;
+}
+
+} } // namespace Tarvo::FastInfoset

@@ -1,0 +1,65 @@
+#ifndef Tarvo_FastInfoset_TypedValues_INCLUDED
+#define Tarvo_FastInfoset_TypedValues_INCLUDED
+
+// Not installed: Converter uses it, and the library's tests reach it through
+// the source tree to compare the pre-filter with the exact check.
+
+#include "Tarvo/AutoPtr.h"
+#include "Tarvo/FastInfoset/DecodingAlgorithm.h"
+#include "Tarvo/FastInfoset/Encoding.h"
+#include "Tarvo/FastInfoset/EncodingAlgorithm.h"
+
+#include <sstream>
+#include <string>
+
+namespace Tarvo {
+namespace FastInfoset {
+
+/// Chooses how a text is stored when typed values are asked for: as the
+/// value of the built-in algorithm that stores it in the fewest octets,
+/// where reading it back gives exactly the text. One object per writer and
+/// thread (it keeps the buffer of its round trips); the pre-filter is a pure
+/// function and may be called from any thread.
+class TypedValues
+{
+public:
+    /// The algorithms a text may be stored with: base64, short, int, long,
+    /// boolean, float, double and uuid. Hexadecimal is left out: its text is
+    /// also that of base64 or a number often enough to surprise a reader.
+    static const unsigned int ALGORITHMS[8];
+    static const unsigned int BASE64 = 2;
+
+    /// Longer texts are never typed: a value list that long is rare in XML
+    /// text, and its round trip would copy it twice.
+    static const std::size_t MAX_TEXT = 64 * 1024;
+
+    TypedValues();
+
+    /// text as a value of the algorithm that stores it in the fewest octets,
+    /// provided reading it back gives exactly text and the value is smaller
+    /// than the text; null otherwise. indexable: text is short enough to be
+    /// entered into a table.
+    Tarvo::AutoPtr<Encoding> find(const std::string& text, bool indexable);
+
+    /// The algorithms (bit 1 << index) whose decoders could write text,
+    /// judged from its length and characters alone: a necessary condition
+    /// for readBack, far cheaper than the checks, and false for most text.
+    static unsigned int candidates(const std::string& text);
+
+    /// text encoded with algorithm and decoded again, as a document would
+    /// carry it; null when the algorithm refuses text or the value reads
+    /// back as another text.
+    Tarvo::AutoPtr<Encoding> readBack(unsigned int algorithm, const std::string& text);
+
+    /// The table of algorithms whose checks find() asks.
+    const EncodingAlgorithm& encodings() const { return _encodings; }
+
+private:
+    EncodingAlgorithm _encodings;
+    DecodingAlgorithm _decodings;
+    std::ostringstream _bytes; // a round trip's encoded value, kept: a new stream costs more than the value
+};
+
+} } // namespace Tarvo::FastInfoset
+
+#endif

@@ -1,0 +1,233 @@
+#include "TypedValues.h"
+
+#include "Tarvo/FastInfoset/Converter.h"
+#include "Tarvo/XML/Attributes.h"
+#include "Tarvo/XML/ContentHandler.h"
+#include "Tarvo/XML/LexicalHandler.h"
+#include "Tarvo/XML/SAXParser.h"
+#include "Tarvo/XML/XMLReader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Tarvo::FastInfoset;
+
+namespace {
+
+const std::string CORPUS = std::string(TARVO_SHARED_DIR) + "/corpus/";
+
+/// The algorithms whose exact decision (check, then the round trip) takes
+/// text, as a bit set like TypedValues::candidates.
+unsigned int exactlyAccepted(TypedValues& values, const std::string& text)
+{
+    unsigned int accepted = 0;
+    for (unsigned int algorithm: TypedValues::ALGORITHMS)
+        if (values.encodings().check(algorithm)(text) > 0 && values.readBack(algorithm, text))
+            accepted |= 1u << algorithm;
+    return accepted;
+}
+
+/// Fails where the pre-filter drops an algorithm the exact decision takes:
+/// that would change the bytes of a typed document.
+void expectPreFilterKeeps(TypedValues& values, const std::string& text)
+{
+    const unsigned int accepted = exactlyAccepted(values, text);
+    EXPECT_EQ(accepted, accepted & TypedValues::candidates(text)) << "text \"" << text << "\"";
+}
+
+/// xml to Fast Infoset and back to XML text.
+std::string roundTrip(const std::string& xml, int options)
+{
+    std::istringstream in(xml);
+    std::ostringstream fi;
+    Converter::convertToFIS(in, fi, 16, options);
+    std::istringstream back(fi.str());
+    std::ostringstream out;
+    Converter::convertToXML(back, out, 0);
+    return out.str();
+}
+
+/// Every attribute value and every run of text between two pieces of markup
+/// (the texts the converter decides on), CDATA sections left out.
+class ValueCollector: public Tarvo::XML::ContentHandler, public Tarvo::XML::LexicalHandler
+{
+public:
+    std::vector<std::string> values;
+
+    void setDocumentLocator(const Tarvo::XML::Locator*) override {}
+    void startDocument() override {}
+    void endDocument() override { flush(); }
+    void startElement(const std::string&, const std::string&, const std::string&,
+                      const Tarvo::XML::Attributes& attributes) override
+    {
+        flush();
+        for (int i = 0; i < attributes.getLength(); ++i) values.push_back(attributes.getValue(i));
+    }
+    void endElement(const std::string&, const std::string&, const std::string&) override { flush(); }
+    void characters(const char ch[], int start, int length) override
+    {
+        if (!_inCDATA) _text.append(ch + start, static_cast<std::size_t>(length));
+    }
+    void ignorableWhitespace(const char ch[], int start, int length) override { characters(ch, start, length); }
+    void processingInstruction(const std::string&, const std::string&) override { flush(); }
+    void startPrefixMapping(const std::string&, const std::string&) override {}
+    void endPrefixMapping(const std::string&) override {}
+    void skippedEntity(const std::string&) override {}
+
+    void startDTD(const std::string&, const std::string&, const std::string&) override {}
+    void endDTD() override {}
+    void startEntity(const std::string&) override {}
+    void endEntity(const std::string&) override {}
+    void startCDATA() override { flush(); _inCDATA = true; }
+    void endCDATA() override { _inCDATA = false; }
+    void comment(const char[], int, int) override { flush(); }
+
+private:
+    void flush()
+    {
+        if (!_text.empty()) values.push_back(_text);
+        _text.clear();
+    }
+
+    std::string _text;
+    bool _inCDATA = false;
+};
+
+} // namespace
+
+
+struct SeamCase
+{
+    const char* name;
+    const char* text;
+    int typedAs; // the algorithm find() stores the text with at the converter's limit of 16, 0 for text
+};
+
+class TypedValuesSeamTest: public testing::TestWithParam<SeamCase> {};
+
+// Texts at the seams of the pre-filter and the exact check: the first group
+// passes the pre-filter but not the exact decision, the second is refused by
+// both, the third is typed. The pre-filter must never refuse what the exact
+// decision takes, and whatever is stored reads back as the text.
+TEST_P(TypedValuesSeamTest, PreFilterNeverRefusesWhatTheExactCheckTakes)
+{
+    const std::string text = GetParam().text;
+    TypedValues values;
+    expectPreFilterKeeps(values, text);
+    const Tarvo::AutoPtr<Encoding> value = values.find(text, text.size() <= 16);
+    EXPECT_EQ(GetParam().typedAs, value ? value->type() : 0);
+    const std::string xml = "<a v=\"" + text + "\">" + text + "</a>";
+    EXPECT_EQ(roundTrip(xml, 0), roundTrip(xml, Converter::TYPED_VALUES));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TypedValuesSeamTest, testing::Values(
+    // The characters fit, the text is no value.
+    SeamCase{"DashInside",        "1234-5678",          0},
+    SeamCase{"TwoSigns",          "--12345",            0},
+    SeamCase{"NegativeZero",      "-00000",             0},
+    SeamCase{"LeadingZero",       "0123456",            0},
+    SeamCase{"ExponentNotShort",  "1e5000",             0},
+    SeamCase{"DoubleSpace",       "12345  67890",       0},
+    SeamCase{"BooleansRunTogether", "truefalse",        0},
+    SeamCase{"BooleanCut",        "true fals",          0},
+    SeamCase{"DashesMisplaced",   "550E8400E-29B-41D4-A716-446655440000", 0},
+    SeamCase{"Base64PadInside",   "AAECAwQFBgcICQoLDA0O=w==", 0},
+    SeamCase{"Base64LooseBits",   "AAECAwQFBgcICQoLDA0ODx==", 0},
+    SeamCase{"FloatTooPrecise",   "3.14159265358979323846", 0},
+    // Refused by the pre-filter and by the exact check alike.
+    SeamCase{"TrailingSpace",     "12345 ",             0},
+    SeamCase{"LeadingSpace",      " 12345",             0},
+    SeamCase{"PlusSign",          "+12345",             0},
+    SeamCase{"UpperExponent",     "1.2345678E+300",     0},
+    SeamCase{"NotANumber",        "nan",                0},
+    SeamCase{"Infinity",          "-inf 12345",         0},
+    SeamCase{"HexPrefix",         "0x12345678",         0},
+    SeamCase{"LowerUUID",         "550e8400-e29b-41d4-a716-446655440000", 0},
+    SeamCase{"Base64LineBreak",   "AAECAwQFBgcI\nCQoLDA0ODw==", 0},
+    SeamCase{"Base64Unpadded",    "AAECAwQFBgcICQoLDA0ODw", 0},
+    SeamCase{"Tab",               "12345\t67890",       0},
+    SeamCase{"ArabicDigits",      "\xD9\xA1\xD9\xA2\xD9\xA3\xD9\xA4", 0},
+    SeamCase{"Word",              "Lindenweg",          0},
+    // Typed: each algorithm at its narrowest.
+    SeamCase{"Short",             "-32768 32767",       3},
+    SeamCase{"IntBound",          "-2147483648",        4},
+    SeamCase{"Long",              "21474836481",        5},
+    SeamCase{"WholeFloat",        "21474836480",        7},
+    SeamCase{"BeyondLong",        "9223372036854775808", 8},
+    SeamCase{"Booleans",          "true false true",    6},
+    SeamCase{"Float",             "3.1415927",          7},
+    SeamCase{"Exponent",          "1.2345678e+300",     8},
+    SeamCase{"NegativeExponent",  "-1.25e-07 -2.5e-07", 7},
+    SeamCase{"UUID",              "550E8400-E29B-41D4-A716-446655440000", 9},
+    SeamCase{"Base64",            "AAECAwQFBgcICQoLDA0ODw==", 2}),
+    [](const testing::TestParamInfo<SeamCase>& i) { return std::string(i.param.name); });
+
+
+TEST(TypedValuesTest, PreFilterKeepsEveryShortTextTheExactCheckTakes)
+{
+    // Every text of up to four characters over the characters where the
+    // classes meet: digits, signs, exponent, the letters of the booleans,
+    // of hexadecimal and of base64.
+    const std::string alphabet = "09-+.e tfrAF=/a";
+    TypedValues values;
+    std::vector<std::string> texts(1, std::string());
+    for (int length = 1; length <= 4; ++length)
+    {
+        std::vector<std::string> longer;
+        for (const std::string& text: texts)
+            for (char c: alphabet) longer.push_back(text + c);
+        for (const std::string& text: longer) expectPreFilterKeeps(values, text);
+        texts.swap(longer);
+    }
+}
+
+
+TEST(TypedValuesTest, PreFilterKeepsEveryCorpusValueTheExactCheckTakes)
+{
+    // The same decision over every value of the corpus: no typed document
+    // of the corpus changes by a byte through the pre-filter.
+    std::vector<std::string> names;
+    if (DIR* pDir = opendir(CORPUS.c_str()))
+    {
+        while (dirent* pEntry = readdir(pDir))
+        {
+            const std::string name(pEntry->d_name);
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0) names.push_back(name);
+        }
+        closedir(pDir);
+    }
+    if (names.empty()) GTEST_SKIP() << "no corpus in " << CORPUS;
+    std::sort(names.begin(), names.end());
+    TypedValues values;
+    std::size_t typed = 0;
+    for (const std::string& name: names)
+    {
+        SCOPED_TRACE(name);
+        std::ifstream in(CORPUS + name, std::ios::binary);
+        const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ValueCollector collector;
+        Tarvo::XML::SAXParser parser;
+        parser.setFeature(Tarvo::XML::XMLReader::FEATURE_NAMESPACES, true);
+        parser.setContentHandler(&collector);
+        parser.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER,
+                           static_cast<Tarvo::XML::LexicalHandler*>(&collector));
+        parser.parseMemoryNP(xml.data(), xml.size());
+        for (const std::string& value: collector.values)
+        {
+            if (value.size() > TypedValues::MAX_TEXT) continue;
+            const unsigned int accepted = exactlyAccepted(values, value);
+            if (accepted) ++typed;
+            if (accepted & ~TypedValues::candidates(value))
+                ADD_FAILURE() << "pre-filter refuses \"" << value << "\"";
+        }
+    }
+    // The corpus has numbers enough for the comparison to mean something.
+    EXPECT_GT(typed, 1000u);
+}
