@@ -5,6 +5,8 @@
 #include "Tarvo/FastInfoset/FISException.h"
 #include "Tarvo/XML/ContentHandler.h"
 
+#include <algorithm>
+#include <climits>
 #include <utility>
 
 namespace Tarvo {
@@ -84,6 +86,10 @@ public:
 
 const unsigned int TypedValues::ALGORITHMS[8] = {2, 3, 4, 5, 6, 7, 8, 9};
 
+// The octets of one value: short, int, long, float, double and uuid (each
+// class's own constant; TypedValuesTest compares the sizes with the checks).
+const unsigned long long TypedValues::VALUE_OCTETS[10] = {0, 0, 0, 2, 4, 8, 0, 4, 8, 16};
+
 
 TypedValues::TypedValues()
 {
@@ -115,14 +121,15 @@ Tarvo::AutoPtr<Encoding> TypedValues::find(const std::string& text, bool indexab
     // worth storing as octets is rarely that short.
     if (indexable) possible &= ~BASE64S;
     if (!possible) return Tarvo::AutoPtr<Encoding>();
-    // A check tells the size a text would take, not that it reads back
-    // unchanged: the candidates are tried smallest first.
+    // The candidates are tried smallest first, each checked only when its
+    // turn comes: the first the check takes and that reads back unchanged
+    // is the answer.
     std::pair<int, unsigned int> found[sizeof ALGORITHMS / sizeof ALGORITHMS[0]];
     std::size_t count = 0;
     for (unsigned int algorithm: ALGORITHMS)
     {
         if (!(possible & (1u << algorithm))) continue;
-        const int octets = _encodings.check(algorithm)(text);
+        const int octets = validSize(algorithm, text);
         // A typed value costs an octet more than a literal of the same size
         // (the algorithm index), and it is never entered into a table; a
         // text that could be entered must save one more octet, since as
@@ -136,10 +143,25 @@ Tarvo::AutoPtr<Encoding> TypedValues::find(const std::string& text, bool indexab
             std::swap(found[j], found[j - 1]);
     for (std::size_t i = 0; i < count; ++i)
     {
-        Tarvo::AutoPtr<Encoding> value = readBack(found[i].second, text);
+        // The check first: a refusal costs the round trip an exception.
+        const unsigned int algorithm = found[i].second;
+        if (algorithm != BASE64 && _encodings.check(algorithm)(text) <= 0) continue;
+        Tarvo::AutoPtr<Encoding> value = readBack(algorithm, text);
         if (value) return value;
     }
     return Tarvo::AutoPtr<Encoding>();
+}
+
+
+int TypedValues::validSize(unsigned int algorithm, const std::string& text) const
+{
+    // Base64 octets depend on the whole text; the value lists take a fixed
+    // number of octets per value, and their values are separated by single
+    // spaces, so the spaces alone tell what the check would count.
+    if (algorithm == BASE64) return _encodings.check(algorithm)(text);
+    const unsigned long long values = static_cast<unsigned long long>(std::count(text.begin(), text.end(), ' ')) + 1;
+    const unsigned long long octets = algorithm == BOOLEAN ? (values + 7) / 8 : VALUE_OCTETS[algorithm] * values;
+    return octets > INT_MAX ? INT_MAX : static_cast<int>(octets);
 }
 
 

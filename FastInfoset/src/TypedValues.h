@@ -28,6 +28,7 @@ public:
     /// also that of base64 or a number often enough to surprise a reader.
     static const unsigned int ALGORITHMS[8];
     static const unsigned int BASE64 = 2;
+    static const unsigned int BOOLEAN = 6;
 
     /// Longer texts are never typed: a value list that long is rare in XML
     /// text, and its round trip would copy it twice.
@@ -46,15 +47,24 @@ public:
     /// for readBack, far cheaper than the checks, and false for most text.
     static unsigned int candidates(const std::string& text);
 
+    /// The octets text takes as values of algorithm, provided the
+    /// algorithm's check takes it: then exactly what the check returns.
+    /// Counted from the spaces for the value lists, so that the candidates
+    /// are ordered without parsing each text once per algorithm.
+    int validSize(unsigned int algorithm, const std::string& text) const;
+
     /// text encoded with algorithm and decoded again, as a document would
     /// carry it; null when the algorithm refuses text or the value reads
-    /// back as another text.
+    /// back as another text. The encoder parses text as the check does, so
+    /// whatever the check refuses is refused here too.
     Tarvo::AutoPtr<Encoding> readBack(unsigned int algorithm, const std::string& text);
 
     /// The table of algorithms whose checks find() asks.
     const EncodingAlgorithm& encodings() const { return _encodings; }
 
 private:
+    static const unsigned long long VALUE_OCTETS[10];
+
     EncodingAlgorithm _encodings;
     DecodingAlgorithm _decodings;
     std::ostringstream _bytes; // a round trip's encoded value, kept: a new stream costs more than the value

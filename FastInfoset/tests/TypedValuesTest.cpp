@@ -24,13 +24,22 @@ namespace {
 const std::string CORPUS = std::string(TARVO_SHARED_DIR) + "/corpus/";
 
 /// The algorithms whose exact decision (check, then the round trip) takes
-/// text, as a bit set like TypedValues::candidates.
+/// text, as a bit set like TypedValues::candidates. Fails where the sizes
+/// find() orders by differ from the check's or the round trip takes what
+/// the check refuses: find() would choose otherwise than the checks do.
 unsigned int exactlyAccepted(TypedValues& values, const std::string& text)
 {
     unsigned int accepted = 0;
     for (unsigned int algorithm: TypedValues::ALGORITHMS)
-        if (values.encodings().check(algorithm)(text) > 0 && values.readBack(algorithm, text))
-            accepted |= 1u << algorithm;
+    {
+        const int octets = values.encodings().check(algorithm)(text);
+        const bool readsBack = values.readBack(algorithm, text);
+        if (octets > 0)
+            EXPECT_EQ(octets, values.validSize(algorithm, text)) << "algorithm " << algorithm << ", text \"" << text << "\"";
+        else
+            EXPECT_FALSE(readsBack) << "algorithm " << algorithm << ", text \"" << text << "\"";
+        if (octets > 0 && readsBack) accepted |= 1u << algorithm;
+    }
     return accepted;
 }
 
