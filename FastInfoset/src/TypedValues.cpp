@@ -2,7 +2,15 @@
 
 #include "Tarvo/FastInfoset/BitStreamReader.h"
 #include "Tarvo/FastInfoset/BitStreamWriter.h"
+#include "Tarvo/FastInfoset/BoolEncoding.h"
+#include "Tarvo/FastInfoset/DoubleEncoding.h"
+#include "Tarvo/FastInfoset/DWordEncoding.h"
 #include "Tarvo/FastInfoset/FISException.h"
+#include "Tarvo/FastInfoset/FloatEncoding.h"
+#include "Tarvo/FastInfoset/IntEncoding.h"
+#include "Tarvo/FastInfoset/LongEncoding.h"
+#include "Tarvo/FastInfoset/ShortEncoding.h"
+#include "Tarvo/FastInfoset/UUIDEncoding.h"
 #include "Tarvo/XML/ContentHandler.h"
 
 #include <algorithm>
@@ -146,7 +154,7 @@ Tarvo::AutoPtr<Encoding> TypedValues::find(const std::string& text, bool indexab
         // The check first: a refusal costs the round trip an exception.
         const unsigned int algorithm = found[i].second;
         if (algorithm != BASE64 && _encodings.check(algorithm)(text) <= 0) continue;
-        Tarvo::AutoPtr<Encoding> value = readBack(algorithm, text);
+        Tarvo::AutoPtr<Encoding> value = valueOf(algorithm, text);
         if (value) return value;
     }
     return Tarvo::AutoPtr<Encoding>();
@@ -162,6 +170,47 @@ int TypedValues::validSize(unsigned int algorithm, const std::string& text) cons
     const unsigned long long values = static_cast<unsigned long long>(std::count(text.begin(), text.end(), ' ')) + 1;
     const unsigned long long octets = algorithm == BOOLEAN ? (values + 7) / 8 : VALUE_OCTETS[algorithm] * values;
     return octets > INT_MAX ? INT_MAX : static_cast<int>(octets);
+}
+
+
+Tarvo::AutoPtr<Encoding> TypedValues::valueOf(unsigned int algorithm, const std::string& text)
+{
+    // A value keeps its bits through a document, so the value made from the
+    // text reads back as the text its own content is; no bit stream needed.
+    // The checks of short, int, long, boolean, double and uuid take only the
+    // text their decoders write (shortest forms, "true" and "false",
+    // upper-case UUIDs, single spaces): only a float, which keeps fewer
+    // digits than the double its check parses, and base64, whose last
+    // character may carry bits the octets drop, can differ.
+    Tarvo::AutoPtr<Encoding> value;
+    try
+    {
+        switch (algorithm)
+        {
+        case DWordEncoding::TYPE:  value = new DWordEncoding(text); break;
+        case ShortEncoding::TYPE:  value = new ShortEncoding(text); break;
+        case IntEncoding::TYPE:    value = new IntEncoding(text); break;
+        case LongEncoding::TYPE:   value = new LongEncoding(text); break;
+        case BoolEncoding::TYPE:   value = new BoolEncoding(text); break;
+        case FloatEncoding::TYPE:  value = new FloatEncoding(text); break;
+        case DoubleEncoding::TYPE: value = new DoubleEncoding(text); break;
+        case UUIDEncoding::TYPE:   value = new UUIDEncoding(text); break;
+        default:                   return readBack(algorithm, text);
+        }
+    }
+    catch (FISException&)
+    {
+        return Tarvo::AutoPtr<Encoding>(); // a text the check let through but the algorithm refuses
+    }
+    value->createContent(); // as a decoder leaves it
+    if (algorithm == FloatEncoding::TYPE && value->content() != text) return Tarvo::AutoPtr<Encoding>();
+    if (algorithm == DWordEncoding::TYPE)
+    {
+        TextCollector collector;
+        value->handle(static_cast<Tarvo::XML::ContentHandler*>(&collector));
+        if (collector.text != text) return Tarvo::AutoPtr<Encoding>();
+    }
+    return value;
 }
 
 

@@ -53,6 +53,11 @@ public:
     /// are ordered without parsing each text once per algorithm.
     int validSize(unsigned int algorithm, const std::string& text) const;
 
+    /// text as a value of algorithm, made from the text directly, provided
+    /// it reads back as text; null otherwise. What readBack gives, without
+    /// its bit stream: find() uses it, the tests compare the two.
+    Tarvo::AutoPtr<Encoding> valueOf(unsigned int algorithm, const std::string& text);
+
     /// text encoded with algorithm and decoded again, as a document would
     /// carry it; null when the algorithm refuses text or the value reads
     /// back as another text. The encoder parses text as the check does, so

@@ -25,19 +25,33 @@ const std::string CORPUS = std::string(TARVO_SHARED_DIR) + "/corpus/";
 
 /// The algorithms whose exact decision (check, then the round trip) takes
 /// text, as a bit set like TypedValues::candidates. Fails where the sizes
-/// find() orders by differ from the check's or the round trip takes what
-/// the check refuses: find() would choose otherwise than the checks do.
+/// find() orders by differ from the check's, the round trip takes what the
+/// check refuses, or the value find() makes differs from the one read back:
+/// find() would choose otherwise than the checks and the round trip do.
 unsigned int exactlyAccepted(TypedValues& values, const std::string& text)
 {
     unsigned int accepted = 0;
     for (unsigned int algorithm: TypedValues::ALGORITHMS)
     {
         const int octets = values.encodings().check(algorithm)(text);
-        const bool readsBack = values.readBack(algorithm, text);
+        const Tarvo::AutoPtr<Encoding> readBack = values.readBack(algorithm, text);
+        const bool readsBack = !readBack.isNull();
+        const std::string where = "algorithm " + std::to_string(algorithm) + ", text \"" + text + "\"";
         if (octets > 0)
-            EXPECT_EQ(octets, values.validSize(algorithm, text)) << "algorithm " << algorithm << ", text \"" << text << "\"";
+        {
+            EXPECT_EQ(octets, values.validSize(algorithm, text)) << where;
+            // The value find() makes without the bit stream is the one read back.
+            const Tarvo::AutoPtr<Encoding> made = values.valueOf(algorithm, text);
+            EXPECT_EQ(readsBack, !made.isNull()) << where;
+            if (readsBack && made)
+            {
+                EXPECT_TRUE(readBack->content() == made->content()) << where;
+            }
+        }
         else
-            EXPECT_FALSE(readsBack) << "algorithm " << algorithm << ", text \"" << text << "\"";
+        {
+            EXPECT_FALSE(readsBack) << where;
+        }
         if (octets > 0 && readsBack) accepted |= 1u << algorithm;
     }
     return accepted;
