@@ -1,7 +1,5 @@
 #include "TypedValues.h"
 
-#include "Tarvo/FastInfoset/BitStreamReader.h"
-#include "Tarvo/FastInfoset/BitStreamWriter.h"
 #include "Tarvo/FastInfoset/BoolEncoding.h"
 #include "Tarvo/FastInfoset/DoubleEncoding.h"
 #include "Tarvo/FastInfoset/DWordEncoding.h"
@@ -11,7 +9,6 @@
 #include "Tarvo/FastInfoset/LongEncoding.h"
 #include "Tarvo/FastInfoset/ShortEncoding.h"
 #include "Tarvo/FastInfoset/UUIDEncoding.h"
-#include "Tarvo/XML/ContentHandler.h"
 
 #include <algorithm>
 #include <climits>
@@ -68,27 +65,6 @@ const CharacterClasses& characterClasses()
     return CLASSES;
 }
 
-/// Collects what a value hands to a plain content handler: the text a
-/// decoder reports for it.
-class TextCollector: public Tarvo::XML::ContentHandler
-{
-public:
-    std::string text;
-
-    void setDocumentLocator(const Tarvo::XML::Locator*) override {}
-    void startDocument() override {}
-    void endDocument() override {}
-    void startElement(const std::string&, const std::string&, const std::string&,
-                      const Tarvo::XML::Attributes&) override {}
-    void endElement(const std::string&, const std::string&, const std::string&) override {}
-    void characters(const char ch[], int start, int length) override { text.append(ch + start, length); }
-    void ignorableWhitespace(const char ch[], int start, int length) override { text.append(ch + start, length); }
-    void processingInstruction(const std::string&, const std::string&) override {}
-    void startPrefixMapping(const std::string&, const std::string&) override {}
-    void endPrefixMapping(const std::string&) override {}
-    void skippedEntity(const std::string&) override {}
-};
-
 } // namespace
 
 
@@ -121,7 +97,7 @@ unsigned int TypedValues::candidates(const std::string& text)
 }
 
 
-Tarvo::AutoPtr<Encoding> TypedValues::find(const std::string& text, bool indexable)
+Tarvo::AutoPtr<Encoding> TypedValues::find(const std::string& text, bool indexable) const
 {
     if (text.size() < 3 || text.size() > MAX_TEXT) return Tarvo::AutoPtr<Encoding>();
     unsigned int possible = candidates(text);
@@ -151,7 +127,7 @@ Tarvo::AutoPtr<Encoding> TypedValues::find(const std::string& text, bool indexab
             std::swap(found[j], found[j - 1]);
     for (std::size_t i = 0; i < count; ++i)
     {
-        // The check first: a refusal costs the round trip an exception.
+        // The check first: a value refused while it is made costs an exception.
         const unsigned int algorithm = found[i].second;
         if (algorithm != BASE64 && _encodings.check(algorithm)(text) <= 0) continue;
         Tarvo::AutoPtr<Encoding> value = valueOf(algorithm, text);
@@ -167,13 +143,14 @@ int TypedValues::validSize(unsigned int algorithm, const std::string& text) cons
     // number of octets per value, and their values are separated by single
     // spaces, so the spaces alone tell what the check would count.
     if (algorithm == BASE64) return _encodings.check(algorithm)(text);
+    if (algorithm >= sizeof VALUE_OCTETS / sizeof VALUE_OCTETS[0]) return 0;
     const unsigned long long values = static_cast<unsigned long long>(std::count(text.begin(), text.end(), ' ')) + 1;
     const unsigned long long octets = algorithm == BOOLEAN ? (values + 7) / 8 : VALUE_OCTETS[algorithm] * values;
     return octets > INT_MAX ? INT_MAX : static_cast<int>(octets);
 }
 
 
-Tarvo::AutoPtr<Encoding> TypedValues::valueOf(unsigned int algorithm, const std::string& text)
+Tarvo::AutoPtr<Encoding> TypedValues::valueOf(unsigned int algorithm, const std::string& text) const
 {
     // A value keeps its bits through a document, so the value made from the
     // text reads back as the text its own content is; no bit stream needed.
@@ -195,7 +172,7 @@ Tarvo::AutoPtr<Encoding> TypedValues::valueOf(unsigned int algorithm, const std:
         case FloatEncoding::TYPE:  value = new FloatEncoding(text); break;
         case DoubleEncoding::TYPE: value = new DoubleEncoding(text); break;
         case UUIDEncoding::TYPE:   value = new UUIDEncoding(text); break;
-        default:                   return readBack(algorithm, text);
+        default:                   return Tarvo::AutoPtr<Encoding>(); // no typed algorithm
         }
     }
     catch (FISException&)
@@ -206,41 +183,10 @@ Tarvo::AutoPtr<Encoding> TypedValues::valueOf(unsigned int algorithm, const std:
     if (algorithm == FloatEncoding::TYPE && value->content() != text) return Tarvo::AutoPtr<Encoding>();
     if (algorithm == DWordEncoding::TYPE)
     {
-        TextCollector collector;
-        value->handle(static_cast<Tarvo::XML::ContentHandler*>(&collector));
-        if (collector.text != text) return Tarvo::AutoPtr<Encoding>();
+        std::string written;
+        DWordEncoding::decode(value->content(), written);
+        if (written != text) return Tarvo::AutoPtr<Encoding>();
     }
-    return value;
-}
-
-
-Tarvo::AutoPtr<Encoding> TypedValues::readBack(unsigned int algorithm, const std::string& text)
-{
-    // The length prefix of an encoded value starts on the fifth bit after
-    // its discriminant and index; four bits in front give it that place.
-    _bytes.str(std::string());
-    _bytes.clear();
-    Tarvo::AutoPtr<Encoding> value;
-    try
-    {
-        {
-            BitStreamWriter writer(_bytes, false);
-            writer.write(0, 4);
-            _encodings.encoding(algorithm)(writer, text);
-            writer.complete(false);
-        }
-        const std::string bytes = _bytes.str();
-        BitStreamReader reader(bytes.data(), bytes.size());
-        reader.skip(4);
-        value = _decodings.decoding(algorithm)(reader);
-    }
-    catch (FISException&)
-    {
-        return Tarvo::AutoPtr<Encoding>(); // a text the check let through but the algorithm refuses
-    }
-    TextCollector collector;
-    value->handle(static_cast<Tarvo::XML::ContentHandler*>(&collector));
-    if (collector.text != text) return Tarvo::AutoPtr<Encoding>();
     return value;
 }
 

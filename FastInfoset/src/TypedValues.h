@@ -5,11 +5,9 @@
 // the source tree to compare the pre-filter with the exact check.
 
 #include "Tarvo/AutoPtr.h"
-#include "Tarvo/FastInfoset/DecodingAlgorithm.h"
 #include "Tarvo/FastInfoset/Encoding.h"
 #include "Tarvo/FastInfoset/EncodingAlgorithm.h"
 
-#include <sstream>
 #include <string>
 
 namespace Tarvo {
@@ -17,9 +15,8 @@ namespace FastInfoset {
 
 /// Chooses how a text is stored when typed values are asked for: as the
 /// value of the built-in algorithm that stores it in the fewest octets,
-/// where reading it back gives exactly the text. One object per writer and
-/// thread (it keeps the buffer of its round trips); the pre-filter is a pure
-/// function and may be called from any thread.
+/// where reading it back gives exactly the text. Read-only after
+/// construction; the pre-filter is a pure function.
 class TypedValues
 {
 public:
@@ -31,7 +28,7 @@ public:
     static const unsigned int BOOLEAN = 6;
 
     /// Longer texts are never typed: a value list that long is rare in XML
-    /// text, and its round trip would copy it twice.
+    /// text, and each check and value would parse all of it.
     static const std::size_t MAX_TEXT = 64 * 1024;
 
     TypedValues();
@@ -40,11 +37,12 @@ public:
     /// provided reading it back gives exactly text and the value is smaller
     /// than the text; null otherwise. indexable: text is short enough to be
     /// entered into a table.
-    Tarvo::AutoPtr<Encoding> find(const std::string& text, bool indexable);
+    Tarvo::AutoPtr<Encoding> find(const std::string& text, bool indexable) const;
 
     /// The algorithms (bit 1 << index) whose decoders could write text,
     /// judged from its length and characters alone: a necessary condition
-    /// for readBack, far cheaper than the checks, and false for most text.
+    /// for a value that reads back, far cheaper than the checks, and none
+    /// for most text.
     static unsigned int candidates(const std::string& text);
 
     /// The octets text takes as values of algorithm, provided the
@@ -53,16 +51,11 @@ public:
     /// are ordered without parsing each text once per algorithm.
     int validSize(unsigned int algorithm, const std::string& text) const;
 
-    /// text as a value of algorithm, made from the text directly, provided
-    /// it reads back as text; null otherwise. What readBack gives, without
-    /// its bit stream: find() uses it, the tests compare the two.
-    Tarvo::AutoPtr<Encoding> valueOf(unsigned int algorithm, const std::string& text);
-
-    /// text encoded with algorithm and decoded again, as a document would
-    /// carry it; null when the algorithm refuses text or the value reads
-    /// back as another text. The encoder parses text as the check does, so
-    /// whatever the check refuses is refused here too.
-    Tarvo::AutoPtr<Encoding> readBack(unsigned int algorithm, const std::string& text);
+    /// text as a value of algorithm, made from the text, provided it reads
+    /// back as text; null otherwise. The value keeps its bits through a
+    /// document, so this is what encoding text and decoding it again would
+    /// give, without the bit stream (TypedValuesTest compares the two).
+    Tarvo::AutoPtr<Encoding> valueOf(unsigned int algorithm, const std::string& text) const;
 
     /// The table of algorithms whose checks find() asks.
     const EncodingAlgorithm& encodings() const { return _encodings; }
@@ -71,8 +64,6 @@ private:
     static const unsigned long long VALUE_OCTETS[10];
 
     EncodingAlgorithm _encodings;
-    DecodingAlgorithm _decodings;
-    std::ostringstream _bytes; // a round trip's encoded value, kept: a new stream costs more than the value
 };
 
 } } // namespace Tarvo::FastInfoset

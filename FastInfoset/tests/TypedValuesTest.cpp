@@ -1,6 +1,11 @@
 #include "TypedValues.h"
 
+#include "TestSupport.h"
+#include "Tarvo/FastInfoset/BitStreamReader.h"
+#include "Tarvo/FastInfoset/BitStreamWriter.h"
 #include "Tarvo/FastInfoset/Converter.h"
+#include "Tarvo/FastInfoset/DecodingAlgorithm.h"
+#include "Tarvo/FastInfoset/FISException.h"
 #include "Tarvo/XML/Attributes.h"
 #include "Tarvo/XML/ContentHandler.h"
 #include "Tarvo/XML/LexicalHandler.h"
@@ -9,10 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <dirent.h>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,19 +24,73 @@ namespace {
 
 const std::string CORPUS = std::string(TARVO_SHARED_DIR) + "/corpus/";
 
+/// Collects what a value hands to a plain content handler: the text a
+/// decoder reports for it.
+class TextCollector: public Tarvo::XML::ContentHandler
+{
+public:
+    std::string text;
+
+    void setDocumentLocator(const Tarvo::XML::Locator*) override {}
+    void startDocument() override {}
+    void endDocument() override {}
+    void startElement(const std::string&, const std::string&, const std::string&,
+                      const Tarvo::XML::Attributes&) override {}
+    void endElement(const std::string&, const std::string&, const std::string&) override {}
+    void characters(const char ch[], int start, int length) override { text.append(ch + start, length); }
+    void ignorableWhitespace(const char ch[], int start, int length) override { text.append(ch + start, length); }
+    void processingInstruction(const std::string&, const std::string&) override {}
+    void startPrefixMapping(const std::string&, const std::string&) override {}
+    void endPrefixMapping(const std::string&) override {}
+    void skippedEntity(const std::string&) override {}
+};
+
+/// The general path TypedValues::valueOf stands for: text encoded with
+/// algorithm and decoded again, as a document carries it; null when the
+/// algorithm refuses text or the value reads back as another text.
+Tarvo::AutoPtr<Encoding> readBack(const TypedValues& values, unsigned int algorithm, const std::string& text)
+{
+    static const DecodingAlgorithm DECODINGS;
+    // The length prefix of an encoded value starts on the fifth bit after
+    // its discriminant and index; four bits in front give it that place.
+    std::ostringstream out;
+    Tarvo::AutoPtr<Encoding> value;
+    try
+    {
+        {
+            BitStreamWriter writer(out, false);
+            writer.write(0, 4);
+            values.encodings().encoding(algorithm)(writer, text);
+            writer.complete(false);
+        }
+        const std::string bytes = out.str();
+        BitStreamReader reader(bytes.data(), bytes.size());
+        reader.skip(4);
+        value = DECODINGS.decoding(algorithm)(reader);
+    }
+    catch (FISException&)
+    {
+        return Tarvo::AutoPtr<Encoding>();
+    }
+    TextCollector collector;
+    value->handle(static_cast<Tarvo::XML::ContentHandler*>(&collector));
+    if (collector.text != text) return Tarvo::AutoPtr<Encoding>();
+    return value;
+}
+
 /// The algorithms whose exact decision (check, then the round trip) takes
 /// text, as a bit set like TypedValues::candidates. Fails where the sizes
 /// find() orders by differ from the check's, the round trip takes what the
 /// check refuses, or the value find() makes differs from the one read back:
 /// find() would choose otherwise than the checks and the round trip do.
-unsigned int exactlyAccepted(TypedValues& values, const std::string& text)
+unsigned int exactlyAccepted(const TypedValues& values, const std::string& text)
 {
     unsigned int accepted = 0;
     for (unsigned int algorithm: TypedValues::ALGORITHMS)
     {
         const int octets = values.encodings().check(algorithm)(text);
-        const Tarvo::AutoPtr<Encoding> readBack = values.readBack(algorithm, text);
-        const bool readsBack = !readBack.isNull();
+        const Tarvo::AutoPtr<Encoding> back = readBack(values, algorithm, text);
+        const bool readsBack = !back.isNull();
         const std::string where = "algorithm " + std::to_string(algorithm) + ", text \"" + text + "\"";
         if (octets > 0)
         {
@@ -45,7 +100,7 @@ unsigned int exactlyAccepted(TypedValues& values, const std::string& text)
             EXPECT_EQ(readsBack, !made.isNull()) << where;
             if (readsBack && made)
             {
-                EXPECT_TRUE(readBack->content() == made->content()) << where;
+                EXPECT_TRUE(back->content() == made->content()) << where;
             }
         }
         else
@@ -59,7 +114,7 @@ unsigned int exactlyAccepted(TypedValues& values, const std::string& text)
 
 /// Fails where the pre-filter drops an algorithm the exact decision takes:
 /// that would change the bytes of a typed document.
-void expectPreFilterKeeps(TypedValues& values, const std::string& text)
+void expectPreFilterKeeps(const TypedValues& values, const std::string& text)
 {
     const unsigned int accepted = exactlyAccepted(values, text);
     EXPECT_EQ(accepted, accepted & TypedValues::candidates(text)) << "text \"" << text << "\"";
@@ -216,25 +271,14 @@ TEST(TypedValuesTest, PreFilterKeepsEveryCorpusValueTheExactCheckTakes)
 {
     // The same decision over every value of the corpus: no typed document
     // of the corpus changes by a byte through the pre-filter.
-    std::vector<std::string> names;
-    if (DIR* pDir = opendir(CORPUS.c_str()))
-    {
-        while (dirent* pEntry = readdir(pDir))
-        {
-            const std::string name(pEntry->d_name);
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0) names.push_back(name);
-        }
-        closedir(pDir);
-    }
+    const std::vector<std::string> names = Tarvo::FastInfoset::Test::xmlFileNames(CORPUS);
     if (names.empty()) GTEST_SKIP() << "no corpus in " << CORPUS;
-    std::sort(names.begin(), names.end());
     TypedValues values;
     std::size_t typed = 0;
     for (const std::string& name: names)
     {
         SCOPED_TRACE(name);
-        std::ifstream in(CORPUS + name, std::ios::binary);
-        const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string xml = Tarvo::FastInfoset::Test::readFile(CORPUS + name);
         ValueCollector collector;
         Tarvo::XML::SAXParser parser;
         parser.setFeature(Tarvo::XML::XMLReader::FEATURE_NAMESPACES, true);
