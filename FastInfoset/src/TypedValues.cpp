@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <utility>
+#include <vector>
 
 namespace Tarvo {
 namespace FastInfoset {
@@ -58,6 +59,17 @@ struct CharacterClasses
         rest[c] = static_cast<unsigned short>(rest[c] | further);
     }
 };
+
+/// text as a value list of class E, or null where E's parser, the one its
+/// check runs, refuses a token: parsed once, and no exception for a refusal.
+template <class E, class T>
+Tarvo::AutoPtr<Encoding> parsed(const std::string& text)
+{
+    std::vector<T> values;
+    E::parse(text, values);
+    if (values.empty()) return Tarvo::AutoPtr<Encoding>();
+    return Tarvo::AutoPtr<Encoding>(new E(values));
+}
 
 const CharacterClasses& characterClasses()
 {
@@ -127,10 +139,7 @@ Tarvo::AutoPtr<Encoding> TypedValues::find(const std::string& text, bool indexab
             std::swap(found[j], found[j - 1]);
     for (std::size_t i = 0; i < count; ++i)
     {
-        // The check first: a value refused while it is made costs an exception.
-        const unsigned int algorithm = found[i].second;
-        if (algorithm != BASE64 && _encodings.check(algorithm)(text) <= 0) continue;
-        Tarvo::AutoPtr<Encoding> value = valueOf(algorithm, text);
+        Tarvo::AutoPtr<Encoding> value = valueOf(found[i].second, text);
         if (value) return value;
     }
     return Tarvo::AutoPtr<Encoding>();
@@ -160,25 +169,28 @@ Tarvo::AutoPtr<Encoding> TypedValues::valueOf(unsigned int algorithm, const std:
     // digits than the double its check parses, and base64, whose last
     // character may carry bits the octets drop, can differ.
     Tarvo::AutoPtr<Encoding> value;
-    try
+    switch (algorithm)
     {
-        switch (algorithm)
+    case DWordEncoding::TYPE:
+        try
         {
-        case DWordEncoding::TYPE:  value = new DWordEncoding(text); break;
-        case ShortEncoding::TYPE:  value = new ShortEncoding(text); break;
-        case IntEncoding::TYPE:    value = new IntEncoding(text); break;
-        case LongEncoding::TYPE:   value = new LongEncoding(text); break;
-        case BoolEncoding::TYPE:   value = new BoolEncoding(text); break;
-        case FloatEncoding::TYPE:  value = new FloatEncoding(text); break;
-        case DoubleEncoding::TYPE: value = new DoubleEncoding(text); break;
-        case UUIDEncoding::TYPE:   value = new UUIDEncoding(text); break;
-        default:                   return Tarvo::AutoPtr<Encoding>(); // no typed algorithm
+            value = new DWordEncoding(text);
         }
+        catch (FISException&)
+        {
+            return value; // not base64: find() never gets here, its size came from the check
+        }
+        break;
+    case ShortEncoding::TYPE:  value = parsed<ShortEncoding, short>(text); break;
+    case IntEncoding::TYPE:    value = parsed<IntEncoding, int>(text); break;
+    case LongEncoding::TYPE:   value = parsed<LongEncoding, long long>(text); break;
+    case BoolEncoding::TYPE:   value = parsed<BoolEncoding, bool>(text); break;
+    case FloatEncoding::TYPE:  value = parsed<FloatEncoding, float>(text); break;
+    case DoubleEncoding::TYPE: value = parsed<DoubleEncoding, double>(text); break;
+    case UUIDEncoding::TYPE:   value = parsed<UUIDEncoding, Tarvo::UUID>(text); break;
+    default:                   break; // no typed algorithm
     }
-    catch (FISException&)
-    {
-        return Tarvo::AutoPtr<Encoding>(); // a text the check let through but the algorithm refuses
-    }
+    if (!value) return value;
     value->createContent(); // as a decoder leaves it
     if (algorithm == FloatEncoding::TYPE && value->content() != text) return Tarvo::AutoPtr<Encoding>();
     if (algorithm == DWordEncoding::TYPE)

@@ -106,6 +106,7 @@ unsigned int exactlyAccepted(const TypedValues& values, const std::string& text)
         else
         {
             EXPECT_FALSE(readsBack) << where;
+            EXPECT_TRUE(values.valueOf(algorithm, text).isNull()) << where;
         }
         if (octets > 0 && readsBack) accepted |= 1u << algorithm;
     }
