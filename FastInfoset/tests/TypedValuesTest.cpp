@@ -186,6 +186,7 @@ struct SeamCase
 {
     const char* name;
     const char* text;
+    bool passes; // the pre-filter lets some algorithm through
     int typedAs; // the algorithm find() stores the text with at the converter's limit of 16, 0 for text
 };
 
@@ -200,6 +201,7 @@ TEST_P(TypedValuesSeamTest, PreFilterNeverRefusesWhatTheExactCheckTakes)
     const std::string text = GetParam().text;
     TypedValues values;
     expectPreFilterKeeps(values, text);
+    EXPECT_EQ(GetParam().passes, TypedValues::candidates(text) != 0);
     const Tarvo::AutoPtr<Encoding> value = values.find(text, text.size() <= 16);
     EXPECT_EQ(GetParam().typedAs, value ? value->type() : 0);
     const std::string xml = "<a v=\"" + text + "\">" + text + "</a>";
@@ -208,44 +210,44 @@ TEST_P(TypedValuesSeamTest, PreFilterNeverRefusesWhatTheExactCheckTakes)
 
 INSTANTIATE_TEST_SUITE_P(Texts, TypedValuesSeamTest, testing::Values(
     // The characters fit, the text is no value.
-    SeamCase{"DashInside",        "1234-5678",          0},
-    SeamCase{"TwoSigns",          "--12345",            0},
-    SeamCase{"NegativeZero",      "-00000",             0},
-    SeamCase{"LeadingZero",       "0123456",            0},
-    SeamCase{"ExponentNotShort",  "1e5000",             0},
-    SeamCase{"DoubleSpace",       "12345  67890",       0},
-    SeamCase{"BooleansRunTogether", "truefalse",        0},
-    SeamCase{"BooleanCut",        "true fals",          0},
-    SeamCase{"DashesMisplaced",   "550E8400E-29B-41D4-A716-446655440000", 0},
-    SeamCase{"Base64PadInside",   "AAECAwQFBgcICQoLDA0O=w==", 0},
-    SeamCase{"Base64LooseBits",   "AAECAwQFBgcICQoLDA0ODx==", 0},
-    SeamCase{"FloatTooPrecise",   "3.14159265358979323846", 0},
+    SeamCase{"DashInside",        "1234-5678",          true, 0},
+    SeamCase{"TwoSigns",          "--12345",            true, 0},
+    SeamCase{"NegativeZero",      "-00000",             true, 0},
+    SeamCase{"LeadingZero",       "0123456",            true, 0},
+    SeamCase{"ExponentNotShort",  "1e5000",             true, 0},
+    SeamCase{"DoubleSpace",       "12345  67890",       true, 0},
+    SeamCase{"BooleansRunTogether", "truefalse",        true, 0},
+    SeamCase{"BooleanCut",        "true fals",          true, 0},
+    SeamCase{"DashesMisplaced",   "550E8400E-29B-41D4-A716-446655440000", true, 0},
+    SeamCase{"Base64PadInside",   "AAECAwQFBgcICQoLDA0O=w==", true, 0},
+    SeamCase{"Base64LooseBits",   "AAECAwQFBgcICQoLDA0ODx==", true, 0},
+    SeamCase{"FloatTooPrecise",   "3.14159265358979323846", true, 0},
     // Refused by the pre-filter and by the exact check alike.
-    SeamCase{"TrailingSpace",     "12345 ",             0},
-    SeamCase{"LeadingSpace",      " 12345",             0},
-    SeamCase{"PlusSign",          "+12345",             0},
-    SeamCase{"UpperExponent",     "1.2345678E+300",     0},
-    SeamCase{"NotANumber",        "nan",                0},
-    SeamCase{"Infinity",          "-inf 12345",         0},
-    SeamCase{"HexPrefix",         "0x12345678",         0},
-    SeamCase{"LowerUUID",         "550e8400-e29b-41d4-a716-446655440000", 0},
-    SeamCase{"Base64LineBreak",   "AAECAwQFBgcI\nCQoLDA0ODw==", 0},
-    SeamCase{"Base64Unpadded",    "AAECAwQFBgcICQoLDA0ODw", 0},
-    SeamCase{"Tab",               "12345\t67890",       0},
-    SeamCase{"ArabicDigits",      "\xD9\xA1\xD9\xA2\xD9\xA3\xD9\xA4", 0},
-    SeamCase{"Word",              "Lindenweg",          0},
+    SeamCase{"TrailingSpace",     "12345 ",             false, 0},
+    SeamCase{"LeadingSpace",      " 12345",             false, 0},
+    SeamCase{"PlusSign",          "+12345",             false, 0},
+    SeamCase{"UpperExponent",     "1.2345678E+300",     false, 0},
+    SeamCase{"NotANumber",        "nan",                false, 0},
+    SeamCase{"Infinity",          "-inf 12345",         false, 0},
+    SeamCase{"HexPrefix",         "0x12345678",         false, 0},
+    SeamCase{"LowerUUID",         "550e8400-e29b-41d4-a716-446655440000", false, 0},
+    SeamCase{"Base64LineBreak",   "AAECAwQFBgcI\nCQoLDA0ODw==", false, 0},
+    SeamCase{"Base64Unpadded",    "AAECAwQFBgcICQoLDA0ODw", false, 0},
+    SeamCase{"Tab",               "12345\t67890",       false, 0},
+    SeamCase{"ArabicDigits",      "\xD9\xA1\xD9\xA2\xD9\xA3\xD9\xA4", false, 0},
+    SeamCase{"Word",              "Lindenweg",          false, 0},
     // Typed: each algorithm at its narrowest.
-    SeamCase{"Short",             "-32768 32767",       3},
-    SeamCase{"IntBound",          "-2147483648",        4},
-    SeamCase{"Long",              "21474836481",        5},
-    SeamCase{"WholeFloat",        "21474836480",        7},
-    SeamCase{"BeyondLong",        "9223372036854775808", 8},
-    SeamCase{"Booleans",          "true false true",    6},
-    SeamCase{"Float",             "3.1415927",          7},
-    SeamCase{"Exponent",          "1.2345678e+300",     8},
-    SeamCase{"NegativeExponent",  "-1.25e-07 -2.5e-07", 7},
-    SeamCase{"UUID",              "550E8400-E29B-41D4-A716-446655440000", 9},
-    SeamCase{"Base64",            "AAECAwQFBgcICQoLDA0ODw==", 2}),
+    SeamCase{"Short",             "-32768 32767",       true, 3},
+    SeamCase{"IntBound",          "-2147483648",        true, 4},
+    SeamCase{"Long",              "21474836481",        true, 5},
+    SeamCase{"WholeFloat",        "21474836480",        true, 7},
+    SeamCase{"BeyondLong",        "9223372036854775808", true, 8},
+    SeamCase{"Booleans",          "true false true",    true, 6},
+    SeamCase{"Float",             "3.1415927",          true, 7},
+    SeamCase{"Exponent",          "1.2345678e+300",     true, 8},
+    SeamCase{"NegativeExponent",  "-1.25e-07 -2.5e-07", true, 7},
+    SeamCase{"UUID",              "550E8400-E29B-41D4-A716-446655440000", true, 9},
+    SeamCase{"Base64",            "AAECAwQFBgcICQoLDA0ODw==", true, 2}),
     [](const testing::TestParamInfo<SeamCase>& i) { return std::string(i.param.name); });
 
 
