@@ -83,13 +83,17 @@ Tarvo::AutoPtr<Encoding> readBack(const TypedValues& values, unsigned int algori
 /// find() orders by differ from the check's, the round trip takes what the
 /// check refuses, or the value find() makes differs from the one read back:
 /// find() would choose otherwise than the checks and the round trip do.
-unsigned int exactlyAccepted(const TypedValues& values, const std::string& text)
+/// Without everyPath, what the check refuses is taken as refused.
+unsigned int exactlyAccepted(const TypedValues& values, const std::string& text, bool everyPath)
 {
     unsigned int accepted = 0;
     for (unsigned int algorithm: TypedValues::ALGORITHMS)
     {
         const int octets = values.encodings().check(algorithm)(text);
-        const Tarvo::AutoPtr<Encoding> back = readBack(values, algorithm, text);
+        // A text the check refuses costs the round trip and the base64
+        // value an exception each: everyPath tries them anyway.
+        const bool tried = octets > 0 || everyPath;
+        const Tarvo::AutoPtr<Encoding> back = tried ? readBack(values, algorithm, text) : Tarvo::AutoPtr<Encoding>();
         const bool readsBack = !back.isNull();
         const std::string where = "algorithm " + std::to_string(algorithm) + ", text \"" + text + "\"";
         if (octets > 0)
@@ -103,7 +107,7 @@ unsigned int exactlyAccepted(const TypedValues& values, const std::string& text)
                 EXPECT_TRUE(back->content() == made->content()) << where;
             }
         }
-        else
+        else if (tried)
         {
             EXPECT_FALSE(readsBack) << where;
             EXPECT_TRUE(values.valueOf(algorithm, text).isNull()) << where;
@@ -117,7 +121,7 @@ unsigned int exactlyAccepted(const TypedValues& values, const std::string& text)
 /// that would change the bytes of a typed document.
 void expectPreFilterKeeps(const TypedValues& values, const std::string& text)
 {
-    const unsigned int accepted = exactlyAccepted(values, text);
+    const unsigned int accepted = exactlyAccepted(values, text, true);
     EXPECT_EQ(accepted, accepted & TypedValues::candidates(text)) << "text \"" << text << "\"";
 }
 
@@ -292,7 +296,7 @@ TEST(TypedValuesTest, PreFilterKeepsEveryCorpusValueTheExactCheckTakes)
         for (const std::string& value: collector.values)
         {
             if (value.size() > TypedValues::MAX_TEXT) continue;
-            const unsigned int accepted = exactlyAccepted(values, value);
+            const unsigned int accepted = exactlyAccepted(values, value, false);
             if (accepted) ++typed;
             if (accepted & ~TypedValues::candidates(value))
                 ADD_FAILURE() << "pre-filter refuses \"" << value << "\"";
