@@ -173,9 +173,7 @@ void BoolEncoding::encode(BitStreamWriter& writer, const std::string& text)
 
 int BoolEncoding::check(const std::string& text)
 {
-    std::vector<bool> values;
-    parse(text, values);
-    return EncodingSupport::checkResult((values.size() + 7) / 8);
+    return EncodingSupport::checkResult((EncodingSupport::countTokens<bool>(text, parseToken) + 7) / 8);
 }
 
 

@@ -109,6 +109,25 @@ int DWordEncoding::check(const std::string& text)
 {
     if (text.empty())
         return -1;
+    // Base64 as the encoder writes it (groups of four, padding only at the
+    // end) tells its octets by its length, without a decoding stream:
+    // typed conversion checks every long run of letters and digits.
+    if (text.size() % 4 == 0)
+    {
+        std::size_t padding = 0;
+        std::size_t i = 0;
+        for (; i < text.size(); ++i)
+        {
+            const char c = text[i];
+            if (c == '=' && i + 2 >= text.size())
+                ++padding;
+            else if (padding > 0 || !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                     (c >= '0' && c <= '9') || c == '+' || c == '/'))
+                break;
+        }
+        if (i == text.size())
+            return EncodingSupport::checkResult(text.size() / 4 * 3 - padding);
+    }
     unsigned long count = 0;
     if (!EncodingSupport::decodeText<Tarvo::Base64Decoder>(text, nullptr, count))
         return -1;

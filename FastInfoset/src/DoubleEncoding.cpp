@@ -148,9 +148,7 @@ void DoubleEncoding::encode(BitStreamWriter& writer, const std::string& text)
 
 int DoubleEncoding::check(const std::string& text)
 {
-    std::vector<double> values;
-    parse(text, values);
-    return EncodingSupport::checkResult(OCTETS * values.size());
+    return EncodingSupport::checkResult(OCTETS * EncodingSupport::countTokens<double>(text, parseToken));
 }
 
 

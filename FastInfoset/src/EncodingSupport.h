@@ -7,7 +7,6 @@
 #include "Tarvo/FastInfoset/Decoder.h"
 #include "Tarvo/FastInfoset/FISException.h"
 #include "Tarvo/MemoryStream.h"
-#include "Tarvo/StringTokenizer.h"
 
 #include <climits>
 #include <sstream>
@@ -72,24 +71,48 @@ void appendList(std::vector<T>& to, const std::vector<T>& from)
 }
 
 /// Splits text at every single space, keeping empty tokens, and hands each
-/// token to parseToken(token, value). All or nothing: the first token
-/// refused leaves values empty.
+/// token to parseToken(token, value), then the value to take(value); stops
+/// at the first token refused and returns false. An empty text has no token.
+/// One token string serves them all: a check runs for every text of a typed
+/// conversion and must not allocate per token.
+template <class T, class ParseToken, class Take>
+bool forEachToken(const std::string& text, ParseToken parseToken, Take take)
+{
+    if (text.empty()) return true;
+    std::string token;
+    std::string::size_type start = 0;
+    for (;;)
+    {
+        const std::string::size_type stop = text.find(' ', start);
+        const std::string::size_type end = stop == std::string::npos ? text.size() : stop;
+        token.assign(text, start, end - start);
+        T value;
+        if (!parseToken(token, value)) return false;
+        take(value);
+        if (stop == std::string::npos) return true;
+        start = stop + 1;
+    }
+}
+
+/// The tokens of text as values, split as forEachToken does. All or
+/// nothing: the first token refused leaves values empty.
 template <class T, class ParseToken>
 void parseTokens(const std::string& text, std::vector<T>& values, ParseToken parseToken)
 {
     values.clear();
-    Tarvo::StringTokenizer tokenizer(text, " ");
-    values.reserve(tokenizer.count());
-    for (const std::string& token: tokenizer)
-    {
-        T value;
-        if (!parseToken(token, value))
-        {
-            values.clear();
-            return;
-        }
-        values.push_back(value);
-    }
+    if (!forEachToken<T>(text, parseToken, [&values](const T& value) { values.push_back(value); }))
+        values.clear();
+}
+
+/// The number of tokens of text when every one of them parses, else 0:
+/// what a check needs, without keeping the values.
+template <class T, class ParseToken>
+unsigned long long countTokens(const std::string& text, ParseToken parseToken)
+{
+    unsigned long long count = 0;
+    if (!forEachToken<T>(text, parseToken, [&count](const T&) { ++count; }))
+        return 0;
+    return count;
 }
 
 /// Appends the values' texts, separated by single spaces.

@@ -154,9 +154,7 @@ void FloatEncoding::encode(BitStreamWriter& writer, const std::string& text)
 
 int FloatEncoding::check(const std::string& text)
 {
-    std::vector<float> values;
-    parse(text, values);
-    return EncodingSupport::checkResult(OCTETS * values.size());
+    return EncodingSupport::checkResult(OCTETS * EncodingSupport::countTokens<float>(text, parseToken));
 }
 
 

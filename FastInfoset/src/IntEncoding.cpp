@@ -134,9 +134,7 @@ void IntEncoding::encode(BitStreamWriter& writer, const std::string& text)
 
 int IntEncoding::check(const std::string& text)
 {
-    std::vector<int> values;
-    parse(text, values);
-    return EncodingSupport::checkResult(OCTETS * values.size());
+    return EncodingSupport::checkResult(OCTETS * EncodingSupport::countTokens<int>(text, parseToken));
 }
 
 

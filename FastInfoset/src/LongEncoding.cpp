@@ -134,9 +134,7 @@ void LongEncoding::encode(BitStreamWriter& writer, const std::string& text)
 
 int LongEncoding::check(const std::string& text)
 {
-    std::vector<long long> values;
-    parse(text, values);
-    return EncodingSupport::checkResult(OCTETS * values.size());
+    return EncodingSupport::checkResult(OCTETS * EncodingSupport::countTokens<long long>(text, parseToken));
 }
 
 

@@ -134,9 +134,7 @@ void ShortEncoding::encode(BitStreamWriter& writer, const std::string& text)
 
 int ShortEncoding::check(const std::string& text)
 {
-    std::vector<short> values;
-    parse(text, values);
-    return EncodingSupport::checkResult(OCTETS * values.size());
+    return EncodingSupport::checkResult(OCTETS * EncodingSupport::countTokens<short>(text, parseToken));
 }
 
 

@@ -17,8 +17,9 @@ const char* const SIZE_MESSAGE = "Illegal size entry for Tarvo::UUID value";
 
 bool parseToken(const std::string& token, Tarvo::UUID& value)
 {
-    // Only upper-case digits, so that the text equals what createContent() makes.
-    return !token.empty() && token == Tarvo::toUpper(token) && value.tryParse(token);
+    // Only upper-case digits, so that the text equals what createContent() makes;
+    // the parser takes nothing else that has a lower case.
+    return !token.empty() && token.find_first_of("abcdef") == std::string::npos && value.tryParse(token);
 }
 
 void appendValue(std::string& text, const Tarvo::UUID& value)
@@ -151,9 +152,7 @@ void UUIDEncoding::encode(BitStreamWriter& writer, const std::string& text)
 
 int UUIDEncoding::check(const std::string& text)
 {
-    std::vector<Tarvo::UUID> values;
-    parse(text, values);
-    return EncodingSupport::checkResult(OCTETS * values.size());
+    return EncodingSupport::checkResult(OCTETS * EncodingSupport::countTokens<Tarvo::UUID>(text, parseToken));
 }
 
 

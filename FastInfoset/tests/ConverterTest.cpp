@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -28,31 +27,15 @@ using namespace Tarvo::FastInfoset;
 using Tarvo::FastInfoset::Test::EventRecorder;
 using Tarvo::FastInfoset::Test::expectThrowWithMessage;
 using Tarvo::FastInfoset::Test::hex;
+using Tarvo::FastInfoset::Test::readFile;
 
 namespace {
 
 const std::string CORPUS = std::string(TARVO_SHARED_DIR) + "/corpus/";
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::vector<std::string> corpusFiles()
 {
-    std::vector<std::string> names;
-    if (DIR* pDir = opendir(CORPUS.c_str()))
-    {
-        while (dirent* pEntry = readdir(pDir))
-        {
-            const std::string name(pEntry->d_name);
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0) names.push_back(name);
-        }
-        closedir(pDir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return Tarvo::FastInfoset::Test::xmlFileNames(CORPUS);
 }
 
 std::string toFIS(const std::string& xml, int maxIndexedStringLength, int options)

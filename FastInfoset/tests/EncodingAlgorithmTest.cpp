@@ -306,6 +306,9 @@ TEST(EncodingAlgorithmTest, ChecksReportOctetCounts)
     const Case cases[] = {
         {1, "0AFF00", 3}, {1, "", -1}, {1, "0G", -1}, {1, " ", 0},
         {2, "AQID", 3}, {2, "", -1}, {2, "A", -1},
+        // Plain groups are counted by their length, the rest by the decoder.
+        {2, "AQIDBA==", 4}, {2, "AQIDBAU=", 5}, {2, "AQI", 2}, {2, "AQ ID", 3}, {2, "AQ\nIDBA==", 4},
+        {2, "AQ=D", -1}, {2, "A===", -1}, {2, "====", -1}, {2, "AQIDB===", -1}, {2, "AQ==AQID", -1},
         {3, "1 2 3", 6}, {4, "1 2 3", 12}, {5, "1 2 3", 24},
         {6, "true", 1}, {6, "true true true true true true true true", 1},
         {6, "true true true true true true true true true", 2}, {6, "yes", 0},

@@ -1,7 +1,11 @@
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
 #include <new>
 
 namespace {
@@ -75,6 +79,28 @@ AllocationProbe::~AllocationProbe()
 std::size_t AllocationProbe::largest() const
 {
     return largestRequest.load();
+}
+
+std::vector<std::string> xmlFileNames(const std::string& directory)
+{
+    std::vector<std::string> names;
+    if (DIR* pDir = opendir(directory.c_str()))
+    {
+        while (dirent* pEntry = readdir(pDir))
+        {
+            const std::string name(pEntry->d_name);
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0) names.push_back(name);
+        }
+        closedir(pDir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } } } // namespace Tarvo::FastInfoset::Test

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace Tarvo {
 namespace FastInfoset {
@@ -21,6 +22,12 @@ std::string unhex(const std::string& text);
 
 /// Bits as a string of 0 and 1, most significant bit first, count bits long.
 std::string bits(const std::string& bytes, std::size_t count);
+
+/// The names of the .xml files in directory, sorted; none when it is missing.
+std::vector<std::string> xmlFileNames(const std::string& directory);
+
+/// The bytes of a file; empty when it cannot be read.
+std::string readFile(const std::string& path);
 
 /// Notes the largest single operator new request made while it lives
 /// (TestSupport.cpp replaces the global operator new).

@@ -60,12 +60,19 @@ protected:
     }
 };
 
+// Strings of up to 32 octets go into the tables: over the corpus that makes
+// documents as small as the Java implementation's (which indexes strings
+// shorter than 32 characters) and takes in 32-digit hexadecimal identifiers;
+// the library's own default is smaller. Measured in bench/README.md,
+// "Indexing limit of fi encode".
+const int DEFAULT_INDEX_MAX = 32;
+
 struct Settings
 {
     std::string input;
     std::string output;
     bool stripWhitespace = false;
-    int indexMax = 16;
+    int indexMax = DEFAULT_INDEX_MAX;
     bool typed = false;
     bool xmlDeclaration = false;
     bool force = false;

@@ -348,16 +348,19 @@ TEST_F(FiToolTest, IndexMaxAndTypedChangeTheSizeOnly)
     if (!exists(source)) GTEST_SKIP() << "no corpus in " << CORPUS;
     ok({"encode", source, path("default.fi")});
     ok({"encode", "--index-max", "0", source, path("none.fi")});
-    ok({"encode", "--index-max", "32", source, path("more.fi")});
+    ok({"encode", "--index-max", "16", source, path("fewer.fi")});
+    ok({"encode", "--index-max", "32", source, path("32.fi")});
     ok({"encode", "--typed", source, path("typed.fi")});
+    // The default is 32.
+    EXPECT_TRUE(readFile(path("32.fi")) == readFile(path("default.fi")));
     // Indentation of 16 to 32 characters repeats throughout the track.
     const std::size_t size = readFile(path("default.fi")).size();
-    EXPECT_GT(readFile(path("none.fi")).size(), size);
-    EXPECT_LT(readFile(path("more.fi")).size(), size);
+    EXPECT_GT(readFile(path("none.fi")).size(), readFile(path("fewer.fi")).size());
+    EXPECT_GT(readFile(path("fewer.fi")).size(), size);
     // The coordinates are floats.
     EXPECT_LT(readFile(path("typed.fi")).size(), size);
     const std::string listing = ok({"dump", path("default.fi")});
-    for (const char* name: {"none.fi", "more.fi"}) EXPECT_EQ(listing, ok({"dump", path(name)})) << name;
+    for (const char* name: {"none.fi", "fewer.fi"}) EXPECT_EQ(listing, ok({"dump", path(name)})) << name;
 }
 
 
@@ -507,6 +510,7 @@ TEST_F(FiToolTest, HelpAndVersion)
     const std::string encodeHelp = ok({"encode", "--help"});
     for (const char* word: {"--strip-whitespace", "--index-max", "--typed", "--xml-declaration"})
         EXPECT_NE(std::string::npos, encodeHelp.find(word)) << word;
+    EXPECT_NE(std::string::npos, encodeHelp.find("--index-max INT:INT 0 to 2147483647=32")) << encodeHelp;
     EXPECT_EQ(0u, ok({"--version"}).find("fi (Tarvo) "));
     EXPECT_NE(std::string::npos, ok({"--help-all"}).find("--strip-whitespace"));
 }
