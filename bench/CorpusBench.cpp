@@ -62,7 +62,7 @@ using Tarvo::Bench::Recording;
 
 namespace {
 
-/// `fi encode`'s default: the strings the tool enters into the tables.
+/// The library's default limit of the strings entered into the tables.
 const int INDEX_MAX = 16;
 
 std::string readFile(const std::string& path)
