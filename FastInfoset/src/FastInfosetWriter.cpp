@@ -49,6 +49,8 @@ const DocumentVocabulary::ID DEFERRED_TABLES[2] = {DocumentVocabulary::ATTRIBUTE
 
 const std::string EMPTY;
 
+bool holdsOnlyPredefined(const DocumentVocabulary& voc);
+
 // The attributes of an element given without any.
 const Tarvo::XML::AttributesImpl EMPTY_ATTRIBUTES;
 
@@ -149,6 +151,9 @@ void FastInfosetWriter::Impl::init()
     _keptNotations = 0;
     _keptUnparsedEntities = 0;
     for (FullTable& t: _fullTables) t = FullTable{nullptr, 0, false};
+    for (std::size_t& size: _startSizes) size = 0;
+    _startKnown = false;
+    _restorePending = false;
     _attributeCount = 0;
     _states.reserve(64);
     _states.push_back(UNINITIALIZED);
@@ -178,6 +183,9 @@ void FastInfosetWriter::Impl::replaceVocabulary(const DocumentVocabulary& vocabu
     settleDeferred();
     _vocabulary = vocabulary;
     invalidateCaches();
+    // The next document starts from this vocabulary, not from the last one's start.
+    _startKnown = false;
+    _restorePending = false;
 }
 
 
@@ -259,6 +267,9 @@ DocumentVocabulary& FastInfosetWriter::Impl::getDocumentVocabulary()
     // hold, and from now on only the tables know what they hold.
     invalidateCaches();
     stopDeferring();
+    // What the tables hold then is the caller's to set: the next document starts from it.
+    _startKnown = false;
+    _restorePending = false;
     return _vocabulary;
 }
 
@@ -288,6 +299,7 @@ void FastInfosetWriter::setDocumentLocator(const Tarvo::XML::Locator*)
 
 void FastInfosetWriter::Impl::startDocument()
 {
+    if (_restorePending) restoreStart();
     Encoder::documentPreHeader(_writer, _writeXMLDeclaration);
     writeHeader();
     _states.push_back(IN_DOCUMENT);
@@ -308,6 +320,82 @@ void FastInfosetWriter::Impl::endDocument()
     _notations.resize(_keptNotations);
     _unparsedEntities.resize(_keptUnparsedEntities);
     _dtdComments.clear();
+    _restorePending = _startKnown;
+}
+
+
+void FastInfosetWriter::Impl::reset()
+{
+    // A document cut short leaves nothing behind: its queued text, open
+    // elements and held prolog go, and the tables are back where it began.
+    pad();
+    _characters.clear();
+    _textPending = false;
+    _states.resize(1);
+    _headerPending = false;
+    _ptrInitialVocabulary.reset();
+    _prolog.clear();
+    _dtdComments.clear();
+    _notations.resize(std::min(_notations.size(), _keptNotations));
+    _unparsedEntities.resize(std::min(_unparsedEntities.size(), _keptUnparsedEntities));
+    _namespaces.reset();
+    resetContexts();
+    if (_startKnown) restoreStart();
+}
+
+
+void FastInfosetWriter::Impl::setOutputStream(std::ostream& ostr)
+{
+    _writer.setOutputStream(ostr);
+}
+
+
+void FastInfosetWriter::Impl::noteStart()
+{
+    _ptrStartVocabulary.reset();
+    bool truncatable = true;
+    for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CONTENT_CHARACTER_CHUNK; ++id)
+    {
+        const DocumentVocabulary::StringVocabulary* pTable = _vocabulary.vocabulary(static_cast<DocumentVocabulary::ID>(id));
+        _startSizes[id] = pTable->size();
+        truncatable = truncatable && dynamic_cast<const HashVocabulary<std::string>*>(pTable);
+    }
+    _startSizes[ELEMENT_NAMES] = _vocabulary.elementNames()->size();
+    _startSizes[ATTRIBUTE_NAMES] = _vocabulary.attributeNames()->size();
+    truncatable = truncatable && dynamic_cast<const HashVocabulary<QualifiedNameEntry>*>(_vocabulary.elementNames())
+        && dynamic_cast<const HashVocabulary<QualifiedNameEntry>*>(_vocabulary.attributeNames());
+    // Other kinds of table are built again; from the built-in state that reset() gives, else from a copy.
+    if (!truncatable && !holdsOnlyPredefined(_vocabulary)) _ptrStartVocabulary.reset(new DocumentVocabulary(_vocabulary));
+    _startKnown = true;
+}
+
+
+void FastInfosetWriter::Impl::restoreStart()
+{
+    _restorePending = false;
+    // What the last document owed its tables goes with the rest of its entries.
+    for (DeferredTable& deferred: _deferred) deferred.pending.clear();
+    bool truncated = true;
+    for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CONTENT_CHARACTER_CHUNK; ++id)
+    {
+        DocumentVocabulary::StringVocabulary* pTable = _vocabulary.vocabulary(static_cast<DocumentVocabulary::ID>(id));
+        if (pTable->size() > _startSizes[id]) truncated = pTable->truncate(_startSizes[id]) && truncated;
+    }
+    if (_vocabulary.elementNames()->size() > _startSizes[ELEMENT_NAMES])
+        truncated = _vocabulary.elementNames()->truncate(_startSizes[ELEMENT_NAMES]) && truncated;
+    if (_vocabulary.attributeNames()->size() > _startSizes[ATTRIBUTE_NAMES])
+        truncated = _vocabulary.attributeNames()->truncate(_startSizes[ATTRIBUTE_NAMES]) && truncated;
+    if (!truncated)
+    {
+        if (_ptrStartVocabulary)
+            _vocabulary = *_ptrStartVocabulary;
+        else
+            _vocabulary.reset();
+    }
+    for (FullTable& t: _fullTables) t = FullTable{nullptr, 0, false};
+    _prefixCounter = 0;
+    _ptrIndexCache->clear();
+    deferWhereComplete();
 }
 
 
@@ -1439,6 +1527,7 @@ void FastInfosetWriter::Impl::writeHeader()
     _prolog.clear();
     _dtdComments.clear();
     _headerPending = true;
+    noteStart();
 }
 
 
@@ -1907,6 +1996,8 @@ FastInfosetWriter::FastInfosetWriter(std::ostream& ostr, bool writeXMLDeclaratio
 FastInfosetWriter::~FastInfosetWriter() = default;
 
 void FastInfosetWriter::startDocument() { _pImpl->startDocument(); }
+void FastInfosetWriter::reset() { _pImpl->reset(); }
+void FastInfosetWriter::setOutputStream(std::ostream& ostr) { _pImpl->setOutputStream(ostr); }
 void FastInfosetWriter::endDocument() { _pImpl->endDocument(); }
 
 void FastInfosetWriter::startElement(const std::string& uri, const std::string& localName, const std::string& qname,

@@ -39,6 +39,8 @@ public:
 
     void startDocument();
     void endDocument();
+    void reset();
+    void setOutputStream(std::ostream& ostr);
     [[gnu::always_inline]] void startElement(const std::string& uri, const std::string& localName,
                                              const std::string& qname, const Tarvo::XML::Attributes& attributes);
     [[gnu::always_inline]] void endElement();
@@ -211,6 +213,12 @@ private:
     [[gnu::always_inline]] bool nonIdentifyingCode(const char* data, std::size_t size, DocumentVocabulary::ID id,
                                                    unsigned int position, Encoder::Code& code, bool& literal,
                                                    unsigned int& idx);
+    /// Notes where the tables stand as a document's content begins.
+    void noteStart();
+    /// Back to the tables and numbering the last document started with, in
+    /// time proportional to what it added.
+    void restoreStart();
+
     /// Forgets every cached index: the working vocabulary was replaced or handed out for changes.
     void invalidateCaches();
     /// Replaces the working vocabulary, after the old one took what it was owed.
@@ -296,6 +304,13 @@ private:
     std::size_t                  _keptUnparsedEntities;
 
     FullTable                    _fullTables[TABLE_COUNT];
+
+    // A kept writer starts each document where a new one with the same
+    // settings would: from the tables as the last document's content began.
+    std::size_t                  _startSizes[TABLE_COUNT]; // by ID, then the two name tables
+    bool                         _startKnown;     // the tables only grew since noteStart()
+    bool                         _restorePending; // a document ended; the next starts from there again
+    std::unique_ptr<DocumentVocabulary> _ptrStartVocabulary; // a copy, where a table cannot truncate
 
     // Indices of names and strings written before, found again by content.
     std::unique_ptr<IndexCache>  _ptrIndexCache;

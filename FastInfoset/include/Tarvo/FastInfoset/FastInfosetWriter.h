@@ -83,6 +83,21 @@ public:
     /// document's initial vocabulary.
     FastInfosetWriter(std::ostream& ostr, bool writeXMLDeclaration, const DocumentVocabulary& vocabulary);
 
+    // Reuse: one writer writes document after document, each exactly as a new
+    // writer with the same settings (the constructor's, and what the set...
+    // calls gave since) would: every document starts from the tables the last
+    // one started with, in time proportional to what that one added. After
+    // getDocumentVocabulary() handed the tables out for changes, the next
+    // document starts from what they hold then.
+
+    /// Drops a document cut short (by an exception, say): its pending text,
+    /// open elements and table entries go; what it wrote stays written.
+    /// Nothing to do between complete documents.
+    void reset();
+    /// The next bytes go to ostr (not owned), those written so far to the
+    /// old stream. Between documents: the writer for a new stream per document.
+    void setOutputStream(std::ostream& ostr);
+
     // ContentHandler
 
     /// Does nothing.

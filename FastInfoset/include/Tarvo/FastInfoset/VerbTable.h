@@ -1,6 +1,7 @@
 #ifndef Tarvo_FastInfoset_VerbTable_INCLUDED
 #define Tarvo_FastInfoset_VerbTable_INCLUDED
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
@@ -50,6 +51,20 @@ public:
         }
         _chunks.back()->values.push_back(value);
         ++_size;
+    }
+
+    /// Drops the elements from index size on, as if they had never been
+    /// stored; a chunk left empty is freed. Nothing when size >= size().
+    void truncate(std::size_t size)
+    {
+        while (_size > size)
+        {
+            std::vector<T>& values = _chunks.back()->values;
+            const std::size_t drop = std::min(values.size(), _size - size);
+            values.erase(values.end() - static_cast<std::ptrdiff_t>(drop), values.end());
+            _size -= drop;
+            if (values.empty()) _chunks.pop_back();
+        }
     }
 
     /// Element i; throws std::out_of_range ("index out of range") at or beyond size().
