@@ -42,9 +42,9 @@ const std::size_t MAX_INDEX = 1u << 20;
 // consulting such a table and writes literals.
 const std::size_t FULL_TABLE_LOOKUP_LIMIT = 1024;
 
-// The tables a new string of which the index cache recognises as new, in the
-// order of FastInfosetWriter::Impl::_known.
-const DocumentVocabulary::ID KNOWN_TABLES[2] = {DocumentVocabulary::ATTRIBUTE_VALUE,
+// The tables whose new strings the index cache numbers before they enter
+// them, in the order of FastInfosetWriter::_deferred.
+const DocumentVocabulary::ID DEFERRED_TABLES[2] = {DocumentVocabulary::ATTRIBUTE_VALUE,
                                                    DocumentVocabulary::CONTENT_CHARACTER_CHUNK};
 
 const std::string EMPTY;
@@ -165,20 +165,22 @@ void FastInfosetWriter::Impl::init()
                   "one numbering of the name tables");
     static_assert(IndexCache::NOT_INDEXED == NOT_INDEXED, "one mark for a string without index");
     _ptrIndexCache.reset(new IndexCache);
-    knowWhereComplete();
+    deferWhereComplete();
     resetContexts();
 }
 
 
 void FastInfosetWriter::Impl::invalidateCaches()
 {
+    settleDeferred();
     _ptrIndexCache->clear();
-    knowWhereComplete();
+    deferWhereComplete();
 }
 
 
 void FastInfosetWriter::Impl::replaceVocabulary(const DocumentVocabulary& vocabulary)
 {
+    settleDeferred();
     _vocabulary = vocabulary;
     invalidateCaches();
     // The next document starts from this vocabulary, not from the last one's start.
@@ -187,22 +189,56 @@ void FastInfosetWriter::Impl::replaceVocabulary(const DocumentVocabulary& vocabu
 }
 
 
-FastInfosetWriter::Impl::KnownTable* FastInfosetWriter::Impl::knownTable(DocumentVocabulary::ID id)
+FastInfosetWriter::Impl::DeferredTable* FastInfosetWriter::Impl::deferredTable(DocumentVocabulary::ID id) const
 {
     for (std::size_t i = 0; i < 2; ++i)
     {
-        if (KNOWN_TABLES[i] == id) return &_known[i];
+        if (DEFERRED_TABLES[i] == id) return &_deferred[i];
     }
     return nullptr;
 }
 
 
-void FastInfosetWriter::Impl::knowWhereComplete()
+void FastInfosetWriter::Impl::settleDeferred() const
 {
-    for (DocumentVocabulary::ID id: KNOWN_TABLES)
+    for (DocumentVocabulary::ID id: DEFERRED_TABLES) settleDeferred(id);
+}
+
+
+void FastInfosetWriter::Impl::settleDeferred(DocumentVocabulary::ID id) const
+{
+    DeferredTable* const pDeferred = deferredTable(id);
+    if (!pDeferred || pDeferred->pending.empty()) return;
+    DeferredTable& deferred = *pDeferred;
+    DocumentVocabulary::StringVocabulary& table = *_vocabulary.vocabulary(id);
+    std::size_t entered = 0;
+    try
     {
-        KnownTable& known = *knownTable(id);
-        known.known = false;
+        for (const auto& octets: deferred.pending)
+        {
+            bool existed;
+            const unsigned int idx = table.index(std::string(octets.first, octets.second), existed);
+            tarvo_assert(!existed && idx + deferred.pending.size() == deferred.next + entered);
+            ++entered;
+        }
+    }
+    catch (...)
+    {
+        // What was entered stays entered; the rest is still owed.
+        deferred.pending.erase(deferred.pending.begin(), deferred.pending.begin() + static_cast<std::ptrdiff_t>(entered));
+        throw;
+    }
+    deferred.pending.clear();
+}
+
+
+void FastInfosetWriter::Impl::deferWhereComplete()
+{
+    for (DocumentVocabulary::ID id: DEFERRED_TABLES)
+    {
+        DeferredTable& deferred = *deferredTable(id);
+        tarvo_assert(deferred.pending.empty());
+        deferred.deferring = false;
         // An empty cache knows every entry of a table that holds only the empty string.
         const DocumentVocabulary::StringVocabulary* pTable = _vocabulary.vocabulary(id);
         if (!_ptrIndexCache->lossless() || pTable->size() != 1 || !pTable->value(0).empty()) continue;
@@ -211,15 +247,17 @@ void FastInfosetWriter::Impl::knowWhereComplete()
             limit = std::min(limit, pHash->capacity());
         else if (!dynamic_cast<const MapVocabulary<std::string>*>(pTable))
             continue;
-        known.known = true;
-        known.limit = static_cast<std::uint32_t>(limit);
+        deferred.deferring = true;
+        deferred.next = 1;
+        deferred.limit = static_cast<std::uint32_t>(limit);
     }
 }
 
 
-void FastInfosetWriter::Impl::forgetTables()
+void FastInfosetWriter::Impl::stopDeferring()
 {
-    for (KnownTable& known: _known) known.known = false;
+    settleDeferred();
+    for (DeferredTable& deferred: _deferred) deferred.deferring = false;
 }
 
 
@@ -228,7 +266,7 @@ DocumentVocabulary& FastInfosetWriter::Impl::getDocumentVocabulary()
     // The caller may change or reset the tables: cached indices may no longer
     // hold, and from now on only the tables know what they hold.
     invalidateCaches();
-    forgetTables();
+    stopDeferring();
     // What the tables hold then is the caller's to set: the next document starts from it.
     _startKnown = false;
     _restorePending = false;
@@ -238,6 +276,7 @@ DocumentVocabulary& FastInfosetWriter::Impl::getDocumentVocabulary()
 
 const DocumentVocabulary& FastInfosetWriter::Impl::getDocumentVocabulary() const
 {
+    settleDeferred();
     return _vocabulary;
 }
 
@@ -329,6 +368,8 @@ void FastInfosetWriter::Impl::noteStart()
 void FastInfosetWriter::Impl::restoreStart()
 {
     _restorePending = false;
+    // What the last document owed its tables goes with the rest of its entries.
+    for (DeferredTable& deferred: _deferred) deferred.pending.clear();
     bool truncated = true;
     for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CONTENT_CHARACTER_CHUNK; ++id)
     {
@@ -349,7 +390,7 @@ void FastInfosetWriter::Impl::restoreStart()
     for (FullTable& t: _fullTables) t = FullTable{nullptr, 0, false};
     _prefixCounter = 0;
     _ptrIndexCache->clear();
-    knowWhereComplete();
+    deferWhereComplete();
 }
 
 
@@ -1088,8 +1129,8 @@ unsigned int FastInfosetWriter::Impl::enterString(DocumentVocabulary::ID id, con
 
 unsigned int FastInfosetWriter::Impl::enterUncached(DocumentVocabulary::ID id, const IndexCacheKey& key, bool& existed)
 {
-    KnownTable* const pKnown = knownTable(id);
-    if (pKnown && pKnown->known && _ptrIndexCache->lossless())
+    DeferredTable* const pDeferred = deferredTable(id);
+    if (pDeferred && pDeferred->deferring && _ptrIndexCache->lossless())
     {
         if (key.sizes[2] == 0)
         {
@@ -1098,29 +1139,21 @@ unsigned int FastInfosetWriter::Impl::enterUncached(DocumentVocabulary::ID id, c
             existed = true;
             return 0;
         }
-        DocumentVocabulary::StringVocabulary& table = *_vocabulary.vocabulary(id);
-        const unsigned int idx = static_cast<unsigned int>(table.size());
-        if (idx < pKnown->limit)
+        if (pDeferred->next < pDeferred->limit)
         {
-            // A new string: the table takes it without a search of its own.
-            table.append(std::string(key.parts[2], key.sizes[2]));
-            existed = false;
-            try
+            // A new string: numbered by the cache, owed to the table.
+            if (pDeferred->pending.size() == pDeferred->pending.capacity())
+                pDeferred->pending.reserve(2 * pDeferred->pending.size() + 64);
+            if (const char* pOctets = _ptrIndexCache->insert(key, pDeferred->next))
             {
-                if (_ptrIndexCache->insert(key, idx)) return idx;
+                pDeferred->pending.emplace_back(pOctets, static_cast<std::uint32_t>(key.sizes[2]));
+                existed = false;
+                return pDeferred->next++;
             }
-            catch (...)
-            {
-                pKnown->known = false;
-                throw;
-            }
-            // The cache could not take it: from now on the table answers too.
-            pKnown->known = false;
-            return idx;
         }
     }
-    // The table is full, or the cache lost a key: the table answers from now on.
-    if (pKnown) pKnown->known = false;
+    // The table is full, or the cache lost or could not take a key: the tables answer from now on.
+    if (pDeferred && pDeferred->deferring) stopDeferring();
     // The key's hash, worked out for the probe that missed, serves the insert as well.
     const unsigned int idx = lookupOrEnter(*_vocabulary.vocabulary(id), id, std::string(key.parts[2], key.sizes[2]),
                                            existed);
@@ -1140,6 +1173,7 @@ unsigned int FastInfosetWriter::Impl::findString(DocumentVocabulary::ID id, cons
         existed = true;
         return idx;
     }
+    settleDeferred(id);
     idx = lookup(*_vocabulary.vocabulary(id), id, s, existed);
     if (existed) _ptrIndexCache->insert(key, idx);
     return idx;
@@ -1461,6 +1495,7 @@ void FastInfosetWriter::Impl::writeHeader()
     // The pre-header is out; what the header declares is settled now, and it
     // is written once the first element (or the end of the document) shows
     // that no further declarations can come.
+    settleDeferred();
     _ptrInitialVocabulary.reset();
     _initialVocabularyURI = _externalVocabularyURI;
     if (!_externalVocabularyURI.empty())

@@ -226,19 +226,25 @@ private:
 
     // Attribute values and character chunks bring most of a document's new
     // entries. While the index cache holds every entry of such a table, a
-    // miss is a new string, which the table appends without a search of its
-    // own: one look-up per new value.
-    struct KnownTable
+    // miss is a new string: the cache numbers it, and the table takes it only
+    // when something reads the table (the header of the next document, or
+    // getDocumentVocabulary()), so that most documents never pay twice.
+    struct DeferredTable
     {
-        bool          known; // the cache knows every entry of the table
-        std::uint32_t limit; // the first index the table cannot take
+        bool          deferring; // the cache knows every entry of the table
+        std::uint32_t next;      // the index the next new string gets
+        std::uint32_t limit;     // the first index the table cannot take
+        std::vector<std::pair<const char*, std::uint32_t>> pending; // octets held by the cache, by index
     };
-    /// The known-table state of id, or nullptr for the other tables.
-    KnownTable* knownTable(DocumentVocabulary::ID id);
-    /// Marks the tables that hold nothing but the empty string as known; the cache was just cleared.
-    void knowWhereComplete();
-    /// The cache no longer knows every entry of any table.
-    void forgetTables();
+    /// The deferred table of id, or nullptr for the tables entered at once.
+    DeferredTable* deferredTable(DocumentVocabulary::ID id) const;
+    /// Enters the strings numbered but not entered into their tables.
+    void settleDeferred() const;
+    void settleDeferred(DocumentVocabulary::ID id) const;
+    /// Defers the tables that hold nothing but the empty string; the cache was just cleared.
+    void deferWhereComplete();
+    /// Enters what was deferred and defers no more: the cache no longer knows every entry.
+    void stopDeferring();
 
     /// handleCharacters() for the tags, inlined into them with its common
     /// case, a run of plain text: most tags have none or that before them,
@@ -275,7 +281,7 @@ private:
 
     BitStreamWriter              _writer;
     bool                         _writeXMLDeclaration;
-    DocumentVocabulary           _vocabulary;
+    mutable DocumentVocabulary   _vocabulary; // settled by const readers too
     std::vector<State>           _states;
     std::uint32_t                _prefixCounter;
     Tarvo::XML::NamespaceSupport _namespaces;
@@ -308,7 +314,7 @@ private:
 
     // Indices of names and strings written before, found again by content.
     std::unique_ptr<IndexCache>  _ptrIndexCache;
-    KnownTable                   _known[2]; // attribute values, character chunks
+    mutable DeferredTable        _deferred[2]; // attribute values, character chunks
 
     // Namespace contexts by level: the document is level 0, the children
     // of an element at level n are level n + 1. Only a level that declares

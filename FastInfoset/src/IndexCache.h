@@ -59,7 +59,7 @@ namespace {
 /// A key is a kind (a string table's ID, or ELEMENT_NAMES / ATTRIBUTE_NAMES)
 /// with a prefix, a namespace name and a local name; a string is a key with
 /// an empty prefix and namespace name. The cache holds only indices the
-/// vocabulary holds, so a miss is asked of
+/// vocabulary holds or is owed (the writer's deferred tables), so a miss is asked of
 /// the vocabulary unless the cache knows the whole table, and it is cleared
 /// when the working vocabulary is replaced or handed out for changes. The key
 /// octets are copied into blocks of its own, which stay until it is cleared.

@@ -159,9 +159,10 @@ public:
     /// Refuses a VOC_VECTOR vocabulary (InvalidArgumentException) and keeps the
     /// current one; otherwise the working vocabulary becomes a copy at once.
     void setDocumentVocabulary(const DocumentVocabulary& vocabulary) override;
-    /// The tables hold every name and value written so far. The const form
-    /// only reads them; the other hands them out for changes, which the
-    /// writer sees at the next event.
+    /// The tables hold every name and value written so far. The writer enters
+    /// new values when the tables are read, so both forms change the writer,
+    /// as its other calls do: one thread at a time. Changes made through the
+    /// first form are seen at the next event.
     DocumentVocabulary& getDocumentVocabulary() override;
     const DocumentVocabulary& getDocumentVocabulary() const override;
     /// Takes effect at the next startDocument.

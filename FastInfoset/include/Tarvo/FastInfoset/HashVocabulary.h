@@ -8,7 +8,6 @@
 #include "Tarvo/Hash.h"
 #include "Tarvo/ProbeTable.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,7 +40,7 @@ class HashVocabulary: public Vocabulary<T>
 public:
     /// capacity is the number of entries the table takes, at least 1; the placeholder is entered.
     explicit HashVocabulary(unsigned long capacity):
-        _slots(FIRST_SLOTS), _indexed(0), _capacity(static_cast<std::uint32_t>(capacity))
+        _slots(FIRST_SLOTS), _capacity(static_cast<std::uint32_t>(capacity))
     {
         tarvo_assert(capacity >= 1);
         bool existed;
@@ -50,7 +49,6 @@ public:
 
     unsigned int index(const T& value, bool& existed) override
     {
-        catchUp();
         const std::uint32_t tag = tagOf(value);
         Slot* const pSlot = _slots.locate(tag, [&](const Slot& slot) __attribute__((always_inline)) { return this->_index.at(slot.index) == value; });
         if (pSlot->hash != 0)
@@ -63,22 +61,11 @@ public:
         const unsigned int idx = static_cast<unsigned int>(this->_index.size());
         this->_index.push_back(value);
         _slots.place(pSlot, Slot{tag, idx});
-        _indexed = idx + 1;
-        return idx;
-    }
-
-    /// Takes value without hashing it: its slot is placed when the table is next searched.
-    unsigned int append(const T& value) override
-    {
-        if (this->_index.size() >= _capacity) throw Tarvo::PoolOverflowException("Vocabulary hash table full");
-        const unsigned int idx = static_cast<unsigned int>(this->_index.size());
-        this->_index.push_back(value);
         return idx;
     }
 
     unsigned int exists(const T& value, bool& existed) const override
     {
-        catchUp();
         const Slot* const pSlot =
             _slots.find(tagOf(value), [&](const Slot& slot) __attribute__((always_inline)) { return this->_index.at(slot.index) == value; });
         existed = pSlot != nullptr;
@@ -88,7 +75,7 @@ public:
     bool truncate(std::size_t size) override
     {
         // The last entries leave first: each is found by its own hash.
-        for (std::size_t idx = std::min<std::size_t>(_indexed, this->_index.size()); idx > size; --idx)
+        for (std::size_t idx = this->_index.size(); idx > size; --idx)
         {
             const std::uint32_t i = static_cast<std::uint32_t>(idx - 1);
             Slot* const pSlot = _slots.find(tagOf(this->_index.at(i)), [&](const Slot& slot) { return slot.index == i; });
@@ -96,7 +83,6 @@ public:
             _slots.erase(pSlot);
         }
         this->_index.truncate(size);
-        _indexed = std::min<std::size_t>(_indexed, this->_index.size());
         return true;
     }
 
@@ -131,24 +117,12 @@ private:
     struct NoPlaceholder {};
 
     HashVocabulary(unsigned long capacity, NoPlaceholder):
-        _slots(FIRST_SLOTS), _indexed(0), _capacity(static_cast<std::uint32_t>(capacity))
+        _slots(FIRST_SLOTS), _capacity(static_cast<std::uint32_t>(capacity))
     {
     }
-    // A copy has every slot placed, so that it can be read from several threads.
     HashVocabulary(const HashVocabulary& other):
-        Vocabulary<T>((other.catchUp(), other)), _slots(other._slots), _indexed(other._indexed),
-        _capacity(other._capacity)
+        Vocabulary<T>(other), _slots(other._slots), _capacity(other._capacity)
     {
-    }
-
-    /// Places the slots of the values append() took.
-    void catchUp() const
-    {
-        while (_indexed < this->_index.size())
-        {
-            _slots.insert(Slot{tagOf(this->_index.at(_indexed)), _indexed});
-            ++_indexed;
-        }
     }
 
     struct Slot
@@ -166,13 +140,8 @@ private:
             (static_cast<std::uint64_t>(VocabularyHash::of(value)) * 0x9E3779B97F4A7C15ull) >> 32) | 1u;
     }
 
-    // Every probe runs to the value or a free slot: a vocabulary keeps every
-    // entry. The values from _indexed on came through append() and have no
-    // slot yet: the table's own index, built when the table is searched, so
-    // that a writer whose cache knows every entry does not pay for it twice.
-    // Until then the table is read by one thread at a time, as its writer is.
-    mutable Tarvo::ProbeTable<Slot> _slots;
-    mutable std::uint32_t           _indexed;
+    // Every probe runs to the value or a free slot: a vocabulary keeps every entry.
+    Tarvo::ProbeTable<Slot> _slots;
     std::uint32_t           _capacity; // most entries the table takes
 };
 

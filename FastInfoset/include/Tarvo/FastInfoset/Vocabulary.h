@@ -27,15 +27,6 @@ public:
     /// The index of value, entering it first where the table looks values up
     /// and does not hold it yet; existed tells which.
     virtual unsigned int index(const T& value, bool& existed) = 0;
-    /// Enters value, which the caller knows the table does not hold, and
-    /// returns its index; a full table refuses it as index() does. A table
-    /// may put off its own index work until it is next searched.
-    virtual unsigned int append(const T& value)
-    {
-        bool existed;
-        return index(value, existed);
-    }
-
     /// The index of value without adding it; NOT_FOUND with existed false when absent.
     virtual unsigned int exists(const T& value, bool& existed) const = 0;
     /// Value number idx; an idx beyond the table is refused, never read.
