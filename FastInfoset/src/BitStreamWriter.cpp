@@ -4,13 +4,13 @@ namespace Tarvo {
 namespace FastInfoset {
 
 BitStreamWriter::BitStreamWriter(std::ostream& ostr, bool paddingBit):
-    _ostr(ostr), _pBuf(ostr.rdbuf()), _paddingBit(paddingBit), _bitCount(0), _buffer(),
+    _pOstr(&ostr), _pBuf(ostr.rdbuf()), _paddingBit(paddingBit), _bitCount(0), _buffer(),
     _blockSize(0), _pNext(nullptr), _pEnd(nullptr)
 {
 }
 
 BitStreamWriter::BitStreamWriter(std::ostream& ostr, bool paddingBit, std::size_t bufferSize):
-    _ostr(ostr), _pBuf(ostr.rdbuf()), _paddingBit(paddingBit), _bitCount(0), _buffer(),
+    _pOstr(&ostr), _pBuf(ostr.rdbuf()), _paddingBit(paddingBit), _bitCount(0), _buffer(),
     _blockSize(0), _pNext(nullptr), _pEnd(nullptr)
 {
     // The fast paths store eight bytes at a time, so a block holds at least that.
@@ -39,7 +39,14 @@ void BitStreamWriter::complete(bool bit)
 {
     if (_bitCount != 0) writeBits(static_cast<int>(8 - _bitCount), bit);
     flushBlock();
-    _ostr.flush();
+    _pOstr->flush();
+}
+
+void BitStreamWriter::setOutputStream(std::ostream& ostr)
+{
+    flushBlock();
+    _pOstr = &ostr;
+    _pBuf = ostr.rdbuf();
 }
 
 void BitStreamWriter::emit(const char* data, std::streamsize length)
@@ -59,7 +66,7 @@ void BitStreamWriter::emit(const char* data, std::streamsize length)
         return;
     }
     if (!_pBuf || _pBuf->sputn(data, length) != length)
-        _ostr.setstate(std::ios_base::badbit);
+        _pOstr->setstate(std::ios_base::badbit);
 }
 
 void BitStreamWriter::writeFullBytesImpl(unsigned int bytes)
@@ -72,14 +79,14 @@ void BitStreamWriter::writeFullBytesImpl(unsigned int bytes)
     // At most nine bytes: put one by one through the stream buffer's inline path.
     if (!_pBuf)
     {
-        _ostr.setstate(std::ios_base::badbit);
+        _pOstr->setstate(std::ios_base::badbit);
         return;
     }
     for (unsigned int i = 0; i < bytes; ++i)
     {
         if (_pBuf->sputc(static_cast<char>(_buffer[i])) == std::streambuf::traits_type::eof())
         {
-            _ostr.setstate(std::ios_base::badbit);
+            _pOstr->setstate(std::ios_base::badbit);
             return;
         }
     }
@@ -115,7 +122,7 @@ void BitStreamWriter::writeBytes(const char* data, unsigned long length)
         {
             if (pBuf->sputc(data[i]) == std::streambuf::traits_type::eof())
             {
-                _ostr.setstate(std::ios_base::badbit);
+                _pOstr->setstate(std::ios_base::badbit);
                 return;
             }
         }
@@ -173,7 +180,7 @@ void BitStreamWriter::flushBlock()
     const std::streamsize length = _pNext - _ptrBlock.get();
     _pNext = _ptrBlock.get();
     if (!_pBuf || _pBuf->sputn(_ptrBlock.get(), length) != length)
-        _ostr.setstate(std::ios_base::badbit);
+        _pOstr->setstate(std::ios_base::badbit);
 }
 
 void BitStreamWriter::stage(const char* data, std::size_t length)
@@ -182,7 +189,7 @@ void BitStreamWriter::stage(const char* data, std::size_t length)
     if (length >= _blockSize)
     {
         if (!_pBuf || _pBuf->sputn(data, static_cast<std::streamsize>(length)) != static_cast<std::streamsize>(length))
-            _ostr.setstate(std::ios_base::badbit);
+            _pOstr->setstate(std::ios_base::badbit);
         return;
     }
     std::memcpy(_pNext, data, length);

@@ -18,6 +18,7 @@
 #include "Tarvo/FastInfoset/ShortEncoding.h"
 #include "Tarvo/FastInfoset/UUIDEncoding.h"
 #include "Tarvo/FastInfoset/Vocabulary.h"
+#include "FastInfosetWriterImpl.h"
 #include "IndexCache.h"
 
 #include <algorithm>
@@ -47,6 +48,11 @@ const DocumentVocabulary::ID DEFERRED_TABLES[2] = {DocumentVocabulary::ATTRIBUTE
                                                    DocumentVocabulary::CONTENT_CHARACTER_CHUNK};
 
 const std::string EMPTY;
+
+bool holdsOnlyPredefined(const DocumentVocabulary& voc);
+
+// The attributes of an element given without any.
+const Tarvo::XML::AttributesImpl EMPTY_ATTRIBUTES;
 
 // The writer hands its output to the stream in blocks of this size.
 const std::size_t OUTPUT_BLOCK = 4096;
@@ -85,10 +91,9 @@ void checkStored(const Vocabulary<T>& voc)
 } // namespace
 
 const unsigned int FastInfosetWriter::NOT_INDEXED;
-const Tarvo::XML::AttributesImpl FastInfosetWriter::EMPTY_ATTRIBUTES;
 
 
-inline unsigned int FastInfosetWriter::enterString(DocumentVocabulary::ID id, const char* data, std::size_t size,
+inline unsigned int FastInfosetWriter::Impl::enterString(DocumentVocabulary::ID id, const char* data, std::size_t size,
                                             bool& existed)
 {
     const IndexCacheKey key = IndexCache::key(id, data, size);
@@ -99,25 +104,16 @@ inline unsigned int FastInfosetWriter::enterString(DocumentVocabulary::ID id, co
 }
 
 
-inline unsigned int FastInfosetWriter::cachedName(const std::string& prefix, const std::string& uri,
+inline unsigned int FastInfosetWriter::Impl::cachedName(const std::string& prefix, const std::string& uri,
                                            const std::string& localName, bool isElement) const
 {
     return _ptrIndexCache->find(IndexCache::key(isElement ? ELEMENT_NAMES : ATTRIBUTE_NAMES, prefix, uri, localName));
 }
 
 
-FastInfosetWriter::FastInfosetWriter(std::ostream& ostr):
-    _writer(ostr, false, OUTPUT_BLOCK),
-    _writeXMLDeclaration(false),
-    _vocabulary(DocumentVocabulary::VOC_HASH),
-    _externalVocabulary(DocumentVocabulary::DONT_INITIALIZE)
-{
-    init();
-}
-
-
-FastInfosetWriter::FastInfosetWriter(std::ostream& ostr, bool writeXMLDeclaration,
-                                     DocumentVocabulary::VocabularyImpl impl):
+FastInfosetWriter::Impl::Impl(FastInfosetWriter& owner, std::ostream& ostr, bool writeXMLDeclaration,
+                              DocumentVocabulary::VocabularyImpl impl):
+    _owner(owner),
     _writer(ostr, false, OUTPUT_BLOCK),
     _writeXMLDeclaration(writeXMLDeclaration),
     _vocabulary(impl),
@@ -127,8 +123,9 @@ FastInfosetWriter::FastInfosetWriter(std::ostream& ostr, bool writeXMLDeclaratio
 }
 
 
-FastInfosetWriter::FastInfosetWriter(std::ostream& ostr, bool writeXMLDeclaration,
-                                     const DocumentVocabulary& vocabulary):
+FastInfosetWriter::Impl::Impl(FastInfosetWriter& owner, std::ostream& ostr, bool writeXMLDeclaration,
+                              const DocumentVocabulary& vocabulary):
+    _owner(owner),
     _writer(ostr, false, OUTPUT_BLOCK),
     _writeXMLDeclaration(writeXMLDeclaration),
     _vocabulary(vocabulary),
@@ -138,12 +135,12 @@ FastInfosetWriter::FastInfosetWriter(std::ostream& ostr, bool writeXMLDeclaratio
 }
 
 
-FastInfosetWriter::~FastInfosetWriter()
+FastInfosetWriter::Impl::~Impl()
 {
 }
 
 
-void FastInfosetWriter::init()
+void FastInfosetWriter::Impl::init()
 {
     // The external vocabulary starts bare: it is consulted only once a URI is
     // set, and setExternalVocabulary replaces it then.
@@ -154,6 +151,9 @@ void FastInfosetWriter::init()
     _keptNotations = 0;
     _keptUnparsedEntities = 0;
     for (FullTable& t: _fullTables) t = FullTable{nullptr, 0, false};
+    for (std::size_t& size: _startSizes) size = 0;
+    _startKnown = false;
+    _restorePending = false;
     _attributeCount = 0;
     _states.reserve(64);
     _states.push_back(UNINITIALIZED);
@@ -170,7 +170,7 @@ void FastInfosetWriter::init()
 }
 
 
-void FastInfosetWriter::invalidateCaches()
+void FastInfosetWriter::Impl::invalidateCaches()
 {
     settleDeferred();
     _ptrIndexCache->clear();
@@ -178,15 +178,18 @@ void FastInfosetWriter::invalidateCaches()
 }
 
 
-void FastInfosetWriter::replaceVocabulary(const DocumentVocabulary& vocabulary)
+void FastInfosetWriter::Impl::replaceVocabulary(const DocumentVocabulary& vocabulary)
 {
     settleDeferred();
     _vocabulary = vocabulary;
     invalidateCaches();
+    // The next document starts from this vocabulary, not from the last one's start.
+    _startKnown = false;
+    _restorePending = false;
 }
 
 
-FastInfosetWriter::DeferredTable* FastInfosetWriter::deferredTable(DocumentVocabulary::ID id) const
+FastInfosetWriter::Impl::DeferredTable* FastInfosetWriter::Impl::deferredTable(DocumentVocabulary::ID id) const
 {
     for (std::size_t i = 0; i < 2; ++i)
     {
@@ -196,13 +199,13 @@ FastInfosetWriter::DeferredTable* FastInfosetWriter::deferredTable(DocumentVocab
 }
 
 
-void FastInfosetWriter::settleDeferred() const
+void FastInfosetWriter::Impl::settleDeferred() const
 {
     for (DocumentVocabulary::ID id: DEFERRED_TABLES) settleDeferred(id);
 }
 
 
-void FastInfosetWriter::settleDeferred(DocumentVocabulary::ID id) const
+void FastInfosetWriter::Impl::settleDeferred(DocumentVocabulary::ID id) const
 {
     DeferredTable* const pDeferred = deferredTable(id);
     if (!pDeferred || pDeferred->pending.empty()) return;
@@ -229,7 +232,7 @@ void FastInfosetWriter::settleDeferred(DocumentVocabulary::ID id) const
 }
 
 
-void FastInfosetWriter::deferWhereComplete()
+void FastInfosetWriter::Impl::deferWhereComplete()
 {
     for (DocumentVocabulary::ID id: DEFERRED_TABLES)
     {
@@ -253,10 +256,30 @@ void FastInfosetWriter::deferWhereComplete()
 }
 
 
-void FastInfosetWriter::stopDeferring()
+void FastInfosetWriter::Impl::stopDeferring()
 {
     settleDeferred();
     for (DeferredTable& deferred: _deferred) deferred.deferring = false;
+}
+
+
+DocumentVocabulary& FastInfosetWriter::Impl::getDocumentVocabulary()
+{
+    // The caller may change or reset the tables: cached indices may no longer
+    // hold, and from now on only the tables know what they hold.
+    invalidateCaches();
+    stopDeferring();
+    // What the tables hold then is the caller's to set: the next document starts from it.
+    _startKnown = false;
+    _restorePending = false;
+    return _vocabulary;
+}
+
+
+const DocumentVocabulary& FastInfosetWriter::Impl::getDocumentVocabulary() const
+{
+    settleDeferred();
+    return _vocabulary;
 }
 
 
@@ -265,7 +288,7 @@ void FastInfosetWriter::stopDeferring()
 //
 
 
-void FastInfosetWriter::setMaxIndexedStringLength(std::uint32_t length)
+void FastInfosetWriter::Impl::setMaxIndexedStringLength(std::uint32_t length)
 {
     _maxIndexedStringLength = length;
 }
@@ -276,8 +299,9 @@ void FastInfosetWriter::setDocumentLocator(const Tarvo::XML::Locator*)
 }
 
 
-void FastInfosetWriter::startDocument()
+void FastInfosetWriter::Impl::startDocument()
 {
+    if (_restorePending) restoreStart();
     Encoder::documentPreHeader(_writer, _writeXMLDeclaration);
     writeHeader();
     _states.push_back(IN_DOCUMENT);
@@ -286,7 +310,7 @@ void FastInfosetWriter::startDocument()
 }
 
 
-void FastInfosetWriter::endDocument()
+void FastInfosetWriter::Impl::endDocument()
 {
     ensureHeader();
     handleCharacters();
@@ -298,10 +322,81 @@ void FastInfosetWriter::endDocument()
     _notations.resize(_keptNotations);
     _unparsedEntities.resize(_keptUnparsedEntities);
     _dtdComments.clear();
+    _restorePending = _startKnown;
 }
 
 
-void FastInfosetWriter::startElement(const std::string& uri, const std::string& localName,
+void FastInfosetWriter::Impl::reset()
+{
+    // A document cut short leaves nothing behind: its queued text, open
+    // elements and held prolog go, and the tables are back where it began.
+    pad();
+    _characters.clear();
+    _textPending = false;
+    _states.resize(1);
+    _headerPending = false;
+    _ptrInitialVocabulary.reset();
+    _prolog.clear();
+    _dtdComments.clear();
+    _notations.resize(std::min(_notations.size(), _keptNotations));
+    _unparsedEntities.resize(std::min(_unparsedEntities.size(), _keptUnparsedEntities));
+    _namespaces.reset();
+    resetContexts();
+    if (_startKnown) restoreStart();
+}
+
+
+void FastInfosetWriter::Impl::setOutputStream(std::ostream& ostr)
+{
+    _writer.setOutputStream(ostr);
+}
+
+
+void FastInfosetWriter::Impl::noteStart()
+{
+    for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CONTENT_CHARACTER_CHUNK; ++id)
+        _startSizes[id] = _vocabulary.vocabulary(static_cast<DocumentVocabulary::ID>(id))->size();
+    _startSizes[ELEMENT_NAMES] = _vocabulary.elementNames()->size();
+    _startSizes[ATTRIBUTE_NAMES] = _vocabulary.attributeNames()->size();
+    // Hash tables truncate; the other kinds are built again, from the
+    // built-in state that reset() gives or else from a copy.
+    _ptrStartVocabulary.reset();
+    if (_vocabulary.implementation() != DocumentVocabulary::VOC_HASH && !holdsOnlyPredefined(_vocabulary))
+        _ptrStartVocabulary.reset(new DocumentVocabulary(_vocabulary));
+    _startKnown = true;
+}
+
+
+void FastInfosetWriter::Impl::restoreStart()
+{
+    _restorePending = false;
+    // What the last document owed its tables goes with the rest of its entries.
+    for (DeferredTable& deferred: _deferred) deferred.pending.clear();
+    bool truncated = true;
+    for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CONTENT_CHARACTER_CHUNK; ++id)
+    {
+        DocumentVocabulary::StringVocabulary* pTable = _vocabulary.vocabulary(static_cast<DocumentVocabulary::ID>(id));
+        if (pTable->size() > _startSizes[id]) truncated = pTable->truncate(_startSizes[id]) && truncated;
+    }
+    if (_vocabulary.elementNames()->size() > _startSizes[ELEMENT_NAMES])
+        truncated = _vocabulary.elementNames()->truncate(_startSizes[ELEMENT_NAMES]) && truncated;
+    if (_vocabulary.attributeNames()->size() > _startSizes[ATTRIBUTE_NAMES])
+        truncated = _vocabulary.attributeNames()->truncate(_startSizes[ATTRIBUTE_NAMES]) && truncated;
+    if (!truncated)
+    {
+        if (_ptrStartVocabulary)
+            _vocabulary = *_ptrStartVocabulary;
+        else
+            _vocabulary.reset();
+    }
+    for (FullTable& t: _fullTables) t = FullTable{nullptr, 0, false};
+    _prefixCounter = 0;
+    _ptrIndexCache->clear();
+    deferWhereComplete();
+}
+
+
+inline void FastInfosetWriter::Impl::startElement(const std::string& uri, const std::string& localName,
                                      const std::string& qname, const Tarvo::XML::Attributes& attributes)
 {
     ensureHeader();
@@ -368,7 +463,7 @@ void FastInfosetWriter::startElement(const std::string& uri, const std::string& 
 }
 
 
-void FastInfosetWriter::endElement(const std::string&, const std::string&, const std::string&)
+inline void FastInfosetWriter::Impl::endElement()
 {
     flushCharacters();
     _writer.write(0xF, 4);
@@ -428,7 +523,7 @@ void FastInfosetWriter::endFragment()
 }
 
 
-void FastInfosetWriter::characters(const char ch[], int start, int length)
+inline void FastInfosetWriter::Impl::characters(const char ch[], int start, int length)
 {
     // SAX parsers may report empty text; there is nothing to write for it.
     if (length <= 0) return;
@@ -446,7 +541,7 @@ void FastInfosetWriter::characters(const char ch[], int start, int length)
 }
 
 
-inline void FastInfosetWriter::startText(const char* data, std::size_t length)
+inline void FastInfosetWriter::Impl::startText(const char* data, std::size_t length)
 {
     _textSize = 0;
     appendText(data, length);
@@ -454,7 +549,7 @@ inline void FastInfosetWriter::startText(const char* data, std::size_t length)
 }
 
 
-inline void FastInfosetWriter::appendText(const char* data, std::size_t length)
+inline void FastInfosetWriter::Impl::appendText(const char* data, std::size_t length)
 {
     if (length > _text.size() - _textSize) _text.resize(2 * (_textSize + length));
     char* const p = _text.data() + _textSize;
@@ -498,7 +593,7 @@ void FastInfosetWriter::ignorableWhitespace(const char ch[], int start, int leng
 }
 
 
-void FastInfosetWriter::queueText(const char* data, std::size_t length)
+void FastInfosetWriter::Impl::queueText(const char* data, std::size_t length)
 {
     // Behind other queued encodings, text goes into one reused object while
     // that is not shared; merging gives the same result as queuing a new
@@ -519,7 +614,7 @@ void FastInfosetWriter::queueText(const char* data, std::size_t length)
 }
 
 
-void FastInfosetWriter::insertEncoding(const Tarvo::AutoPtr<Encoding>& enc)
+void FastInfosetWriter::Impl::insertEncoding(const Tarvo::AutoPtr<Encoding>& enc)
 {
     if (enc.isNull()) throw Tarvo::NullPointerException("enc");
     queuePendingText();
@@ -533,7 +628,7 @@ void FastInfosetWriter::insertEncoding(const Tarvo::AutoPtr<Encoding>& enc)
 }
 
 
-void FastInfosetWriter::queuePendingText()
+void FastInfosetWriter::Impl::queuePendingText()
 {
     if (!_textPending) return;
     _textPending = false;
@@ -549,7 +644,7 @@ void FastInfosetWriter::queuePendingText()
 }
 
 
-inline bool FastInfosetWriter::nonIdentifyingCode(const char* data, std::size_t size, DocumentVocabulary::ID id,
+inline bool FastInfosetWriter::Impl::nonIdentifyingCode(const char* data, std::size_t size, DocumentVocabulary::ID id,
                                                   unsigned int position, Encoder::Code& code, bool& literal,
                                                   unsigned int& idx)
 {
@@ -575,7 +670,7 @@ inline bool FastInfosetWriter::nonIdentifyingCode(const char* data, std::size_t 
 }
 
 
-inline void FastInfosetWriter::writePendingText()
+inline void FastInfosetWriter::Impl::writePendingText()
 {
     // The common case, one run of plain text, without the general loop.
     _textPending = false;
@@ -602,7 +697,7 @@ inline void FastInfosetWriter::writePendingText()
 }
 
 
-inline void FastInfosetWriter::flushCharacters()
+inline void FastInfosetWriter::Impl::flushCharacters()
 {
     if (_textPending)
         writePendingText();
@@ -611,7 +706,7 @@ inline void FastInfosetWriter::flushCharacters()
 }
 
 
-void FastInfosetWriter::handleCharacters()
+void FastInfosetWriter::Impl::handleCharacters()
 {
     if (_textPending)
     {
@@ -649,20 +744,20 @@ void FastInfosetWriter::handleCharacters()
 }
 
 
-void FastInfosetWriter::processingInstruction(const std::string& target, const std::string& data)
+void FastInfosetWriter::Impl::processingInstruction(const std::string& target, const std::string& data)
 {
     emitProcessingInstruction(target, data);
 }
 
 
-void FastInfosetWriter::startPrefixMapping(const std::string& prefix, const std::string& uri)
+void FastInfosetWriter::Impl::startPrefixMapping(const std::string& prefix, const std::string& uri)
 {
     if (prefix == Tarvo::XML::NamespaceSupport::XML_NAMESPACE_PREFIX) return;
     declarePrefix(prefix, uri);
 }
 
 
-void FastInfosetWriter::declarePrefix(const std::string& prefix, const std::string& uri)
+void FastInfosetWriter::Impl::declarePrefix(const std::string& prefix, const std::string& uri)
 {
     _defaultKnown = false;
     if (_contexts.back().depth != _depth)
@@ -675,7 +770,7 @@ void FastInfosetWriter::declarePrefix(const std::string& prefix, const std::stri
 }
 
 
-void FastInfosetWriter::resetContexts()
+void FastInfosetWriter::Impl::resetContexts()
 {
     _defaultKnown = false;
     _depth = 0;
@@ -683,7 +778,7 @@ void FastInfosetWriter::resetContexts()
 }
 
 
-void FastInfosetWriter::closeContext()
+void FastInfosetWriter::Impl::closeContext()
 {
     // With no element open the namespace support refuses the pop, as for unbalanced calls before.
     if (_depth == 0)
@@ -701,7 +796,7 @@ void FastInfosetWriter::closeContext()
 }
 
 
-void FastInfosetWriter::endPrefixMapping(const std::string& prefix)
+void FastInfosetWriter::Impl::endPrefixMapping(const std::string& prefix)
 {
     if (prefix == Tarvo::XML::NamespaceSupport::XML_NAMESPACE_PREFIX) return;
     // A level without a context of its own declared nothing to undo.
@@ -719,7 +814,7 @@ void FastInfosetWriter::skippedEntity(const std::string&)
 //
 
 
-const std::string& FastInfosetWriter::attributePrefix(const std::string& qnamePrefix, const std::string& uri)
+const std::string& FastInfosetWriter::Impl::attributePrefix(const std::string& qnamePrefix, const std::string& uri)
 {
     // The rule XMLWriter follows too; a prefix is never declared again for
     // another URI, which would move the element's or another attribute's name.
@@ -741,13 +836,13 @@ const std::string& FastInfosetWriter::attributePrefix(const std::string& qnamePr
 }
 
 
-void FastInfosetWriter::handleNamespaces(const Tarvo::XML::Attributes& attributes)
+void FastInfosetWriter::Impl::handleNamespaces(const Tarvo::XML::Attributes& attributes)
 {
     collectNamespaces(attributes);
 }
 
 
-inline void FastInfosetWriter::collectNamespaces(const Tarvo::XML::Attributes& attributes)
+inline void FastInfosetWriter::Impl::collectNamespaces(const Tarvo::XML::Attributes& attributes)
 {
     const int length = attributes.getLength();
     if (_attributeList.size() < static_cast<std::size_t>(length)) _attributeList.resize(static_cast<std::size_t>(length));
@@ -817,7 +912,7 @@ inline void FastInfosetWriter::collectNamespaces(const Tarvo::XML::Attributes& a
 }
 
 
-void FastInfosetWriter::writeElement(const std::string& prefix, const std::string& uri, const std::string& localName,
+void FastInfosetWriter::Impl::writeElement(const std::string& prefix, const std::string& uri, const std::string& localName,
                                      const std::vector<AttributeValue>& attributes, const NamespaceMap& namespaceMap)
 {
     std::vector<PendingAttribute> pending(attributes.size());
@@ -833,7 +928,7 @@ void FastInfosetWriter::writeElement(const std::string& prefix, const std::strin
 }
 
 
-void FastInfosetWriter::writeElement(const std::string& prefix, const std::string& uri, const std::string& localName,
+void FastInfosetWriter::Impl::writeElement(const std::string& prefix, const std::string& uri, const std::string& localName,
                                      const PendingAttribute* attributes, std::size_t attributeCount,
                                      const NamespaceMap& namespaceMap)
 {
@@ -841,7 +936,7 @@ void FastInfosetWriter::writeElement(const std::string& prefix, const std::strin
 }
 
 
-inline void FastInfosetWriter::emitElement(const std::string& prefix, const std::string& uri,
+inline void FastInfosetWriter::Impl::emitElement(const std::string& prefix, const std::string& uri,
                                            const std::string& localName, const PendingAttribute* attributes,
                                            std::size_t attributeCount, const NamespaceMap& namespaceMap)
 {
@@ -894,7 +989,7 @@ inline void FastInfosetWriter::emitElement(const std::string& prefix, const std:
 }
 
 
-void FastInfosetWriter::writeNamespaceAttributes(const NamespaceMap& namespaceMap)
+void FastInfosetWriter::Impl::writeNamespaceAttributes(const NamespaceMap& namespaceMap)
 {
     if (!namespaceMap.empty())
     {
@@ -909,7 +1004,7 @@ void FastInfosetWriter::writeNamespaceAttributes(const NamespaceMap& namespaceMa
 }
 
 
-void FastInfosetWriter::writeAttribute(const std::string& prefix, const std::string& uri,
+void FastInfosetWriter::Impl::writeAttribute(const std::string& prefix, const std::string& uri,
                                        const std::string& localName, const std::string& value)
 {
     if (_writer.bitPosition() != 1) throw FISEncodingException("Illegal startposition for a Attribute value");
@@ -918,7 +1013,7 @@ void FastInfosetWriter::writeAttribute(const std::string& prefix, const std::str
 }
 
 
-inline void FastInfosetWriter::writeNamedAttribute(const std::string& prefix, const std::string& uri,
+inline void FastInfosetWriter::Impl::writeNamedAttribute(const std::string& prefix, const std::string& uri,
                                             const std::string& localName, const std::string& value,
                                             unsigned int nameIndex)
 {
@@ -940,25 +1035,25 @@ inline void FastInfosetWriter::writeNamedAttribute(const std::string& prefix, co
     writeQualifiedNameOrIndex(prefix, uri, localName, false);
     // The virtual hook only when asked for: most writers never override it.
     if (_attributeValueHook)
-        writeAttributeValue(value);
+        _owner.writeAttributeValue(value);
     else
         writeNonIdentifyingStringOrIndex(value, DocumentVocabulary::ATTRIBUTE_VALUE);
 }
 
 
-void FastInfosetWriter::writeAttributeValue(const std::string& value)
+void FastInfosetWriter::Impl::writeAttributeValue(const std::string& value)
 {
     writeNonIdentifyingStringOrIndex(value, DocumentVocabulary::ATTRIBUTE_VALUE);
 }
 
 
-void FastInfosetWriter::setAttributeValueHook(bool on)
+void FastInfosetWriter::Impl::setAttributeValueHook(bool on)
 {
     _attributeValueHook = on;
 }
 
 
-void FastInfosetWriter::writeNamespaceAttribute(const std::string& prefix, const std::string& uri)
+void FastInfosetWriter::Impl::writeNamespaceAttribute(const std::string& prefix, const std::string& uri)
 {
     if (_writer.bitPosition() != 6) throw FISEncodingException("Illegal startposition for a NamespaceAttribute value");
     _writer.write(!prefix.empty());
@@ -968,7 +1063,7 @@ void FastInfosetWriter::writeNamespaceAttribute(const std::string& prefix, const
 }
 
 
-std::string FastInfosetWriter::newPrefix()
+std::string FastInfosetWriter::Impl::newPrefix()
 {
     ++_prefixCounter;
     return "ns" + std::to_string(_prefixCounter);
@@ -986,7 +1081,7 @@ const std::string& FastInfosetWriter::nameToString(const std::string& localName,
 //
 
 
-bool FastInfosetWriter::isFull(const void* pTable, int pos, std::size_t size) const
+bool FastInfosetWriter::Impl::isFull(const void* pTable, int pos, std::size_t size) const
 {
     const FullTable& t = _fullTables[pos];
     return t.pTable == pTable && t.size == size;
@@ -994,7 +1089,7 @@ bool FastInfosetWriter::isFull(const void* pTable, int pos, std::size_t size) co
 
 
 template <class T>
-unsigned int FastInfosetWriter::lookup(const Vocabulary<T>& voc, int pos, const T& value, bool& existed) const
+unsigned int FastInfosetWriter::Impl::lookup(const Vocabulary<T>& voc, int pos, const T& value, bool& existed) const
 {
     const std::size_t size = voc.size();
     if (size > FULL_TABLE_LOOKUP_LIMIT && isFull(&voc, pos, size) && _fullTables[pos].probesAll)
@@ -1008,7 +1103,7 @@ unsigned int FastInfosetWriter::lookup(const Vocabulary<T>& voc, int pos, const 
 
 
 template <class T>
-unsigned int FastInfosetWriter::lookupOrEnter(Vocabulary<T>& voc, int pos, const T& value, bool& existed)
+unsigned int FastInfosetWriter::Impl::lookupOrEnter(Vocabulary<T>& voc, int pos, const T& value, bool& existed)
 {
     // A table that cannot take another entry is only searched: what it lacks
     // is written literally and, where the format lets a literal be indexed,
@@ -1028,13 +1123,13 @@ unsigned int FastInfosetWriter::lookupOrEnter(Vocabulary<T>& voc, int pos, const
 }
 
 
-unsigned int FastInfosetWriter::enterString(DocumentVocabulary::ID id, const std::string& s, bool& existed)
+unsigned int FastInfosetWriter::Impl::enterString(DocumentVocabulary::ID id, const std::string& s, bool& existed)
 {
     return enterString(id, s.data(), s.size(), existed);
 }
 
 
-unsigned int FastInfosetWriter::enterUncached(DocumentVocabulary::ID id, const IndexCacheKey& key, bool& existed)
+unsigned int FastInfosetWriter::Impl::enterUncached(DocumentVocabulary::ID id, const IndexCacheKey& key, bool& existed)
 {
     DeferredTable* const pDeferred = deferredTable(id);
     if (pDeferred && pDeferred->deferring && _ptrIndexCache->lossless())
@@ -1071,7 +1166,7 @@ unsigned int FastInfosetWriter::enterUncached(DocumentVocabulary::ID id, const I
 
 
 
-unsigned int FastInfosetWriter::findString(DocumentVocabulary::ID id, const std::string& s, bool& existed)
+unsigned int FastInfosetWriter::Impl::findString(DocumentVocabulary::ID id, const std::string& s, bool& existed)
 {
     const IndexCacheKey key = IndexCache::key(id, s.data(), s.size());
     unsigned int idx = _ptrIndexCache->find(key);
@@ -1092,7 +1187,7 @@ unsigned int FastInfosetWriter::findString(DocumentVocabulary::ID id, const std:
 //
 
 
-unsigned int FastInfosetWriter::writeIdentifyingStringOrIndex(const std::string& s, DocumentVocabulary::ID id)
+unsigned int FastInfosetWriter::Impl::writeIdentifyingStringOrIndex(const std::string& s, DocumentVocabulary::ID id)
 {
     bool existed;
     const unsigned int idx = enterString(id, s, existed);
@@ -1104,7 +1199,7 @@ unsigned int FastInfosetWriter::writeIdentifyingStringOrIndex(const std::string&
 }
 
 
-void FastInfosetWriter::writeIdentifyingString(const std::string& s, DocumentVocabulary::ID)
+void FastInfosetWriter::Impl::writeIdentifyingString(const std::string& s, DocumentVocabulary::ID)
 {
     if (_writer.bitPosition() != 0) throw FISEncodingException("Illegal startposition for an writeIdentifyingString");
     _writer.write(false);
@@ -1112,7 +1207,7 @@ void FastInfosetWriter::writeIdentifyingString(const std::string& s, DocumentVoc
 }
 
 
-void FastInfosetWriter::writeIdentifyingStringIndex(unsigned int index)
+void FastInfosetWriter::Impl::writeIdentifyingStringIndex(unsigned int index)
 {
     if (_writer.bitPosition() != 0)
         throw FISEncodingException("Illegal startposition for an writeIdentifyingStringIndex");
@@ -1121,7 +1216,7 @@ void FastInfosetWriter::writeIdentifyingStringIndex(unsigned int index)
 }
 
 
-unsigned int FastInfosetWriter::writeNonIdentifyingStringOrIndex(const std::string& s, DocumentVocabulary::ID id)
+unsigned int FastInfosetWriter::Impl::writeNonIdentifyingStringOrIndex(const std::string& s, DocumentVocabulary::ID id)
 {
     const unsigned int position = _writer.bitPosition();
     if (position != 0 && position != 2)
@@ -1155,7 +1250,7 @@ unsigned int FastInfosetWriter::writeNonIdentifyingStringOrIndex(const std::stri
 }
 
 
-unsigned int FastInfosetWriter::writeNonIdentifyingStringOrIndex(Tarvo::AutoPtr<Encoding>& enc, DocumentVocabulary::ID id)
+unsigned int FastInfosetWriter::Impl::writeNonIdentifyingStringOrIndex(Tarvo::AutoPtr<Encoding>& enc, DocumentVocabulary::ID id)
 {
     const int type = enc->type();
     if (type == NullEncoding::TYPE || type == CDataEncoding::TYPE)
@@ -1170,7 +1265,7 @@ unsigned int FastInfosetWriter::writeNonIdentifyingStringOrIndex(Tarvo::AutoPtr<
 }
 
 
-void FastInfosetWriter::writeEncodedCharacterString(const std::string& s, unsigned int algorithm)
+void FastInfosetWriter::Impl::writeEncodedCharacterString(const std::string& s, unsigned int algorithm)
 {
     const unsigned int position = _writer.bitPosition();
     if (position != 2 && position != 4)
@@ -1203,7 +1298,7 @@ void FastInfosetWriter::writeEncodedCharacterString(const std::string& s, unsign
 }
 
 
-void FastInfosetWriter::writeEncodedCharacterString(Tarvo::AutoPtr<Encoding>& enc)
+void FastInfosetWriter::Impl::writeEncodedCharacterString(Tarvo::AutoPtr<Encoding>& enc)
 {
     const unsigned int position = _writer.bitPosition();
     if (position != 2 && position != 4)
@@ -1223,14 +1318,14 @@ void FastInfosetWriter::writeEncodedCharacterString(Tarvo::AutoPtr<Encoding>& en
 }
 
 
-void FastInfosetWriter::writeCharacterChunk(const std::string& s)
+void FastInfosetWriter::Impl::writeCharacterChunk(const std::string& s)
 {
     if (_writer.bitPosition() != 2) throw FISEncodingException("Illegal startposition for a CharacterChunk value");
     writeNonIdentifyingStringOrIndex(s, DocumentVocabulary::CONTENT_CHARACTER_CHUNK);
 }
 
 
-unsigned int FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix, const std::string& uri,
+unsigned int FastInfosetWriter::Impl::writeQualifiedNameOrIndex(const std::string& prefix, const std::string& uri,
                                                          const std::string& localName, bool isElement)
 {
     const unsigned int position = _writer.bitPosition();
@@ -1250,7 +1345,7 @@ unsigned int FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& pre
 }
 
 
-unsigned int FastInfosetWriter::writeUncachedName(const IndexCacheKey& key, const std::string& prefix,
+unsigned int FastInfosetWriter::Impl::writeUncachedName(const IndexCacheKey& key, const std::string& prefix,
                                                   const std::string& uri, const std::string& localName,
                                                   bool isElement)
 {
@@ -1291,7 +1386,7 @@ unsigned int FastInfosetWriter::writeUncachedName(const IndexCacheKey& key, cons
 }
 
 
-unsigned int FastInfosetWriter::writeQualifiedName(const std::string& prefix, const std::string& uri,
+unsigned int FastInfosetWriter::Impl::writeQualifiedName(const std::string& prefix, const std::string& uri,
                                                   const std::string& localName, bool isElement)
 {
     _writer.write(!prefix.empty());
@@ -1315,7 +1410,7 @@ unsigned int FastInfosetWriter::writeQualifiedName(const std::string& prefix, co
 }
 
 
-unsigned int FastInfosetWriter::writeQualifiedName(const QualifiedNameEntry& entry, bool isElement)
+unsigned int FastInfosetWriter::Impl::writeQualifiedName(const QualifiedNameEntry& entry, bool isElement)
 {
     const std::string& prefix = entry.prefixIndex
         ? _vocabulary.vocabulary(DocumentVocabulary::PREFIX)->value(entry.prefixIndex) : EMPTY;
@@ -1326,7 +1421,7 @@ unsigned int FastInfosetWriter::writeQualifiedName(const QualifiedNameEntry& ent
 }
 
 
-unsigned int FastInfosetWriter::insertQualifiedName(const QualifiedNameEntry& entry, bool isElement)
+unsigned int FastInfosetWriter::Impl::insertQualifiedName(const QualifiedNameEntry& entry, bool isElement)
 {
     bool existed;
     return isElement
@@ -1397,7 +1492,7 @@ bool declaresSomething(const DocumentVocabulary& v)
 } // namespace
 
 
-void FastInfosetWriter::writeHeader()
+void FastInfosetWriter::Impl::writeHeader()
 {
     // The pre-header is out; what the header declares is settled now, and it
     // is written once the first element (or the end of the document) shows
@@ -1429,16 +1524,17 @@ void FastInfosetWriter::writeHeader()
     _prolog.clear();
     _dtdComments.clear();
     _headerPending = true;
+    noteStart();
 }
 
 
-void FastInfosetWriter::ensureHeader()
+void FastInfosetWriter::Impl::ensureHeader()
 {
     if (_headerPending) flushHeader();
 }
 
 
-void FastInfosetWriter::flushHeader()
+void FastInfosetWriter::Impl::flushHeader()
 {
     _headerPending = false;
     const bool initialVocabulary = _ptrInitialVocabulary != nullptr;
@@ -1480,7 +1576,7 @@ void FastInfosetWriter::flushHeader()
 }
 
 
-void FastInfosetWriter::writeInitialVocabulary(const DocumentVocabulary& v)
+void FastInfosetWriter::Impl::writeInitialVocabulary(const DocumentVocabulary& v)
 {
     const Vocabulary<std::string>* pPrefix = v.vocabulary(DocumentVocabulary::PREFIX);
     const Vocabulary<std::string>* pNamespace = v.vocabulary(DocumentVocabulary::NAMESPACE_NAME);
@@ -1524,14 +1620,14 @@ void FastInfosetWriter::writeInitialVocabulary(const DocumentVocabulary& v)
 }
 
 
-void FastInfosetWriter::writeExternalVocabulary(const std::string& uri)
+void FastInfosetWriter::Impl::writeExternalVocabulary(const std::string& uri)
 {
     _writer.write(false);
     Encoder::nonEmptyOctetString(_writer, uri);
 }
 
 
-void FastInfosetWriter::writeRestrictedAlphabet(const DocumentRestrictedAlphabet& alphabets)
+void FastInfosetWriter::Impl::writeRestrictedAlphabet(const DocumentRestrictedAlphabet& alphabets)
 {
     const DocumentRestrictedAlphabet::Alphabets& list = alphabets.alphabets();
     Encoder::lengthOfSequence(_writer, static_cast<unsigned int>(list.size()));
@@ -1543,7 +1639,7 @@ void FastInfosetWriter::writeRestrictedAlphabet(const DocumentRestrictedAlphabet
 }
 
 
-void FastInfosetWriter::writeVocabulary(const Vocabulary<std::string>& voc)
+void FastInfosetWriter::Impl::writeVocabulary(const Vocabulary<std::string>& voc)
 {
     checkStored(voc);
     const std::size_t size = voc.size();
@@ -1556,7 +1652,7 @@ void FastInfosetWriter::writeVocabulary(const Vocabulary<std::string>& voc)
 }
 
 
-void FastInfosetWriter::writeEncodedVocabulary(const Vocabulary<std::string>& voc)
+void FastInfosetWriter::Impl::writeEncodedVocabulary(const Vocabulary<std::string>& voc)
 {
     checkStored(voc);
     const std::size_t size = voc.size();
@@ -1569,7 +1665,7 @@ void FastInfosetWriter::writeEncodedVocabulary(const Vocabulary<std::string>& vo
 }
 
 
-void FastInfosetWriter::writeNameSurrogates(const Vocabulary<QualifiedNameEntry>& voc, bool isElement)
+void FastInfosetWriter::Impl::writeNameSurrogates(const Vocabulary<QualifiedNameEntry>& voc, bool isElement)
 {
     checkStored(voc);
     const std::size_t size = voc.size();
@@ -1587,7 +1683,7 @@ void FastInfosetWriter::writeNameSurrogates(const Vocabulary<QualifiedNameEntry>
 //
 
 
-void FastInfosetWriter::setDocumentVocabulary(const DocumentVocabulary& vocabulary)
+void FastInfosetWriter::Impl::setDocumentVocabulary(const DocumentVocabulary& vocabulary)
 {
     if (vocabulary.implementation() == DocumentVocabulary::VOC_VECTOR)
         throw Tarvo::InvalidArgumentException(
@@ -1596,13 +1692,13 @@ void FastInfosetWriter::setDocumentVocabulary(const DocumentVocabulary& vocabula
 }
 
 
-void FastInfosetWriter::setWriteXMLDeclaration(bool flag)
+void FastInfosetWriter::Impl::setWriteXMLDeclaration(bool flag)
 {
     _writeXMLDeclaration = flag;
 }
 
 
-void FastInfosetWriter::setExternalVocabulary(const std::string& uri, const DocumentVocabulary& vocabulary)
+void FastInfosetWriter::Impl::setExternalVocabulary(const std::string& uri, const DocumentVocabulary& vocabulary)
 {
     _externalVocabulary = vocabulary;
     _externalVocabularyURI = uri;
@@ -1614,7 +1710,7 @@ void FastInfosetWriter::setExternalVocabulary(const std::string& uri, const Docu
 //
 
 
-void FastInfosetWriter::startCDATA()
+void FastInfosetWriter::Impl::startCDATA()
 {
     if (_states.back() == IN_CDATA) throw FISException("Cannot nest CDATA sections");
     // Text before the section is written as plain text, not with the section's algorithm.
@@ -1623,14 +1719,14 @@ void FastInfosetWriter::startCDATA()
 }
 
 
-void FastInfosetWriter::endCDATA()
+void FastInfosetWriter::Impl::endCDATA()
 {
     handleCharacters();
     if (_states.size() > 1) _states.pop_back();
 }
 
 
-void FastInfosetWriter::comment(const char ch[], int start, int length)
+void FastInfosetWriter::Impl::comment(const char ch[], int start, int length)
 {
     std::string text;
     if (length > 0) text.assign(ch + start, static_cast<std::size_t>(length));
@@ -1641,7 +1737,7 @@ void FastInfosetWriter::comment(const char ch[], int start, int length)
 }
 
 
-void FastInfosetWriter::emitComment(const std::string& text)
+void FastInfosetWriter::Impl::emitComment(const std::string& text)
 {
     if (_headerPending && !hasPendingCharacters())
     {
@@ -1657,7 +1753,7 @@ void FastInfosetWriter::emitComment(const std::string& text)
 }
 
 
-void FastInfosetWriter::emitProcessingInstruction(const std::string& target, const std::string& data)
+void FastInfosetWriter::Impl::emitProcessingInstruction(const std::string& target, const std::string& data)
 {
     if (_headerPending && !hasPendingCharacters())
     {
@@ -1672,14 +1768,14 @@ void FastInfosetWriter::emitProcessingInstruction(const std::string& target, con
 }
 
 
-void FastInfosetWriter::startDTD(const std::string&, const std::string& publicId, const std::string& systemId)
+void FastInfosetWriter::Impl::startDTD(const std::string& publicId, const std::string& systemId)
 {
     _states.push_back(IN_DTD);
     emitStartDTD(publicId, systemId);
 }
 
 
-void FastInfosetWriter::emitStartDTD(const std::string& publicId, const std::string& systemId)
+void FastInfosetWriter::Impl::emitStartDTD(const std::string& publicId, const std::string& systemId)
 {
     if (_headerPending && !hasPendingCharacters())
     {
@@ -1693,7 +1789,7 @@ void FastInfosetWriter::emitStartDTD(const std::string& publicId, const std::str
 }
 
 
-void FastInfosetWriter::endDTD()
+void FastInfosetWriter::Impl::endDTD()
 {
     emitEndDTD();
     if (_states.size() > 1) _states.pop_back();
@@ -1703,7 +1799,7 @@ void FastInfosetWriter::endDTD()
 }
 
 
-void FastInfosetWriter::emitEndDTD()
+void FastInfosetWriter::Impl::emitEndDTD()
 {
     if (_headerPending && !hasPendingCharacters())
     {
@@ -1725,21 +1821,21 @@ void FastInfosetWriter::endEntity(const std::string&)
 }
 
 
-void FastInfosetWriter::writeComment(const std::string& text)
+void FastInfosetWriter::Impl::writeComment(const std::string& text)
 {
     if (_writer.bitPosition() != 0) throw FISEncodingException("Illegal startposition for a Comment value");
     writeNonIdentifyingStringOrIndex(text, DocumentVocabulary::OTHER_STRING);
 }
 
 
-void FastInfosetWriter::writeProcessingInstruction(const std::string& target, const std::string& data)
+void FastInfosetWriter::Impl::writeProcessingInstruction(const std::string& target, const std::string& data)
 {
     writeIdentifyingStringOrIndex(target, DocumentVocabulary::OTHER_NCNAME);
     writeNonIdentifyingStringOrIndex(data, DocumentVocabulary::OTHER_STRING);
 }
 
 
-void FastInfosetWriter::writeDocumentTypeDeclaration(const std::string& publicId, const std::string& systemId)
+void FastInfosetWriter::Impl::writeDocumentTypeDeclaration(const std::string& publicId, const std::string& systemId)
 {
     if (_writer.bitPosition() != 6)
         throw FISEncodingException("Illegal startposition for a DocumentTypeDeclaration value");
@@ -1755,7 +1851,7 @@ void FastInfosetWriter::writeDocumentTypeDeclaration(const std::string& publicId
 //
 
 
-void FastInfosetWriter::notationDecl(const std::string& name, const std::string* publicId, const std::string* systemId)
+void FastInfosetWriter::Impl::notationDecl(const std::string& name, const std::string* publicId, const std::string* systemId)
 {
     // Until the header is written a declaration still reaches it.
     if (!_headerPending) tarvo_assert(_states.back() == UNINITIALIZED);
@@ -1763,7 +1859,7 @@ void FastInfosetWriter::notationDecl(const std::string& name, const std::string*
 }
 
 
-void FastInfosetWriter::unparsedEntityDecl(const std::string& name, const std::string* publicId,
+void FastInfosetWriter::Impl::unparsedEntityDecl(const std::string& name, const std::string* publicId,
                                            const std::string& systemId, const std::string& notationName)
 {
     if (!_headerPending) tarvo_assert(_states.back() == UNINITIALIZED);
@@ -1771,7 +1867,7 @@ void FastInfosetWriter::unparsedEntityDecl(const std::string& name, const std::s
 }
 
 
-void FastInfosetWriter::writeNotations(const std::vector<Notation>& notations)
+void FastInfosetWriter::Impl::writeNotations(const std::vector<Notation>& notations)
 {
     for (const Notation& n: notations)
     {
@@ -1782,7 +1878,7 @@ void FastInfosetWriter::writeNotations(const std::vector<Notation>& notations)
 }
 
 
-void FastInfosetWriter::writeNotation(const std::string& name, const std::string& publicId, const std::string& systemId)
+void FastInfosetWriter::Impl::writeNotation(const std::string& name, const std::string& publicId, const std::string& systemId)
 {
     if (_writer.bitPosition() != 6) throw FISEncodingException("Illegal startposition for a Notation value");
     _writer.write(!systemId.empty());
@@ -1793,7 +1889,7 @@ void FastInfosetWriter::writeNotation(const std::string& name, const std::string
 }
 
 
-void FastInfosetWriter::writeUnparsedEntities(const std::vector<UnparsedEntity>& entities)
+void FastInfosetWriter::Impl::writeUnparsedEntities(const std::vector<UnparsedEntity>& entities)
 {
     for (const UnparsedEntity& e: entities)
     {
@@ -1804,7 +1900,7 @@ void FastInfosetWriter::writeUnparsedEntities(const std::vector<UnparsedEntity>&
 }
 
 
-void FastInfosetWriter::writeUnparsedEntity(const std::string& name, const std::string& publicId,
+void FastInfosetWriter::Impl::writeUnparsedEntity(const std::string& name, const std::string& publicId,
                                             const std::string& systemId, const std::string& notationName)
 {
     if (_writer.bitPosition() != 7) throw FISEncodingException("Illegal startposition for an UnparsedEntity value");
@@ -1821,52 +1917,307 @@ void FastInfosetWriter::writeUnparsedEntity(const std::string& name, const std::
 //
 
 
-void FastInfosetWriter::binaryData(const char* data, unsigned long size)
+void FastInfosetWriter::Impl::binaryData(const char* data, unsigned long size)
 {
     insertEncoding(Tarvo::AutoPtr<Encoding>(new DWordEncoding(data, size)));
 }
 
 
-void FastInfosetWriter::encodedData(short value)
+void FastInfosetWriter::Impl::encodedData(short value)
 {
     insertEncoding(Tarvo::AutoPtr<Encoding>(new ShortEncoding(value)));
 }
 
 
-void FastInfosetWriter::encodedData(int value)
+void FastInfosetWriter::Impl::encodedData(int value)
 {
     insertEncoding(Tarvo::AutoPtr<Encoding>(new IntEncoding(value)));
 }
 
 
-void FastInfosetWriter::encodedData(long long value)
+void FastInfosetWriter::Impl::encodedData(long long value)
 {
     insertEncoding(Tarvo::AutoPtr<Encoding>(new LongEncoding(value)));
 }
 
 
-void FastInfosetWriter::encodedData(bool value)
+void FastInfosetWriter::Impl::encodedData(bool value)
 {
     insertEncoding(Tarvo::AutoPtr<Encoding>(new BoolEncoding(value)));
 }
 
 
-void FastInfosetWriter::encodedData(float value)
+void FastInfosetWriter::Impl::encodedData(float value)
 {
     insertEncoding(Tarvo::AutoPtr<Encoding>(new FloatEncoding(value)));
 }
 
 
-void FastInfosetWriter::encodedData(double value)
+void FastInfosetWriter::Impl::encodedData(double value)
 {
     insertEncoding(Tarvo::AutoPtr<Encoding>(new DoubleEncoding(value)));
 }
 
 
-void FastInfosetWriter::encodedData(const Tarvo::UUID& value)
+void FastInfosetWriter::Impl::encodedData(const Tarvo::UUID& value)
 {
     insertEncoding(Tarvo::AutoPtr<Encoding>(new UUIDEncoding(value)));
 }
+
+
+//
+// The writer's operations, on its implementation
+//
+
+
+FastInfosetWriter::FastInfosetWriter(std::ostream& ostr):
+    _pImpl(new Impl(*this, ostr, false, DocumentVocabulary::VOC_HASH))
+{
+}
+
+
+FastInfosetWriter::FastInfosetWriter(std::ostream& ostr, bool writeXMLDeclaration,
+                                     DocumentVocabulary::VocabularyImpl impl):
+    _pImpl(new Impl(*this, ostr, writeXMLDeclaration, impl))
+{
+}
+
+
+FastInfosetWriter::FastInfosetWriter(std::ostream& ostr, bool writeXMLDeclaration,
+                                     const DocumentVocabulary& vocabulary):
+    _pImpl(new Impl(*this, ostr, writeXMLDeclaration, vocabulary))
+{
+}
+
+
+FastInfosetWriter::~FastInfosetWriter() = default;
+
+void FastInfosetWriter::startDocument() { _pImpl->startDocument(); }
+void FastInfosetWriter::reset() { _pImpl->reset(); }
+void FastInfosetWriter::setOutputStream(std::ostream& ostr) { _pImpl->setOutputStream(ostr); }
+void FastInfosetWriter::endDocument() { _pImpl->endDocument(); }
+
+void FastInfosetWriter::startElement(const std::string& uri, const std::string& localName, const std::string& qname,
+                                     const Tarvo::XML::Attributes& attributes)
+{
+    _pImpl->startElement(uri, localName, qname, attributes);
+}
+
+void FastInfosetWriter::endElement(const std::string&, const std::string&, const std::string&) { _pImpl->endElement(); }
+void FastInfosetWriter::characters(const char ch[], int start, int length) { _pImpl->characters(ch, start, length); }
+
+void FastInfosetWriter::processingInstruction(const std::string& target, const std::string& data)
+{
+    _pImpl->processingInstruction(target, data);
+}
+
+void FastInfosetWriter::startPrefixMapping(const std::string& prefix, const std::string& uri)
+{
+    _pImpl->startPrefixMapping(prefix, uri);
+}
+
+void FastInfosetWriter::endPrefixMapping(const std::string& prefix) { _pImpl->endPrefixMapping(prefix); }
+
+void FastInfosetWriter::binaryData(const char* data, unsigned long size) { _pImpl->binaryData(data, size); }
+void FastInfosetWriter::encodedData(short value) { _pImpl->encodedData(value); }
+void FastInfosetWriter::encodedData(int value) { _pImpl->encodedData(value); }
+void FastInfosetWriter::encodedData(long long value) { _pImpl->encodedData(value); }
+void FastInfosetWriter::encodedData(bool value) { _pImpl->encodedData(value); }
+void FastInfosetWriter::encodedData(float value) { _pImpl->encodedData(value); }
+void FastInfosetWriter::encodedData(double value) { _pImpl->encodedData(value); }
+void FastInfosetWriter::encodedData(const Tarvo::UUID& value) { _pImpl->encodedData(value); }
+
+void FastInfosetWriter::startCDATA() { _pImpl->startCDATA(); }
+void FastInfosetWriter::endCDATA() { _pImpl->endCDATA(); }
+void FastInfosetWriter::comment(const char ch[], int start, int length) { _pImpl->comment(ch, start, length); }
+
+void FastInfosetWriter::startDTD(const std::string&, const std::string& publicId, const std::string& systemId)
+{
+    _pImpl->startDTD(publicId, systemId);
+}
+
+void FastInfosetWriter::endDTD() { _pImpl->endDTD(); }
+
+void FastInfosetWriter::notationDecl(const std::string& name, const std::string* publicId, const std::string* systemId)
+{
+    _pImpl->notationDecl(name, publicId, systemId);
+}
+
+void FastInfosetWriter::unparsedEntityDecl(const std::string& name, const std::string* publicId,
+                                           const std::string& systemId, const std::string& notationName)
+{
+    _pImpl->unparsedEntityDecl(name, publicId, systemId, notationName);
+}
+
+void FastInfosetWriter::setDocumentVocabulary(const DocumentVocabulary& vocabulary)
+{
+    _pImpl->setDocumentVocabulary(vocabulary);
+}
+
+DocumentVocabulary& FastInfosetWriter::getDocumentVocabulary() { return _pImpl->getDocumentVocabulary(); }
+
+const DocumentVocabulary& FastInfosetWriter::getDocumentVocabulary() const
+{
+    return static_cast<const Impl&>(*_pImpl).getDocumentVocabulary();
+}
+
+void FastInfosetWriter::setWriteXMLDeclaration(bool flag) { _pImpl->setWriteXMLDeclaration(flag); }
+
+void FastInfosetWriter::setExternalVocabulary(const std::string& uri, const DocumentVocabulary& vocabulary)
+{
+    _pImpl->setExternalVocabulary(uri, vocabulary);
+}
+
+void FastInfosetWriter::insertEncoding(const Tarvo::AutoPtr<Encoding>& enc) { _pImpl->insertEncoding(enc); }
+FastInfosetWriter::State FastInfosetWriter::state() const { return _pImpl->state(); }
+void FastInfosetWriter::setMaxIndexedStringLength(std::uint32_t length) { _pImpl->setMaxIndexedStringLength(length); }
+std::uint32_t FastInfosetWriter::getMaxIndexedStringLength() const { return _pImpl->getMaxIndexedStringLength(); }
+
+unsigned int FastInfosetWriter::writeIdentifyingStringOrIndex(const std::string& s, DocumentVocabulary::ID id)
+{
+    return _pImpl->writeIdentifyingStringOrIndex(s, id);
+}
+
+void FastInfosetWriter::writeIdentifyingString(const std::string& s, DocumentVocabulary::ID id)
+{
+    _pImpl->writeIdentifyingString(s, id);
+}
+
+void FastInfosetWriter::writeIdentifyingStringIndex(unsigned int index) { _pImpl->writeIdentifyingStringIndex(index); }
+
+unsigned int FastInfosetWriter::writeNonIdentifyingStringOrIndex(const std::string& s, DocumentVocabulary::ID id)
+{
+    return _pImpl->writeNonIdentifyingStringOrIndex(s, id);
+}
+
+unsigned int FastInfosetWriter::writeNonIdentifyingStringOrIndex(Tarvo::AutoPtr<Encoding>& enc, DocumentVocabulary::ID id)
+{
+    return _pImpl->writeNonIdentifyingStringOrIndex(enc, id);
+}
+
+void FastInfosetWriter::writeEncodedCharacterString(const std::string& s, unsigned int algorithm)
+{
+    _pImpl->writeEncodedCharacterString(s, algorithm);
+}
+
+void FastInfosetWriter::writeEncodedCharacterString(Tarvo::AutoPtr<Encoding>& enc)
+{
+    _pImpl->writeEncodedCharacterString(enc);
+}
+
+unsigned int FastInfosetWriter::writeQualifiedNameOrIndex(const std::string& prefix, const std::string& uri,
+                                                          const std::string& localName, bool isElement)
+{
+    return _pImpl->writeQualifiedNameOrIndex(prefix, uri, localName, isElement);
+}
+
+unsigned int FastInfosetWriter::writeQualifiedName(const std::string& prefix, const std::string& uri,
+                                                   const std::string& localName, bool isElement)
+{
+    return _pImpl->writeQualifiedName(prefix, uri, localName, isElement);
+}
+
+unsigned int FastInfosetWriter::writeQualifiedName(const QualifiedNameEntry& entry, bool isElement)
+{
+    return _pImpl->writeQualifiedName(entry, isElement);
+}
+
+unsigned int FastInfosetWriter::insertQualifiedName(const QualifiedNameEntry& entry, bool isElement)
+{
+    return _pImpl->insertQualifiedName(entry, isElement);
+}
+
+void FastInfosetWriter::writeCharacterChunk(const std::string& s) { _pImpl->writeCharacterChunk(s); }
+
+void FastInfosetWriter::writeElement(const std::string& prefix, const std::string& uri, const std::string& localName,
+                                     const std::vector<AttributeValue>& attributes, const NamespaceMap& namespaceMap)
+{
+    _pImpl->writeElement(prefix, uri, localName, attributes, namespaceMap);
+}
+
+void FastInfosetWriter::writeElement(const std::string& prefix, const std::string& uri, const std::string& localName,
+                                     const PendingAttribute* attributes, std::size_t attributeCount,
+                                     const NamespaceMap& namespaceMap)
+{
+    _pImpl->writeElement(prefix, uri, localName, attributes, attributeCount, namespaceMap);
+}
+
+void FastInfosetWriter::writeAttribute(const std::string& prefix, const std::string& uri,
+                                       const std::string& localName, const std::string& value)
+{
+    _pImpl->writeAttribute(prefix, uri, localName, value);
+}
+
+void FastInfosetWriter::writeAttributeValue(const std::string& value) { _pImpl->writeAttributeValue(value); }
+void FastInfosetWriter::setAttributeValueHook(bool on) { _pImpl->setAttributeValueHook(on); }
+
+void FastInfosetWriter::writeNamespaceAttribute(const std::string& prefix, const std::string& uri)
+{
+    _pImpl->writeNamespaceAttribute(prefix, uri);
+}
+
+void FastInfosetWriter::writeNamespaceAttributes(const NamespaceMap& namespaceMap)
+{
+    _pImpl->writeNamespaceAttributes(namespaceMap);
+}
+
+std::string FastInfosetWriter::newPrefix() { return _pImpl->newPrefix(); }
+void FastInfosetWriter::handleCharacters() { _pImpl->handleCharacters(); }
+void FastInfosetWriter::handleNamespaces(const Tarvo::XML::Attributes& attributes) { _pImpl->handleNamespaces(attributes); }
+void FastInfosetWriter::writeHeader() { _pImpl->writeHeader(); }
+
+void FastInfosetWriter::writeInitialVocabulary(const DocumentVocabulary& vocabulary)
+{
+    _pImpl->writeInitialVocabulary(vocabulary);
+}
+
+void FastInfosetWriter::writeExternalVocabulary(const std::string& uri) { _pImpl->writeExternalVocabulary(uri); }
+
+void FastInfosetWriter::writeRestrictedAlphabet(const DocumentRestrictedAlphabet& alphabets)
+{
+    _pImpl->writeRestrictedAlphabet(alphabets);
+}
+
+void FastInfosetWriter::writeVocabulary(const Vocabulary<std::string>& voc) { _pImpl->writeVocabulary(voc); }
+void FastInfosetWriter::writeEncodedVocabulary(const Vocabulary<std::string>& voc) { _pImpl->writeEncodedVocabulary(voc); }
+
+void FastInfosetWriter::writeNameSurrogates(const Vocabulary<QualifiedNameEntry>& voc, bool isElement)
+{
+    _pImpl->writeNameSurrogates(voc, isElement);
+}
+
+void FastInfosetWriter::writeComment(const std::string& text) { _pImpl->writeComment(text); }
+
+void FastInfosetWriter::writeProcessingInstruction(const std::string& target, const std::string& data)
+{
+    _pImpl->writeProcessingInstruction(target, data);
+}
+
+void FastInfosetWriter::writeDocumentTypeDeclaration(const std::string& publicId, const std::string& systemId)
+{
+    _pImpl->writeDocumentTypeDeclaration(publicId, systemId);
+}
+
+void FastInfosetWriter::writeNotations(const std::vector<Notation>& notations) { _pImpl->writeNotations(notations); }
+
+void FastInfosetWriter::writeNotation(const std::string& name, const std::string& publicId, const std::string& systemId)
+{
+    _pImpl->writeNotation(name, publicId, systemId);
+}
+
+void FastInfosetWriter::writeUnparsedEntities(const std::vector<UnparsedEntity>& entities)
+{
+    _pImpl->writeUnparsedEntities(entities);
+}
+
+void FastInfosetWriter::writeUnparsedEntity(const std::string& name, const std::string& publicId,
+                                            const std::string& systemId, const std::string& notationName)
+{
+    _pImpl->writeUnparsedEntity(name, publicId, systemId, notationName);
+}
+
+BitStreamWriter& FastInfosetWriter::bitWriter() { return _pImpl->bitWriter(); }
+void FastInfosetWriter::pad() { _pImpl->pad(); }
 
 
 } } // namespace Tarvo::FastInfoset

@@ -1408,11 +1408,11 @@ TEST(FastInfosetWriterTest, TablesHoldEveryValueAtTheIndexTheOutputUses)
     firstDocument(writer, true);
     const std::string first = out.str();
     secondDocument(writer);
-    EXPECT_EQ((Entries{"", "1", "2", "3", "4", "5"}), entries(writer, VALUES));
-    // The second document declares the first one's values, and each reads back as written.
-    EXPECT_EQ(readWithOurParser(alone([&](FastInfosetWriter& w) { firstDocument(w, false); })),
-              readWithOurParser(first));
-    EXPECT_EQ(readWithOurParser(alone(secondDocument)), readWithOurParser(out.str().substr(first.size())));
+    // A kept writer's second document starts from the tables a new writer
+    // starts from: its bytes are a new writer's, and its tables hold its own values.
+    EXPECT_EQ((Entries{"", "4", "5", "1"}), entries(writer, VALUES));
+    EXPECT_EQ(alone([&](FastInfosetWriter& w) { firstDocument(w, false); }), first);
+    EXPECT_EQ(alone(secondDocument), out.str().substr(first.size()));
 
     std::ostringstream primedOut;
     FastInfosetWriter primed(primedOut);
@@ -1475,19 +1475,30 @@ TEST(FastInfosetWriterTest, MatchesPeerVectors)
     }
 }
 
+/// The XML files of the corpus, as its manifest lists them; none without it.
+std::vector<std::string> corpusFiles()
+{
+    std::vector<std::string> files;
+    std::ifstream manifest(SHARED + "/corpus/MANIFEST.tsv");
+    std::string line;
+    std::getline(manifest, line);
+    while (std::getline(manifest, line))
+    {
+        const std::string file = line.substr(0, line.find('\t'));
+        if (file.size() > 4 && file.compare(file.size() - 4, 4, ".xml") == 0) files.push_back(file);
+    }
+    return files;
+}
+
 // Every corpus document converts, and reading the result back gives the
 // events the XML parser reported.
 TEST(FastInfosetWriterTest, CorpusReadsBackWithTheSameEvents)
 {
-    std::ifstream manifest(SHARED + "/corpus/MANIFEST.tsv");
-    if (!manifest) GTEST_SKIP() << "missing " << SHARED << "/corpus/MANIFEST.tsv";
-    std::string line;
-    std::getline(manifest, line);
+    const std::vector<std::string> files = corpusFiles();
+    if (files.empty()) GTEST_SKIP() << "missing " << SHARED << "/corpus/MANIFEST.tsv";
     int documents = 0;
-    while (std::getline(manifest, line))
+    for (const std::string& file: files)
     {
-        const std::string file = line.substr(0, line.find('\t'));
-        if (file.size() < 5 || file.compare(file.size() - 4, 4, ".xml") != 0) continue;
         SCOPED_TRACE(file);
         const std::string xml = readFile(SHARED + "/corpus/" + file);
         SourceListing source;
@@ -1505,6 +1516,69 @@ TEST(FastInfosetWriterTest, CorpusReadsBackWithTheSameEvents)
         ++documents;
     }
     EXPECT_EQ(60, documents);
+}
+
+// One writer kept for the whole corpus, on a new stream per document, writes
+// every document exactly as a new writer does, with either kind of table.
+TEST(FastInfosetWriterTest, KeptWriterWritesTheCorpusAsNewWritersDo)
+{
+    const std::vector<std::string> files = corpusFiles();
+    if (files.empty()) GTEST_SKIP() << "missing " << SHARED << "/corpus/MANIFEST.tsv";
+    for (DocumentVocabulary::VocabularyImpl impl: {DocumentVocabulary::VOC_HASH, DocumentVocabulary::VOC_MAP})
+    {
+        SCOPED_TRACE(impl);
+        std::ostringstream none;
+        FastInfosetWriter kept(none, false, impl);
+        for (const std::string& file: files)
+        {
+            SCOPED_TRACE(file);
+            const std::string xml = readFile(SHARED + "/corpus/" + file);
+            std::ostringstream fresh;
+            {
+                FastInfosetWriter writer(fresh, false, impl);
+                parse(xml, &writer, &writer, &writer);
+            }
+            std::ostringstream out;
+            kept.setOutputStream(out);
+            parse(xml, &kept, &kept, &kept);
+            kept.setOutputStream(none); // out goes before the writer
+            // Not EXPECT_EQ: a difference in a large document would print megabytes.
+            EXPECT_TRUE(fresh.str() == out.str()) << fresh.str().size() << " bytes from a new writer, "
+                                                  << out.str().size() << " from the kept one";
+        }
+        EXPECT_TRUE(none.str().empty());
+    }
+}
+
+// A document cut short by reset() leaves nothing for the next one: neither
+// its entries, nor its open elements, nor its generated prefixes, nor its queued text.
+TEST(FastInfosetWriterTest, ResetDropsADocumentCutShort)
+{
+    const auto document = [](FastInfosetWriter& w) {
+        w.startDocument();
+        w.startElement("urn:a", "a", "");
+        w.emptyElement("", "b", "b", attrs("x", "1"));
+        text(w, "t");
+        w.endElement("urn:a", "a", "");
+        w.endDocument();
+    };
+    std::ostringstream fresh;
+    {
+        FastInfosetWriter writer(fresh);
+        document(writer);
+    }
+    std::ostringstream cut;
+    FastInfosetWriter writer(cut);
+    writer.startDocument();
+    writer.startElement("urn:b", "c", "");
+    writer.emptyElement("", "b", "b", attrs("y", "2"));
+    text(writer, "u");
+    writer.reset();
+    EXPECT_EQ(FastInfosetWriter::UNINITIALIZED, writer.state());
+    std::ostringstream out;
+    writer.setOutputStream(out);
+    document(writer);
+    EXPECT_EQ(hex(fresh.str()), hex(out.str()));
 }
 
 } // namespace

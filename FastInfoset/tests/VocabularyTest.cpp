@@ -229,6 +229,40 @@ TEST(HashVocabularyTest, FullTableRefusesNewValuesButFindsTheOld)
     EXPECT_THROW(ptrAll->index("does not", existed), Tarvo::PoolOverflowException);
 }
 
+TEST(HashVocabularyTest, TruncateForgetsTheLastEntriesAsIfNeverEntered)
+{
+    // Past a chunk of the value store and several growths of the slot table,
+    // back to a size inside the first chunk, then filled again to the capacity.
+    HashVocabulary<std::string> vocabulary(1000);
+    bool existed;
+    for (unsigned int i = 1; i < 1000; ++i) vocabulary.index("s" + std::to_string(i), existed);
+    ASSERT_TRUE(vocabulary.truncate(100));
+    EXPECT_EQ(100u, vocabulary.size());
+    for (unsigned int i = 1; i < 100; ++i)
+    {
+        EXPECT_EQ(i, vocabulary.exists("s" + std::to_string(i), existed));
+        EXPECT_TRUE(existed);
+    }
+    EXPECT_EQ(Vocabulary<std::string>::NOT_FOUND, vocabulary.exists("s100", existed));
+    EXPECT_THROW(vocabulary.value(100), Tarvo::AssertionViolationException);
+    for (unsigned int i = 100; i < 1000; ++i)
+    {
+        EXPECT_EQ(i, vocabulary.index("t" + std::to_string(i), existed));
+        EXPECT_FALSE(existed);
+    }
+    EXPECT_THROW(vocabulary.index("one too many", existed), Tarvo::PoolOverflowException);
+    EXPECT_EQ(Vocabulary<std::string>::NOT_FOUND, vocabulary.exists("s500", existed));
+
+    HashVocabulary<QualifiedNameEntry> names(10);
+    for (unsigned int i = 1; i <= 5; ++i) names.index(QualifiedNameEntry(0, 0, i), existed);
+    ASSERT_TRUE(names.truncate(1));
+    EXPECT_EQ(1u, names.size());
+    EXPECT_EQ(1u, names.index(QualifiedNameEntry(0, 0, 5), existed));
+    EXPECT_FALSE(existed);
+    EXPECT_TRUE(names.truncate(7)); // beyond the size: nothing to drop
+    EXPECT_EQ(2u, names.size());
+}
+
 TEST(HashVocabularyTest, CapacityOneHoldsOnlyThePlaceholder)
 {
     HashVocabulary<std::string> vocabulary(1);

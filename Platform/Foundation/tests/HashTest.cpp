@@ -164,3 +164,28 @@ TEST(ProbeTableTest, VacateFreesTheLastPlacedSlot)
     EXPECT_EQ(nullptr, findValue(table, h, 2));
     EXPECT_EQ(1, findValue(table, h, 1)->value);
 }
+
+TEST(ProbeTableTest, EraseKeepsTheKeysBehindReachable)
+{
+    // One run of slots 14 to 2 that wraps around: homes 14, 14, 15, 0 and 1.
+    ProbeTable<Slot> table(16);
+    const std::uint64_t keys[] = {at(14, 16, 1), at(14, 16, 2), at(15, 16, 3), at(0, 16, 4), at(1, 16, 5)};
+    for (int v = 0; v < 5; ++v) ASSERT_NE(nullptr, table.insert(Slot{keys[v], v}));
+    // Erasing from the middle of the run and across the wrap, each key left is still found.
+    for (int gone: {1, 3, 0})
+    {
+        Slot* pSlot = table.find(keys[gone], [&](const Slot& s) { return s.value == gone; });
+        ASSERT_NE(nullptr, pSlot);
+        table.erase(pSlot);
+        EXPECT_EQ(nullptr, findValue(table, keys[gone], gone));
+    }
+    EXPECT_EQ(2u, table.size());
+    EXPECT_EQ(2, findValue(table, keys[2], 2)->value);
+    EXPECT_EQ(4, findValue(table, keys[4], 4)->value);
+    // What is left sits where it would had the erased keys never been placed.
+    EXPECT_EQ(0u, table.locate(keys[0], [](const Slot&) { return false; })->hash);
+    table.erase(table.find(keys[2], [](const Slot& s) { return s.value == 2; }));
+    table.erase(table.find(keys[4], [](const Slot& s) { return s.value == 4; }));
+    EXPECT_EQ(0u, table.size());
+    EXPECT_EQ(nullptr, findValue(table, keys[4], 4));
+}

@@ -62,6 +62,10 @@ public:
     /// byte to the stream, then flushes it.
     void complete(bool bit);
 
+    /// Hands every completed byte to the current stream and writes to ostr
+    /// (not owned) from then on; the bits of an incomplete byte go to ostr.
+    void setOutputStream(std::ostream& ostr);
+
     /// Bits pending in the current byte, 0 (aligned) to 7.
     unsigned int bitPosition() const { return _bitCount; }
 
@@ -92,8 +96,8 @@ private:
     /// Stores the 8 bytes of value at p, most significant first.
     static void storeBigEndian(char* p, std::uint64_t value);
 
-    std::ostream& _ostr;       // not owned
-    std::streambuf* _pBuf;     // _ostr's buffer at construction; not owned
+    std::ostream* _pOstr;      // not owned
+    std::streambuf* _pBuf;     // the stream's buffer when it was set; not owned
     bool          _paddingBit;
     std::uint32_t _bitCount;   // pending bits in _buffer[0], 0 to 7 between calls
     unsigned char _buffer[10]; // _buffer[0] holds the pending bits, high bits first; the rest is staging

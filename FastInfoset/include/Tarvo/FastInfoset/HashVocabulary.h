@@ -72,6 +72,20 @@ public:
         return existed ? pSlot->index : Vocabulary<T>::NOT_FOUND;
     }
 
+    bool truncate(std::size_t size) override
+    {
+        // The last entries leave first: each is found by its own hash.
+        for (std::size_t idx = this->_index.size(); idx > size; --idx)
+        {
+            const std::uint32_t i = static_cast<std::uint32_t>(idx - 1);
+            Slot* const pSlot = _slots.find(tagOf(this->_index.at(i)), [&](const Slot& slot) { return slot.index == i; });
+            tarvo_assert(pSlot != nullptr);
+            _slots.erase(pSlot);
+        }
+        this->_index.truncate(size);
+        return true;
+    }
+
     const T& value(unsigned int idx) const override
     {
         tarvo_assert(this->_index.size() > idx);

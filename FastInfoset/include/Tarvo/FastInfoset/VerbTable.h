@@ -1,6 +1,7 @@
 #ifndef Tarvo_FastInfoset_VerbTable_INCLUDED
 #define Tarvo_FastInfoset_VerbTable_INCLUDED
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
@@ -52,6 +53,20 @@ public:
         ++_size;
     }
 
+    /// Drops the elements from index size on, as if they had never been
+    /// stored; a chunk left empty is freed. Nothing when size >= size().
+    void truncate(std::size_t size)
+    {
+        while (_size > size)
+        {
+            std::vector<T>& values = _chunks.back()->values;
+            const std::size_t drop = std::min(values.size(), _size - size);
+            values.erase(values.end() - static_cast<std::ptrdiff_t>(drop), values.end());
+            _size -= drop;
+            if (values.empty()) _chunks.pop_back();
+        }
+    }
+
     /// Element i; throws std::out_of_range ("index out of range") at or beyond size().
     const T& at(std::size_t i) const
     {
@@ -60,26 +75,6 @@ public:
         const std::size_t j = i / FIRST_CHUNK + 1;
         const unsigned int k = static_cast<unsigned int>(8 * sizeof(std::size_t) - 1 - __builtin_clzl(j));
         return _chunks[k]->values[i - FIRST_CHUNK * ((std::size_t(1) << k) - 1)];
-    }
-
-    /// Drops the elements from index size on; the first chunk keeps its
-    /// memory, later chunks are freed.
-    void truncate(std::size_t size)
-    {
-        if (size >= _size) return;
-        if (size == 0)
-        {
-            _chunks.clear();
-        }
-        else
-        {
-            const std::size_t last = size - 1;
-            const std::size_t j = last / FIRST_CHUNK + 1;
-            const unsigned int k = static_cast<unsigned int>(8 * sizeof(std::size_t) - 1 - __builtin_clzl(j));
-            _chunks[k]->values.resize(size - FIRST_CHUNK * ((std::size_t(1) << k) - 1));
-            _chunks.resize(k + 1);
-        }
-        _size = size;
     }
 
     std::size_t size() const { return _size; }

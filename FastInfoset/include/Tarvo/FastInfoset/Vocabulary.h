@@ -40,10 +40,16 @@ public:
     virtual Vocabulary<T>* subtract(const Vocabulary<T>& other) const = 0;
     /// A new table (the caller's) with identical indices.
     virtual Vocabulary<T>* clone() const = 0;
-    /// Drops the entries from index size on, keeping the memory for new
-    /// ones, where the kind of table can; false (and nothing changed) where
-    /// it cannot.
-    virtual bool truncate(std::size_t size) { (void) size; return false; }
+    /// Drops the entries from index size on, as if they had never been
+    /// entered, in time proportional to their number, so that a kept writer
+    /// starts its next document from the tables it started the last one
+    /// with. False, with nothing changed, where the kind of table cannot.
+    virtual bool truncate(std::size_t size)
+    {
+        (void)size;
+        return false;
+    }
+
     /// The values the table stores, in index order; size() is their number.
     const VerbTable<T>& entries() const { return _index; }
 

@@ -101,6 +101,25 @@ public:
         --_count;
     }
 
+    /// Removes the key pSlot holds (a slot find() returned): the keys behind
+    /// it in its run move up where they stay reachable, so that the table is
+    /// as if the key had never been placed.
+    void erase(Slot* pSlot)
+    {
+        std::size_t hole = static_cast<std::size_t>(pSlot - _slots.data());
+        for (std::size_t i = (hole + 1) & _mask; _slots[i].hash != 0; i = (i + 1) & _mask)
+        {
+            // The key at i may fill the hole unless its home lies after the hole, up to i.
+            const std::size_t h = home(_slots[i].hash);
+            const bool homeBetween = hole <= i ? (h > hole && h <= i) : (h > hole || h <= i);
+            if (homeBetween) continue;
+            _slots[hole] = _slots[i];
+            hole = i;
+        }
+        _slots[hole] = Slot();
+        --_count;
+    }
+
     /// The number of keys held.
     std::size_t size() const { return _count; }
     /// The number of slots.
