@@ -204,8 +204,9 @@ TEST(DocumentVocabularyTest, NewAndResetVocabulariesAllocateNothing)
 
 TEST(DocumentVocabularyTest, ResetKeepsWhatTheLastDocumentLeftUnchanged)
 {
-    // Append-only tables are cut back in place; the others go back to the
-    // shared form. Either way the next document starts fresh.
+    // Tables that can truncate (the hash and vector kinds) are cut back in
+    // place; the others go back to the shared form. Either way the next
+    // document starts fresh.
     for (DV::VocabularyImpl impl: IMPLEMENTATIONS)
     {
         SCOPED_TRACE(impl);
@@ -217,7 +218,7 @@ TEST(DocumentVocabularyTest, ResetKeepsWhatTheLastDocumentLeftUnchanged)
             v.reset();
             expectFresh(v);
             EXPECT_TRUE(v.isInitial(DV::OTHER_STRING));
-            if (impl == DV::VOC_VECTOR) EXPECT_EQ(pLocal, v.vocabulary(DV::LOCAL_NAME));
+            if (impl != DV::VOC_MAP) EXPECT_EQ(pLocal, v.vocabulary(DV::LOCAL_NAME));
             else EXPECT_TRUE(v.isInitial(DV::LOCAL_NAME));
             addEntries(v);
         }

@@ -152,6 +152,9 @@ Serializer::Serializer(bool soapMode, bool prettyPrint, bool faultInBody):
 
 Serializer::~Serializer()
 {
+    // The Fast Infoset writer completes its last byte on the way out, into
+    // the stream it writes to: it goes first.
+    _ptrFIWriter.reset();
 }
 
 void Serializer::setFaultInBody(bool faultInBody)
@@ -204,11 +207,13 @@ void Serializer::setOutputStreamImpl(std::ostream& ostr)
             _ptrFIStream.reset(new ForwardingStream);
         ForwardingStream& forward = static_cast<ForwardingStream&>(*_ptrFIStream);
         forward.attach(ostr);
-        // A writer per message: a kept one carries the last document's
-        // tables into the next one's header, and each message must start
-        // with empty tables. Once a kept writer can start a document afresh,
-        // it stays here and only the stream is attached anew.
-        _ptrFIWriter.reset(new Tarvo::FastInfoset::FastInfosetWriter(forward));
+        // The writer is kept from message to message: it starts each document
+        // with the tables it started the first one with, as a new one would,
+        // and drops what a message cut short left behind.
+        if (_ptrFIWriter)
+            _ptrFIWriter->reset();
+        else
+            _ptrFIWriter.reset(new Tarvo::FastInfoset::FastInfosetWriter(forward));
         _pHandler = _ptrFIWriter.get();
         return;
     }
@@ -229,7 +234,6 @@ void Serializer::releaseWriter()
         _ptrSpareWriter = std::move(_ptrWriter);
     if (_ptrFIStream)
         static_cast<ForwardingStream&>(*_ptrFIStream).detach();
-    _ptrFIWriter.reset();
     _pHandler = nullptr;
 }
 
