@@ -23,8 +23,6 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,13 +45,13 @@ const std::uint64_t MAX_DRAIN = 1024 * 1024;
 // How long a connection closed after an error reads on, at most.
 const Duration LINGER_TIME(1000);
 
-// How long a worker waits for the next request on a kept connection before
-// it hands the connection to the event loop, which waits without a thread.
-// Most clients that have another request send it at once.
-const std::chrono::microseconds KEEP_WAIT(2000);
+// A blocking read re-arms its socket timeout at most this often, so that
+// short reads do not each cost a system call.
+const std::chrono::microseconds TIMEOUT_GRAIN(2000);
 
-// Requests of one connection a worker serves in a row while others wait,
-// when each is already there as the one before is answered.
+// Requests of one connection a worker serves in a row, when each is
+// already there as the one before is answered; then the connection waits
+// its turn with the others.
 const int MAX_STREAK = 8;
 
 // Reads and writes block on the socket itself, each with its deadline.
@@ -430,14 +428,9 @@ public:
         _reply(_socket, pool), _in(ServerChannel{_socket}, _buffer), _out(ReplyChannel{_reply}),
         _factory(factory), _params(params), _stopping(stopping), _pool(pool)
     {
-        _socket.setWakeInterval(KEEP_WAIT);
+        _socket.setWakeInterval(TIMEOUT_GRAIN);
         _buffer.reserve(READ_BUFFER_SIZE);
-        _wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (_wakeFd < 0)
-            throw NetException("Cannot create a worker's event descriptor", std::strerror(errno));
     }
-
-    ~Impl() { ::close(_wakeFd); }
 
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
@@ -451,11 +444,8 @@ public:
     void startResponse(HTTPServerResponse& response);
 
 private:
-    enum class Wait { READY, IDLE, CLOSED };
-
     bool adopt(AcceptedSocket& accepted) noexcept;
     void serveRequests();
-    Wait awaitRequest();
     bool readReady();
     bool handleRequest(bool keepAlive);
     bool answer();
@@ -506,8 +496,7 @@ private:
     bool                                                 _handOver = false;    // idle: goes back to the pool
     bool                                                 _reported = false;    // the connection's end is reported
     int                                                  _served = 0;          // requests so far
-    int                                                  _streak = 0;          // served in a row while others wait
-    int                                                  _wakeFd = -1;         // eventfd: see WorkerPool::keepWaitBegins()
+    int                                                  _streak = 0;          // served in a row without a hand-over
     int                                                  _status = 0;          // of the reply under way
     Clock::time_point                                    _begun;               // of the request, when logging
     InputError                                           _inputError = InputError::NONE;
@@ -558,6 +547,7 @@ bool HTTPServerConnection::Impl::adopt(AcceptedSocket& accepted) noexcept
     _linger = false;
     _handOver = false;
     _reported = false;
+    _streak = 0;
     if (_socket.makeBlocking())
         return false;
     try
@@ -645,58 +635,6 @@ void HTTPServerConnection::Impl::lingeringClose() noexcept
     }
 }
 
-HTTPServerConnection::Impl::Wait HTTPServerConnection::Impl::awaitRequest()
-{
-    {
-        std::lock_guard<std::mutex> lock(_interruptMutex);
-        if (_closeIdle)
-            return Wait::CLOSED;
-        _idle = true;
-    }
-    // Until the next request comes, KEEP_WAIT passes, or a request that
-    // found no free worker asks for this one.
-    _pool.keepWaitBegins(_wakeFd);
-    Wait result = Wait::IDLE;
-    const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(KEEP_WAIT);
-    for (;;)
-    {
-        const Clock::duration left = end - Clock::now();
-        if (left <= Clock::duration::zero())
-            break;
-        const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-        const timespec wait{static_cast<time_t>(nanos / 1000000000), static_cast<long>(nanos % 1000000000)};
-        pollfd fds[2] = {{_socket.fd(), POLLIN, 0}, {_wakeFd, POLLIN, 0}};
-        const int ready = ::ppoll(fds, 2, &wait, nullptr);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0 || fds[1].revents)
-            break;
-        const auto space = _buffer.prepare(READ_BUFFER_SIZE);
-        const ssize_t got = ::recv(_socket.fd(), space.data(), space.size(), MSG_DONTWAIT);
-        if (got > 0)
-        {
-            _buffer.commit(static_cast<std::size_t>(got));
-            result = Wait::READY;
-            break;
-        }
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-            continue;
-        result = Wait::CLOSED;
-        break;
-    }
-    if (!_pool.keepWaitEnds(_wakeFd))
-    {
-        std::uint64_t count = 0;
-        const ssize_t got = ::read(_wakeFd, &count, sizeof(count));
-        (void) got; // clears the wake for the next wait
-    }
-    {
-        std::lock_guard<std::mutex> lock(_interruptMutex);
-        _idle = false;
-    }
-    return result;
-}
-
 // Takes what the client sent already, without waiting; true when it sent
 // something.
 bool HTTPServerConnection::Impl::readReady()
@@ -757,36 +695,14 @@ void HTTPServerConnection::Impl::serveRequests()
         if (_stopping)
             return;
         // A kept connection whose next request is not here yet goes back to
-        // the event loop, at once when requests wait for a worker, else
-        // after a moment: most clients that have another request send it at
-        // once, and the worker then serves it without a detour.
-        bool streak = false;
-        if (served > 0 && _buffer.size() == 0)
+        // the pool, which waits for it without a thread. One already here is
+        // served, a few in a row at most, so that one busy connection does
+        // not keep its worker from the others.
+        if (served > 0 && _buffer.size() == 0 && (++_streak > MAX_STREAK || !readReady()))
         {
-            if (_pool.requestsWaiting())
-            {
-                // A next request already here is served, a few in a row at
-                // most, so that one busy connection does not keep its worker
-                // from the waiting ones.
-                streak = ++_streak <= MAX_STREAK && readReady();
-                if (!streak)
-                {
-                    _handOver = true;
-                    return;
-                }
-            }
-            else
-            {
-                const Wait wait = awaitRequest();
-                if (wait != Wait::READY)
-                {
-                    _handOver = wait == Wait::IDLE;
-                    return;
-                }
-            }
+            _handOver = true;
+            return;
         }
-        if (!streak)
-            _streak = 0;
         _parser.emplace(_request);
         _parser->header_limit(static_cast<std::uint32_t>(
             std::min<std::size_t>(_params.getMaxHeaderSize(), std::numeric_limits<std::uint32_t>::max())));
