@@ -22,7 +22,6 @@
 #include <list>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -136,6 +135,7 @@ void setLimits(HeaderScanner& scanner, std::size_t maxHeaderSize)
 struct KeptSlot
 {
     std::atomic<std::uint64_t> state{0}; // armings so far * 2, + 1 while armed
+    std::atomic<std::int64_t>  since{0}; // steady clock ticks: when last armed
     AcceptedSocket             accepted;
 };
 
@@ -195,6 +195,19 @@ public:
         return pChunk + i % CHUNK;
     }
 
+    template <class Visit>
+    void forEach(Visit visit) const
+    {
+        for (std::size_t i = 0; i < _count; ++i)
+        {
+            if (KeptSlot* pChunk = _chunks[i].load(std::memory_order_acquire))
+            {
+                for (std::size_t j = 0; j < CHUNK; ++j)
+                    visit(static_cast<int>(i * CHUNK + j), pChunk[j]);
+            }
+        }
+    }
+
 private:
     static constexpr std::size_t CHUNK = 256;
     static constexpr std::size_t MAX_DESCRIPTORS = std::size_t(1) << 24;
@@ -202,14 +215,6 @@ private:
     std::unique_ptr<std::atomic<KeptSlot*>[]> _chunks;
     std::size_t                               _count = 0;
     std::mutex                                _mutex;
-};
-
-// An arming of a kept connection, in the order they happened.
-struct KeptEntry
-{
-    int                                   fd;
-    std::uint64_t                         state; // the slot's state while armed so
-    std::chrono::steady_clock::time_point since;
 };
 
 struct Pending;
@@ -344,22 +349,21 @@ private:
     mutable std::mutex              _mutex;
     std::condition_variable         _connectionDone;
     std::deque<AcceptedSocket>      _queue;          // complete headers waiting for a worker
-    std::set<HTTPServerConnection*> _active;         // serving now
+    std::vector<HTTPServerConnection*> _connections; // one for each worker
+    std::atomic<int>                _busy{0};        // workers serving a connection
     // Idle workers wait in _workSet (epoll) for a kept connection's request
     // or for _queueFd (an eventfd counting queued connections).
     int                             _workSet = -1;
     int                             _queueFd = -1;
     KeptSlots                       _keptSlots;
-    std::mutex                      _keptMutex;      // guards _kept
-    std::deque<KeptEntry>           _kept;           // armings, oldest first
-    bool                            _sweepNeeded = false; // under _mutex: _kept may hold entries
+    std::atomic<bool>               _keptArmed{false}; // the watchdog looks for idle kept connections
     std::vector<std::thread>        _workers;
     std::thread                     _acceptor;
     std::thread                     _watchdog;
     std::condition_variable         _watchWake;      // a header is held, or stop
     std::atomic<bool>               _watching{false}; // the watchdog looks at the connections
     bool                            _watchEnd = false;
-    int                             _threadsAlive = 0;
+    std::atomic<int>                _threadsAlive{0};
     std::atomic<int>                _idleThreads{0}; // waiting in _workSet, or starting
     bool                            _started = false;
     bool                            _stopped = false;
@@ -447,28 +451,15 @@ void HTTPServer::Impl::keepIdle(AcceptedSocket& accepted) noexcept
     // owner alone arms, so the state is its own to read.
     KeptSlot& slot = *pSlot;
     const std::uint64_t armed = (slot.state.load(std::memory_order_relaxed) & ~std::uint64_t(1)) + 3;
+    slot.since.store(accepted.idleSince.time_since_epoch().count(), std::memory_order_relaxed);
     slot.accepted = std::move(accepted);
     accepted.fd = -1;
-    slot.state.store(armed, std::memory_order_release);
-    bool first = false;
-    try
-    {
-        std::lock_guard<std::mutex> lock(_keptMutex);
-        first = _kept.empty();
-        _kept.push_back(KeptEntry{fd, armed, slot.accepted.idleSince});
-    }
-    catch (...)
-    {
-        // Without an entry the watchdog would never see it idle.
-        AcceptedSocket taken;
-        if (claim(slot, armed, taken))
-            post(taken);
-        return;
-    }
-    if (first)
+    slot.state.store(armed);
+    // Pairs with the watchdog's store before its last look: either it sees
+    // this one armed, or this sees that it sleeps.
+    if (!_keptArmed.load() && !_keptArmed.exchange(true))
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        _sweepNeeded = true;
         _watchWake.notify_one();
     }
     epoll_event event{};
@@ -545,48 +536,40 @@ bool HTTPServer::Impl::readKept(AcceptedSocket& accepted) noexcept
 
 bool HTTPServer::Impl::sweepKept()
 {
-    // Under _mutex. Kept connections idle since before the bound go to the
-    // event loops; true while some stay.
-    const auto bound = std::chrono::steady_clock::now()
-        - std::min<std::chrono::steady_clock::duration>(KEPT_TIME, _ptrParams->getKeepAliveTimeout());
-    for (;;)
-    {
-        KeptEntry entry;
-        {
-            std::lock_guard<std::mutex> lock(_keptMutex);
-            if (_kept.empty())
-                return false;
-            if (_kept.front().since > bound)
-                return true;
-            entry = _kept.front();
-            _kept.pop_front();
-        }
-        KeptSlot* pSlot = _keptSlots.find(entry.fd);
+    // Kept connections idle since before the bound go to the event loops;
+    // true while some stay.
+    const auto bound = (std::chrono::steady_clock::now()
+                        - std::min<std::chrono::steady_clock::duration>(KEPT_TIME, _ptrParams->getKeepAliveTimeout()))
+                           .time_since_epoch()
+                           .count();
+    _keptArmed.store(false);
+    bool left = false;
+    _keptSlots.forEach([&](int fd, KeptSlot& slot) {
+        const std::uint64_t armed = slot.state.load(std::memory_order_acquire);
+        if ((armed & 1) == 0)
+            return;
         AcceptedSocket taken;
-        if (pSlot && claim(*pSlot, entry.state, taken))
+        if (slot.since.load(std::memory_order_relaxed) > bound || !claim(slot, armed, taken))
         {
-            ::epoll_ctl(_workSet, EPOLL_CTL_DEL, taken.fd, nullptr);
-            post(taken);
+            left = true;
+            return;
         }
-    }
+        ::epoll_ctl(_workSet, EPOLL_CTL_DEL, fd, nullptr);
+        post(taken);
+    });
+    if (left)
+        _keptArmed.store(true);
+    return left;
 }
 
 void HTTPServer::Impl::closeKept() noexcept
 {
-    // Once the workers and the watchdog are gone: every armed connection has
-    // its entry.
-    std::deque<KeptEntry> kept;
-    {
-        std::lock_guard<std::mutex> lock(_keptMutex);
-        kept.swap(_kept);
-    }
-    for (const KeptEntry& entry: kept)
-    {
-        KeptSlot* pSlot = _keptSlots.find(entry.fd);
+    // Once the workers and the watchdog are gone.
+    _keptSlots.forEach([&](int, KeptSlot& slot) {
         AcceptedSocket taken;
-        if (pSlot && claim(*pSlot, entry.state, taken))
+        if (claim(slot, slot.state.load(std::memory_order_acquire), taken))
             closeAccepted(taken);
-    }
+    });
 }
 
 void HTTPServer::Impl::wakeWorker() noexcept
@@ -903,12 +886,12 @@ void HTTPServer::Impl::headerHeld() noexcept
     }
 }
 
-// Under _mutex, which keeps the connections in _active alive.
+// Under _mutex, which keeps the workers' connections alive.
 bool HTTPServer::Impl::sendLateHeaders()
 {
     const auto bound = std::chrono::steady_clock::now() - LATE_HEADER_TIME;
     bool held = false;
-    for (HTTPServerConnection* pConnection: _active)
+    for (HTTPServerConnection* pConnection: _connections)
         held = pConnection->sendLateHeader(bound) || held;
     return held;
 }
@@ -926,7 +909,7 @@ void HTTPServer::Impl::watch()
         if (_watchEnd)
             break;
         const bool headers = _watching.load();
-        if (!headers && !_sweepNeeded)
+        if (!headers && !_keptArmed.load())
         {
             _watchWake.wait(lock);
             quiet = 0;
@@ -935,8 +918,8 @@ void HTTPServer::Impl::watch()
         _watchWake.wait_for(lock, headers ? std::chrono::duration_cast<std::chrono::microseconds>(WATCH_TICK) : KEPT_TICK);
         if (_watchEnd)
             break;
-        if (_sweepNeeded)
-            _sweepNeeded = sweepKept();
+        if (_keptArmed.load())
+            sweepKept();
         if (!headers)
             continue;
         if (sendLateHeaders())
@@ -982,6 +965,18 @@ void HTTPServer::Impl::work()
     catch (...)
     {
     }
+    if (ptrConnection)
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        try
+        {
+            _connections.push_back(ptrConnection.get());
+        }
+        catch (...)
+        {
+            ptrConnection.reset();
+        }
+    }
     while (ptrConnection)
     {
         // Woken by a kept connection's request, or by a queued one.
@@ -1013,28 +1008,39 @@ void HTTPServer::Impl::work()
         }
         if (taken)
         {
-            std::unique_lock<std::mutex> lock(_mutex);
-            // Registered under the lock, so that stop() either sees it or it
-            // sees the stop flag before its first read.
+            // Counted before it looks at the stop flag, which stop() sets
+            // before it counts: either stop() waits for this one, or this
+            // one sees it stop.
+            ++_busy;
             if (_stopping)
             {
                 closeAccepted(accepted);
+                if (--_busy == 0)
+                {
+                    std::lock_guard<std::mutex> lock(_mutex);
+                    _connectionDone.notify_all();
+                }
                 break;
             }
             // The last idle worker is busy now: another waits for the next
             // request.
-            if (_idleThreads.load() == 0)
+            if (_idleThreads.load() == 0 && _threadsAlive.load() < _ptrParams->getMaxThreads())
+            {
+                std::lock_guard<std::mutex> lock(_mutex);
                 startWorker();
-            _active.insert(ptrConnection.get());
-            lock.unlock();
+            }
             ptrConnection->serve(accepted);
-            lock.lock();
-            _active.erase(ptrConnection.get());
-            _connectionDone.notify_all();
+            if (--_busy == 0 && _stopping)
+            {
+                std::lock_guard<std::mutex> lock(_mutex);
+                _connectionDone.notify_all();
+            }
         }
         ++_idleThreads;
     }
     std::lock_guard<std::mutex> lock(_mutex);
+    if (ptrConnection)
+        _connections.erase(std::find(_connections.begin(), _connections.end(), ptrConnection.get()));
     --_threadsAlive;
 }
 
@@ -1064,16 +1070,16 @@ void HTTPServer::Impl::stop()
         _waiting = 0;
         for (const AcceptedSocket& accepted: queued)
             closeAccepted(accepted);
-        for (HTTPServerConnection* pConnection: _active)
+        for (HTTPServerConnection* pConnection: _connections)
             pConnection->closeIfIdle();
         // Every idle worker wakes and ends.
         const std::uint64_t all = std::uint64_t(1) << 40;
         const ssize_t written = ::write(_queueFd, &all, sizeof(all));
         (void) written;
-        const bool finished = _connectionDone.wait_for(lock, _ptrParams->getStopTimeout(), [this] { return _active.empty(); });
+        const bool finished = _connectionDone.wait_for(lock, _ptrParams->getStopTimeout(), [this] { return _busy.load() == 0; });
         if (!finished)
         {
-            for (HTTPServerConnection* pConnection: _active)
+            for (HTTPServerConnection* pConnection: _connections)
                 pConnection->abort();
         }
         workers.swap(_workers);
