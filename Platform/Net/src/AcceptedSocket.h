@@ -25,6 +25,11 @@ struct AcceptedSocket
     std::string   head;     // request bytes read before a worker took it
     int           served = 0; // requests served on it so far: a kept connection when not 0
     std::chrono::steady_clock::time_point idleSince{}; // a kept one: when its last reply was out
+    // As a worker left it: in blocking mode, with these socket timeouts
+    // (SO_RCVTIMEO, SO_SNDTIMEO; the largest value when none is set).
+    bool          blocking = false;
+    std::chrono::steady_clock::duration receiveTimeout = std::chrono::steady_clock::duration::max();
+    std::chrono::steady_clock::duration sendTimeout = std::chrono::steady_clock::duration::max();
 };
 
 /// Accepts connections on the calling thread until stopAccepting(); each is

@@ -137,6 +137,10 @@ struct KeptSlot
     std::atomic<std::uint64_t> state{0}; // armings so far * 2, + 1 while armed
     std::atomic<std::int64_t>  since{0}; // steady clock ticks: when last armed
     AcceptedSocket             accepted;
+    // Held while the owner arms the descriptor, and by whoever takes the
+    // connection over, so that it does so only once the owner is done with
+    // the descriptor.
+    std::mutex                 arming;
 };
 
 // The kept slots by descriptor, made as descriptors come; a slot lives as
@@ -338,6 +342,8 @@ private:
             ::close(_workSet);
         _queueFd = _workSet = -1;
     }
+    bool mayWaitOnOne() const noexcept override { return _armedCount.load(std::memory_order_relaxed) <= _idleThreads.load(std::memory_order_relaxed); }
+    int workFd() const noexcept override { return _workSet; }
     void headerHeld() noexcept override;
     void keepIdle(AcceptedSocket& accepted) noexcept override;
     void reportError(const SocketAddress& client, const std::string& reason, bool dropped) noexcept override;
@@ -357,6 +363,7 @@ private:
     int                             _queueFd = -1;
     KeptSlots                       _keptSlots;
     std::atomic<bool>               _keptArmed{false}; // the watchdog looks for idle kept connections
+    std::atomic<int>                _armedCount{0};  // kept connections in _workSet
     std::vector<std::thread>        _workers;
     std::thread                     _acceptor;
     std::thread                     _watchdog;
@@ -450,18 +457,13 @@ void HTTPServer::Impl::keepIdle(AcceptedSocket& accepted) noexcept
     // Armed before the descriptor is, so that a wake-up finds it armed; the
     // owner alone arms, so the state is its own to read.
     KeptSlot& slot = *pSlot;
+    std::unique_lock<std::mutex> arming(slot.arming);
     const std::uint64_t armed = (slot.state.load(std::memory_order_relaxed) & ~std::uint64_t(1)) + 3;
     slot.since.store(accepted.idleSince.time_since_epoch().count(), std::memory_order_relaxed);
     slot.accepted = std::move(accepted);
     accepted.fd = -1;
+    _armedCount.fetch_add(1, std::memory_order_relaxed);
     slot.state.store(armed);
-    // Pairs with the watchdog's store before its last look: either it sees
-    // this one armed, or this sees that it sleeps.
-    if (!_keptArmed.load() && !_keptArmed.exchange(true))
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _watchWake.notify_one();
-    }
     epoll_event event{};
     event.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
     event.data.u64 = static_cast<std::uint64_t>(fd);
@@ -469,8 +471,19 @@ void HTTPServer::Impl::keepIdle(AcceptedSocket& accepted) noexcept
         && (errno != ENOENT || ::epoll_ctl(_workSet, EPOLL_CTL_ADD, fd, &event) != 0))
     {
         AcceptedSocket taken;
-        if (claim(slot, armed, taken))
+        const bool mine = claim(slot, armed, taken);
+        arming.unlock();
+        if (mine)
             post(taken);
+        return;
+    }
+    arming.unlock();
+    // Pairs with the watchdog's store before its last look: either it sees
+    // this one armed, or this sees that it sleeps.
+    if (!_keptArmed.load() && !_keptArmed.exchange(true))
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _watchWake.notify_one();
     }
 }
 
@@ -480,13 +493,21 @@ bool HTTPServer::Impl::claim(KeptSlot& slot, std::uint64_t armed, AcceptedSocket
         return false;
     accepted = std::move(slot.accepted);
     slot.accepted.fd = -1;
+    _armedCount.fetch_sub(1, std::memory_order_relaxed);
     return true;
 }
 
 bool HTTPServer::Impl::takeKept(int fd, AcceptedSocket& accepted) noexcept
 {
     KeptSlot* pSlot = _keptSlots.find(fd);
-    return pSlot && claim(*pSlot, pSlot->state.load(std::memory_order_acquire), accepted) && readKept(accepted);
+    if (!pSlot)
+        return false;
+    {
+        std::lock_guard<std::mutex> arming(pSlot->arming);
+        if (!claim(*pSlot, pSlot->state.load(std::memory_order_acquire), accepted))
+            return false;
+    }
+    return readKept(accepted);
 }
 
 bool HTTPServer::Impl::readKept(AcceptedSocket& accepted) noexcept
@@ -549,10 +570,13 @@ bool HTTPServer::Impl::sweepKept()
         if ((armed & 1) == 0)
             return;
         AcceptedSocket taken;
-        if (slot.since.load(std::memory_order_relaxed) > bound || !claim(slot, armed, taken))
         {
-            left = true;
-            return;
+            std::unique_lock<std::mutex> arming(slot.arming, std::try_to_lock);
+            if (!arming.owns_lock() || slot.since.load(std::memory_order_relaxed) > bound || !claim(slot, armed, taken))
+            {
+                left = true;
+                return;
+            }
         }
         ::epoll_ctl(_workSet, EPOLL_CTL_DEL, fd, nullptr);
         post(taken);
@@ -603,9 +627,10 @@ void HTTPServer::Impl::startPending(EventLoop& loop, AcceptedSocket& accepted)
         closeAccepted(accepted);
         return;
     }
-    // The socket owns the descriptor now.
+    // The socket owns the descriptor now, and Asio may make it non-blocking.
     pPending->accepted = std::move(accepted);
     pPending->accepted.fd = -1;
+    pPending->accepted.blocking = false;
     try
     {
         loop.pending.push_front(pPending);

@@ -23,6 +23,7 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,14 +46,10 @@ const std::uint64_t MAX_DRAIN = 1024 * 1024;
 // How long a connection closed after an error reads on, at most.
 const Duration LINGER_TIME(1000);
 
-// A blocking read re-arms its socket timeout at most this often, so that
-// short reads do not each cost a system call.
-const std::chrono::microseconds TIMEOUT_GRAIN(2000);
-
-// Requests of one connection a worker serves in a row, when each is
-// already there as the one before is answered; then the connection waits
-// its turn with the others.
-const int MAX_STREAK = 8;
+// How long a worker may wait for the next request on a kept connection
+// before it hands the connection to the pool. A blocking read re-arms its
+// socket timeout at most this often too.
+const std::chrono::microseconds KEEP_WAIT(2000);
 
 // Reads and writes block on the socket itself, each with its deadline.
 using ServerChannel = SyncChannel<SocketStream>;
@@ -428,7 +425,7 @@ public:
         _reply(_socket, pool), _in(ServerChannel{_socket}, _buffer), _out(ReplyChannel{_reply}),
         _factory(factory), _params(params), _stopping(stopping), _pool(pool)
     {
-        _socket.setWakeInterval(TIMEOUT_GRAIN);
+        _socket.setWakeInterval(KEEP_WAIT);
         _buffer.reserve(READ_BUFFER_SIZE);
     }
 
@@ -446,7 +443,8 @@ public:
 private:
     bool adopt(AcceptedSocket& accepted) noexcept;
     void serveRequests();
-    bool readReady();
+    enum class Wait { READY, IDLE, CLOSED };
+    Wait awaitRequest();
     bool handleRequest(bool keepAlive);
     bool answer();
     void dispatch(HTTPServerRequest& request, HTTPServerResponse& response);
@@ -496,7 +494,6 @@ private:
     bool                                                 _handOver = false;    // idle: goes back to the pool
     bool                                                 _reported = false;    // the connection's end is reported
     int                                                  _served = 0;          // requests so far
-    int                                                  _streak = 0;          // served in a row without a hand-over
     int                                                  _status = 0;          // of the reply under way
     Clock::time_point                                    _begun;               // of the request, when logging
     InputError                                           _inputError = InputError::NONE;
@@ -539,7 +536,7 @@ std::string currentExceptionText()
 bool HTTPServerConnection::Impl::adopt(AcceptedSocket& accepted) noexcept
 {
     // From here on the stream owns the descriptor.
-    _socket.adopt(accepted.fd);
+    _socket.adopt(accepted.fd, accepted.receiveTimeout, accepted.sendTimeout);
     accepted.fd = -1;
     _client = accepted.peer;
     _ipv6 = accepted.ipv6;
@@ -547,8 +544,7 @@ bool HTTPServerConnection::Impl::adopt(AcceptedSocket& accepted) noexcept
     _linger = false;
     _handOver = false;
     _reported = false;
-    _streak = 0;
-    if (_socket.makeBlocking())
+    if (!accepted.blocking && _socket.makeBlocking())
         return false;
     try
     {
@@ -604,6 +600,9 @@ bool HTTPServerConnection::Impl::serve(AcceptedSocket& accepted) noexcept
         {
             kept.served = _served;
             kept.head.clear();
+            kept.blocking = true;
+            kept.receiveTimeout = _socket.receiveTimeout();
+            kept.sendTimeout = _socket.sendTimeout();
             _pool.keepIdle(kept);
             return true;
         }
@@ -635,16 +634,49 @@ void HTTPServerConnection::Impl::lingeringClose() noexcept
     }
 }
 
-// Takes what the client sent already, without waiting; true when it sent
-// something.
-bool HTTPServerConnection::Impl::readReady()
+HTTPServerConnection::Impl::Wait HTTPServerConnection::Impl::awaitRequest()
 {
-    const auto space = _buffer.prepare(READ_BUFFER_SIZE);
-    const ssize_t got = ::recv(_socket.fd(), space.data(), space.size(), MSG_DONTWAIT);
-    if (got <= 0)
-        return false;
-    _buffer.commit(static_cast<std::size_t>(got));
-    return true;
+    {
+        std::lock_guard<std::mutex> lock(_interruptMutex);
+        if (_closeIdle)
+            return Wait::CLOSED;
+        _idle = true;
+    }
+    // Until the next request comes, KEEP_WAIT passes, or the pool has
+    // something for a worker to do.
+    Wait result = Wait::IDLE;
+    const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(KEEP_WAIT);
+    for (;;)
+    {
+        const Clock::duration left = end - Clock::now();
+        if (left <= Clock::duration::zero())
+            break;
+        const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        const timespec wait{static_cast<time_t>(nanos / 1000000000), static_cast<long>(nanos % 1000000000)};
+        pollfd fds[2] = {{_socket.fd(), POLLIN, 0}, {_pool.workFd(), POLLIN, 0}};
+        const int ready = ::ppoll(fds, 2, &wait, nullptr);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || (fds[0].revents == 0 && fds[1].revents != 0))
+            break;
+        const auto space = _buffer.prepare(READ_BUFFER_SIZE);
+        const ssize_t got = ::recv(_socket.fd(), space.data(), space.size(), MSG_DONTWAIT);
+        if (got > 0)
+        {
+            _buffer.commit(static_cast<std::size_t>(got));
+            result = Wait::READY;
+            break;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            continue;
+        result = Wait::CLOSED;
+        break;
+    }
+    {
+        std::lock_guard<std::mutex> lock(_interruptMutex);
+        _idle = false;
+    }
+    return result;
 }
 
 void HTTPServerConnection::Impl::dropped(const std::string& reason) noexcept
@@ -694,14 +726,20 @@ void HTTPServerConnection::Impl::serveRequests()
     {
         if (_stopping)
             return;
-        // A kept connection whose next request is not here yet goes back to
-        // the pool, which waits for it without a thread. One already here is
-        // served, a few in a row at most, so that one busy connection does
-        // not keep its worker from the others.
-        if (served > 0 && _buffer.size() == 0 && (++_streak > MAX_STREAK || !readReady()))
+        // A kept connection whose next request is not read yet goes back to
+        // the pool, which waits for it without a thread; one already sent
+        // wakes a worker at once, and takes its turn with the others. While
+        // the pool has a worker free for each connection it waits on, the
+        // worker waits a moment for this one's next request itself: most
+        // clients send it at once, and it then stays on this thread.
+        if (served > 0 && _buffer.size() == 0)
         {
-            _handOver = true;
-            return;
+            const Wait wait = _pool.mayWaitOnOne() ? awaitRequest() : Wait::IDLE;
+            if (wait != Wait::READY)
+            {
+                _handOver = wait == Wait::IDLE;
+                return;
+            }
         }
         _parser.emplace(_request);
         _parser->header_limit(static_cast<std::uint32_t>(
