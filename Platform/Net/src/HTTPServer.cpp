@@ -328,6 +328,7 @@ private:
     // The workers' side.
     void startWorker();
     void work();
+    bool takeQueued(AcceptedSocket& accepted);
     bool takeKept(int fd, AcceptedSocket& accepted) noexcept;
     bool readKept(AcceptedSocket& accepted) noexcept;
     bool claim(KeptSlot& slot, std::uint64_t armed, AcceptedSocket& accepted) noexcept;
@@ -978,6 +979,17 @@ void HTTPServer::Impl::startWorker()
     }
 }
 
+bool HTTPServer::Impl::takeQueued(AcceptedSocket& accepted)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_queue.empty() || _stopping)
+        return false;
+    accepted = std::move(_queue.front());
+    _queue.pop_front();
+    _waiting = static_cast<int>(_queue.size());
+    return true;
+}
+
 void HTTPServer::Impl::work()
 {
     // Each worker keeps one connection object (its buffers and streams) for
@@ -1004,30 +1016,31 @@ void HTTPServer::Impl::work()
     }
     while (ptrConnection)
     {
-        // Woken by a kept connection's request, or by a queued one.
-        epoll_event event{};
-        const int ready = ::epoll_wait(_workSet, &event, 1, -1);
-        --_idleThreads;
-        if (_stopping)
-            break;
         AcceptedSocket accepted;
         bool taken = false;
-        if (ready == 1 && event.data.u64 == QUEUE_MARK)
+        // Queued connections go first: in the set, their mark would take
+        // its turn only once behind all the kept connections ready there.
+        // The mark's count then runs ahead of the queue, which costs a
+        // worker a look at an empty queue later.
+        if (_waiting.load() > 0)
+            taken = takeQueued(accepted);
+        // Woken by a kept connection's request, or by a queued one.
+        epoll_event event{};
+        const int ready = taken ? 0 : ::epoll_wait(_workSet, &event, 1, -1);
+        --_idleThreads;
+        if (_stopping)
+        {
+            if (taken)
+                closeAccepted(accepted);
+            break;
+        }
+        if (!taken && ready == 1 && event.data.u64 == QUEUE_MARK)
         {
             std::uint64_t count = 0;
             if (::read(_queueFd, &count, sizeof(count)) == static_cast<ssize_t>(sizeof(count)))
-            {
-                std::lock_guard<std::mutex> lock(_mutex);
-                if (!_queue.empty())
-                {
-                    accepted = std::move(_queue.front());
-                    _queue.pop_front();
-                    _waiting = static_cast<int>(_queue.size());
-                    taken = true;
-                }
-            }
+                taken = takeQueued(accepted);
         }
-        else if (ready == 1)
+        else if (!taken && ready == 1)
         {
             taken = takeKept(static_cast<int>(event.data.u64), accepted);
         }
