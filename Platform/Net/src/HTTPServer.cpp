@@ -543,10 +543,10 @@ bool HTTPServer::Impl::readKept(AcceptedSocket& accepted) noexcept
             keepIdle(accepted);
             return false;
         }
-        HeaderScanner scanner;
-        setLimits(scanner, _ptrParams->getMaxHeaderSize());
-        std::size_t scanned = 0;
-        if (headerDone(scanner, accepted.head, scanned))
+        // The worker parses the header anyway; its end is enough to know
+        // here. Anything else (a header still arriving, or never one) the
+        // loop's scanner tells apart.
+        if (accepted.head.find("\r\n\r\n") != std::string::npos)
             return true;
     }
     catch (...)
