@@ -3,11 +3,13 @@
 
 // Private to the library: how an accepted connection travels from the
 // acceptor thread to the event loop that reads its request headers, to a
-// worker once one is complete, and, idle between requests, back to the loop.
+// worker once one is complete, and, idle between requests, to the workers'
+// set of kept connections and from there, when it stays idle, back to a loop.
 
 #include "Tarvo/Net/ServerSocket.h"
 #include "Tarvo/Net/SocketAddress.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -22,6 +24,12 @@ struct AcceptedSocket
     SocketAddress local;    // our side; port 0 until a worker first asks
     std::string   head;     // request bytes read before a worker took it
     int           served = 0; // requests served on it so far: a kept connection when not 0
+    std::chrono::steady_clock::time_point idleSince{}; // a kept one: when its last reply was out
+    // As a worker left it: in blocking mode, with these socket timeouts
+    // (SO_RCVTIMEO, SO_SNDTIMEO; the largest value when none is set).
+    bool          blocking = false;
+    std::chrono::steady_clock::duration receiveTimeout = std::chrono::steady_clock::duration::max();
+    std::chrono::steady_clock::duration sendTimeout = std::chrono::steady_clock::duration::max();
 };
 
 /// Accepts connections on the calling thread until stopAccepting(); each is

@@ -22,11 +22,14 @@
 #include <list>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace Tarvo {
 namespace Net {
@@ -46,12 +49,16 @@ const std::chrono::microseconds WATCH_TICK(500);
 // The watchdog sleeps after this many looks that found no header held.
 const int WATCH_QUIET_TICKS = 200;
 
-// While requests found no free worker this recently, a worker hands a kept
-// connection back to the loop once its reply is out, instead of waiting a
-// moment for its next request: with more busy connections than workers, the
-// waiting ones would wait for that moment too.
-const std::chrono::steady_clock::rep PRESSURE_TICKS
-    = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::milliseconds(10)).count();
+// A kept connection waits for its next request in the workers' own set, so
+// that the request wakes a worker directly; one idle this long goes to an
+// event loop, which keeps its timer, and whose queue bounds the requests
+// that wait for a worker. The watchdog looks this often.
+const std::chrono::milliseconds KEPT_TIME(20);
+const std::chrono::milliseconds KEPT_TICK(5);
+
+// The workers' set tells a queued connection by this mark and a kept one by
+// its descriptor.
+const std::uint64_t QUEUE_MARK = std::numeric_limits<std::uint64_t>::max();
 
 // After a 503 the loop reads on for this long (and at most this much), so
 // that the client, still sending its body, gets the reply instead of a reset.
@@ -99,6 +106,119 @@ private:
         return body.size();
     }
     void on_finish_impl(beast::error_code& ec) override { ec = {}; }
+};
+
+// Whether head holds a complete request header, or bytes that cannot
+// become one; scanned counts the bytes the scanner took so far.
+bool headerDone(HeaderScanner& scanner, const std::string& head, std::size_t& scanned)
+{
+    beast::error_code ec;
+    for (;;)
+    {
+        const std::size_t took = scanner.put(net::buffer(head.data() + scanned, head.size() - scanned), ec);
+        scanned += took;
+        if (ec || took == 0 || scanner.is_header_done())
+            break;
+    }
+    return ec != http::error::need_more || scanner.is_header_done();
+}
+
+void setLimits(HeaderScanner& scanner, std::size_t maxHeaderSize)
+{
+    scanner.header_limit(
+        static_cast<std::uint32_t>(std::min<std::size_t>(maxHeaderSize, std::numeric_limits<std::uint32_t>::max())));
+    scanner.body_limit(boost::none);
+}
+
+// A kept connection in the workers' set. The one who flips armed off in
+// state (a worker woken for it, or the watchdog) owns the connection.
+struct KeptSlot
+{
+    std::atomic<std::uint64_t> state{0}; // armings so far * 2, + 1 while armed
+    std::atomic<std::int64_t>  since{0}; // steady clock ticks: when last armed
+    AcceptedSocket             accepted;
+    // Held while the owner arms the descriptor, and by whoever takes the
+    // connection over, so that it does so only once the owner is done with
+    // the descriptor.
+    std::mutex                 arming;
+};
+
+// The kept slots by descriptor, made as descriptors come; a slot lives as
+// long as the server, so that a late wake-up for a descriptor never meets
+// freed memory (it finds the slot not armed, or armed again, and then reads
+// nothing and arms it anew).
+class KeptSlots
+{
+public:
+    KeptSlots()
+    {
+        rlimit limit{};
+        std::size_t descriptors = MAX_DESCRIPTORS;
+        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            descriptors = std::min<std::size_t>(descriptors, static_cast<std::size_t>(limit.rlim_cur));
+        _count = (descriptors + CHUNK - 1) / CHUNK;
+        _chunks.reset(new std::atomic<KeptSlot*>[_count]);
+        for (std::size_t i = 0; i < _count; ++i)
+            _chunks[i].store(nullptr);
+    }
+
+    ~KeptSlots()
+    {
+        for (std::size_t i = 0; i < _count; ++i)
+            delete[] _chunks[i].load();
+    }
+
+    KeptSlots(const KeptSlots&) = delete;
+    KeptSlots& operator=(const KeptSlots&) = delete;
+
+    // Null when the descriptor has no slot yet.
+    KeptSlot* find(int fd) const noexcept
+    {
+        const std::size_t i = static_cast<std::size_t>(fd);
+        if (fd < 0 || i / CHUNK >= _count)
+            return nullptr;
+        KeptSlot* pChunk = _chunks[i / CHUNK].load(std::memory_order_acquire);
+        return pChunk ? pChunk + i % CHUNK : nullptr;
+    }
+
+    // Null beyond the descriptors the table covers; throws bad_alloc.
+    KeptSlot* make(int fd)
+    {
+        if (KeptSlot* pSlot = find(fd))
+            return pSlot;
+        const std::size_t i = static_cast<std::size_t>(fd);
+        if (fd < 0 || i / CHUNK >= _count)
+            return nullptr;
+        std::lock_guard<std::mutex> lock(_mutex);
+        KeptSlot* pChunk = _chunks[i / CHUNK].load();
+        if (!pChunk)
+        {
+            pChunk = new KeptSlot[CHUNK];
+            _chunks[i / CHUNK].store(pChunk, std::memory_order_release);
+        }
+        return pChunk + i % CHUNK;
+    }
+
+    template <class Visit>
+    void forEach(Visit visit) const
+    {
+        for (std::size_t i = 0; i < _count; ++i)
+        {
+            if (KeptSlot* pChunk = _chunks[i].load(std::memory_order_acquire))
+            {
+                for (std::size_t j = 0; j < CHUNK; ++j)
+                    visit(static_cast<int>(i * CHUNK + j), pChunk[j]);
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t CHUNK = 256;
+    static constexpr std::size_t MAX_DESCRIPTORS = std::size_t(1) << 24;
+
+    std::unique_ptr<std::atomic<KeptSlot*>[]> _chunks;
+    std::size_t                               _count = 0;
+    std::mutex                                _mutex;
 };
 
 struct Pending;
@@ -154,9 +274,24 @@ public:
         tarvo_check_ptr(_ptrParams.get());
         for (std::size_t i = loopCount(); i > 0; --i)
             _loops.emplace_back(new EventLoop);
+        _workSet = ::epoll_create1(EPOLL_CLOEXEC);
+        _queueFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC | EFD_SEMAPHORE);
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.u64 = QUEUE_MARK;
+        if (_workSet < 0 || _queueFd < 0 || ::epoll_ctl(_workSet, EPOLL_CTL_ADD, _queueFd, &event) != 0)
+        {
+            const int error = errno;
+            closeWorkSet();
+            throw NetException("Cannot create the workers' event set", std::strerror(error));
+        }
     }
 
-    ~Impl() { stop(); }
+    ~Impl()
+    {
+        stop();
+        closeWorkSet();
+    }
 
     void start();
     void stop();
@@ -191,15 +326,25 @@ private:
     bool queueFull() const;
 
     // The workers' side.
+    void startWorker();
     void work();
-    // Whether a request found no free worker within the last PRESSURE_TIME.
-    bool requestsWaiting() const noexcept override
+    bool takeQueued(AcceptedSocket& accepted);
+    bool takeKept(int fd, AcceptedSocket& accepted) noexcept;
+    bool readKept(AcceptedSocket& accepted) noexcept;
+    bool claim(KeptSlot& slot, std::uint64_t armed, AcceptedSocket& accepted) noexcept;
+    bool sweepKept();
+    void closeKept() noexcept;
+    void wakeWorker() noexcept;
+    void closeWorkSet() noexcept
     {
-        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-        return now - _lastPressure.load(std::memory_order_relaxed) < PRESSURE_TICKS;
+        if (_queueFd >= 0)
+            ::close(_queueFd);
+        if (_workSet >= 0)
+            ::close(_workSet);
+        _queueFd = _workSet = -1;
     }
-    void keepWaitBegins(int wakeFd) noexcept override;
-    bool keepWaitEnds(int wakeFd) noexcept override;
+    bool mayWaitOnOne() const noexcept override { return _armedCount.load(std::memory_order_relaxed) <= _idleThreads.load(std::memory_order_relaxed); }
+    int workFd() const noexcept override { return _workSet; }
     void headerHeld() noexcept override;
     void keepIdle(AcceptedSocket& accepted) noexcept override;
     void reportError(const SocketAddress& client, const std::string& reason, bool dropped) noexcept override;
@@ -209,25 +354,29 @@ private:
 
     std::vector<std::unique_ptr<EventLoop>> _loops;
     mutable std::mutex              _mutex;
-    std::condition_variable         _queueReady;     // a request was queued, or stop
     std::condition_variable         _connectionDone;
     std::deque<AcceptedSocket>      _queue;          // complete headers waiting for a worker
-    std::set<HTTPServerConnection*> _active;         // serving now
-    std::vector<int>                _keepWaiting;    // wake descriptors of workers waiting on their connection
+    std::vector<HTTPServerConnection*> _connections; // one for each worker
+    std::atomic<int>                _busy{0};        // workers serving a connection
+    // Idle workers wait in _workSet (epoll) for a kept connection's request
+    // or for _queueFd (an eventfd counting queued connections).
+    int                             _workSet = -1;
+    int                             _queueFd = -1;
+    KeptSlots                       _keptSlots;
+    std::atomic<bool>               _keptArmed{false}; // the watchdog looks for idle kept connections
+    std::atomic<int>                _armedCount{0};  // kept connections in _workSet
     std::vector<std::thread>        _workers;
     std::thread                     _acceptor;
     std::thread                     _watchdog;
     std::condition_variable         _watchWake;      // a header is held, or stop
     std::atomic<bool>               _watching{false}; // the watchdog looks at the connections
     bool                            _watchEnd = false;
-    int                             _threadsAlive = 0;
-    int                             _idleThreads = 0;
+    std::atomic<int>                _threadsAlive{0};
+    std::atomic<int>                _idleThreads{0}; // waiting in _workSet, or starting
     bool                            _started = false;
     bool                            _stopped = false;
     std::atomic<bool>               _stopping{false};
     std::atomic<int>                _waiting{0};     // _queue.size()
-    std::atomic<int>                _available{0};   // workers idle or starting
-    std::atomic<std::chrono::steady_clock::rep> _lastPressure{std::numeric_limits<std::chrono::steady_clock::rep>::min() / 2};
     std::atomic<int>                _totalConnections{0};
     std::atomic<int>                _refusedConnections{0};
     std::atomic<int>                _droppedConnections{0};
@@ -285,10 +434,174 @@ void HTTPServer::Impl::post(AcceptedSocket& accepted) noexcept
 
 void HTTPServer::Impl::keepIdle(AcceptedSocket& accepted) noexcept
 {
-    // The worker is free before its connection's next request can reach a
-    // loop: that request must not find it busy and count as waiting.
-    ++_available;
+    if (_stopping)
+    {
+        closeAccepted(accepted);
+        accepted.fd = -1;
+        return;
+    }
+    const int fd = accepted.fd;
+    accepted.idleSince = std::chrono::steady_clock::now();
+    KeptSlot* pSlot = nullptr;
+    try
+    {
+        pSlot = _keptSlots.make(fd);
+    }
+    catch (...)
+    {
+    }
+    if (!pSlot)
+    {
+        post(accepted);
+        return;
+    }
+    // Armed before the descriptor is, so that a wake-up finds it armed; the
+    // owner alone arms, so the state is its own to read.
+    KeptSlot& slot = *pSlot;
+    std::unique_lock<std::mutex> arming(slot.arming);
+    const std::uint64_t armed = (slot.state.load(std::memory_order_relaxed) & ~std::uint64_t(1)) + 3;
+    slot.since.store(accepted.idleSince.time_since_epoch().count(), std::memory_order_relaxed);
+    slot.accepted = std::move(accepted);
+    accepted.fd = -1;
+    _armedCount.fetch_add(1, std::memory_order_relaxed);
+    slot.state.store(armed);
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
+    event.data.u64 = static_cast<std::uint64_t>(fd);
+    if (::epoll_ctl(_workSet, EPOLL_CTL_MOD, fd, &event) != 0
+        && (errno != ENOENT || ::epoll_ctl(_workSet, EPOLL_CTL_ADD, fd, &event) != 0))
+    {
+        AcceptedSocket taken;
+        const bool mine = claim(slot, armed, taken);
+        arming.unlock();
+        if (mine)
+            post(taken);
+        return;
+    }
+    arming.unlock();
+    // Pairs with the watchdog's store before its last look: either it sees
+    // this one armed, or this sees that it sleeps.
+    if (!_keptArmed.load() && !_keptArmed.exchange(true))
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _watchWake.notify_one();
+    }
+}
+
+bool HTTPServer::Impl::claim(KeptSlot& slot, std::uint64_t armed, AcceptedSocket& accepted) noexcept
+{
+    if ((armed & 1) == 0 || !slot.state.compare_exchange_strong(armed, armed & ~std::uint64_t(1), std::memory_order_acq_rel))
+        return false;
+    accepted = std::move(slot.accepted);
+    slot.accepted.fd = -1;
+    _armedCount.fetch_sub(1, std::memory_order_relaxed);
+    return true;
+}
+
+bool HTTPServer::Impl::takeKept(int fd, AcceptedSocket& accepted) noexcept
+{
+    KeptSlot* pSlot = _keptSlots.find(fd);
+    if (!pSlot)
+        return false;
+    {
+        std::lock_guard<std::mutex> arming(pSlot->arming);
+        if (!claim(*pSlot, pSlot->state.load(std::memory_order_acquire), accepted))
+            return false;
+    }
+    return readKept(accepted);
+}
+
+bool HTTPServer::Impl::readKept(AcceptedSocket& accepted) noexcept
+{
+    // Reads what is there without waiting: a complete header is served at
+    // once, a partial one goes on arriving on an event loop, nothing at all
+    // (a late wake-up) arms the connection again.
+    try
+    {
+        char data[HEADER_READ_SIZE];
+        for (;;)
+        {
+            const ssize_t got = ::recv(accepted.fd, data, sizeof(data), MSG_DONTWAIT);
+            const int error = got < 0 ? errno : 0;
+            if (error == EINTR)
+                continue;
+            if (error == EAGAIN || error == EWOULDBLOCK)
+                break;
+            if (got <= 0)
+            {
+                // Closed or lost between requests: the client is done.
+                closeAccepted(accepted);
+                accepted.fd = -1;
+                return false;
+            }
+            accepted.head.append(data, static_cast<std::size_t>(got));
+            if (static_cast<std::size_t>(got) < sizeof(data) || accepted.head.size() > _ptrParams->getMaxHeaderSize())
+                break;
+        }
+        if (accepted.head.empty())
+        {
+            keepIdle(accepted);
+            return false;
+        }
+        // The worker parses the header anyway; its end is enough to know
+        // here. Anything else (a header still arriving, or never one) the
+        // loop's scanner tells apart.
+        if (accepted.head.find("\r\n\r\n") != std::string::npos)
+            return true;
+    }
+    catch (...)
+    {
+    }
     post(accepted);
+    return false;
+}
+
+bool HTTPServer::Impl::sweepKept()
+{
+    // Kept connections idle since before the bound go to the event loops;
+    // true while some stay.
+    const auto bound = (std::chrono::steady_clock::now()
+                        - std::min<std::chrono::steady_clock::duration>(KEPT_TIME, _ptrParams->getKeepAliveTimeout()))
+                           .time_since_epoch()
+                           .count();
+    _keptArmed.store(false);
+    bool left = false;
+    _keptSlots.forEach([&](int fd, KeptSlot& slot) {
+        const std::uint64_t armed = slot.state.load(std::memory_order_acquire);
+        if ((armed & 1) == 0)
+            return;
+        AcceptedSocket taken;
+        {
+            std::unique_lock<std::mutex> arming(slot.arming, std::try_to_lock);
+            if (!arming.owns_lock() || slot.since.load(std::memory_order_relaxed) > bound || !claim(slot, armed, taken))
+            {
+                left = true;
+                return;
+            }
+        }
+        ::epoll_ctl(_workSet, EPOLL_CTL_DEL, fd, nullptr);
+        post(taken);
+    });
+    if (left)
+        _keptArmed.store(true);
+    return left;
+}
+
+void HTTPServer::Impl::closeKept() noexcept
+{
+    // Once the workers and the watchdog are gone.
+    _keptSlots.forEach([&](int, KeptSlot& slot) {
+        AcceptedSocket taken;
+        if (claim(slot, slot.state.load(std::memory_order_acquire), taken))
+            closeAccepted(taken);
+    });
+}
+
+void HTTPServer::Impl::wakeWorker() noexcept
+{
+    const std::uint64_t one = 1;
+    const ssize_t written = ::write(_queueFd, &one, sizeof(one));
+    (void) written;
 }
 
 void HTTPServer::Impl::startPending(EventLoop& loop, AcceptedSocket& accepted)
@@ -315,9 +628,10 @@ void HTTPServer::Impl::startPending(EventLoop& loop, AcceptedSocket& accepted)
         closeAccepted(accepted);
         return;
     }
-    // The socket owns the descriptor now.
+    // The socket owns the descriptor now, and Asio may make it non-blocking.
     pPending->accepted = std::move(accepted);
     pPending->accepted.fd = -1;
+    pPending->accepted.blocking = false;
     try
     {
         loop.pending.push_front(pPending);
@@ -330,7 +644,10 @@ void HTTPServer::Impl::startPending(EventLoop& loop, AcceptedSocket& accepted)
     // A kept connection may idle as long as keep-alive allows; a new one has
     // the read timeout for its first header.
     const bool kept = pPending->accepted.served > 0;
-    pPending->timer.expires_after(kept ? _ptrParams->getKeepAliveTimeout() : _ptrParams->getTimeout());
+    if (kept && pPending->accepted.idleSince != std::chrono::steady_clock::time_point())
+        pPending->timer.expires_at(pPending->accepted.idleSince + _ptrParams->getKeepAliveTimeout());
+    else
+        pPending->timer.expires_after(kept ? _ptrParams->getKeepAliveTimeout() : _ptrParams->getTimeout());
     pPending->timer.async_wait([this, pPending](const boost::system::error_code& timerError) {
         if (!timerError && !pPending->done)
             headerTimedOut(*pPending);
@@ -400,9 +717,7 @@ void HTTPServer::Impl::readBytes(const PendingPtr& pPending)
             if (!pending.scanner)
             {
                 pending.scanner.emplace();
-                pending.scanner->header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(
-                    _ptrParams->getMaxHeaderSize(), std::numeric_limits<std::uint32_t>::max())));
-                pending.scanner->body_limit(boost::none);
+                setLimits(*pending.scanner, _ptrParams->getMaxHeaderSize());
             }
         }
         catch (...)
@@ -412,18 +727,7 @@ void HTTPServer::Impl::readBytes(const PendingPtr& pPending)
         }
         // The scanner takes the start line and each field as they come; the
         // bytes stay in head for the worker.
-        HeaderScanner& scanner = *pending.scanner;
-        const std::string& head = pending.accepted.head;
-        beast::error_code ec;
-        for (;;)
-        {
-            const std::size_t took
-                = scanner.put(net::buffer(head.data() + pending.scanned, head.size() - pending.scanned), ec);
-            pending.scanned += took;
-            if (ec || took == 0 || scanner.is_header_done())
-                break;
-        }
-        if (ec == http::error::need_more && !scanner.is_header_done())
+        if (!headerDone(*pending.scanner, pending.accepted.head, pending.scanned))
             continue;
         // Complete, or never a request: a worker answers it either way.
         dispatch(pPending);
@@ -487,34 +791,10 @@ void HTTPServer::Impl::dispatch(const PendingPtr& pPending)
         return;
     }
     _waiting = static_cast<int>(_queue.size());
-    const int maxThreads = _ptrParams->getMaxThreads();
-    if (static_cast<int>(_queue.size()) > _idleThreads && _threadsAlive < maxThreads)
-    {
-        try
-        {
-            _workers.emplace_back([this] { work(); });
-            ++_threadsAlive;
-            ++_available;
-        }
-        catch (...)
-        {
-            // The workers alive take it.
-        }
-    }
-    _queueReady.notify_one();
-    if (_waiting.load() > _available.load())
-    {
-        _lastPressure.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
-        // A worker waiting on its own connection gives it back and comes.
-        if (!_keepWaiting.empty())
-        {
-            const std::uint64_t one = 1;
-            const ssize_t written = ::write(_keepWaiting.back(), &one, sizeof(one));
-            (void) written;
-            _keepWaiting.pop_back();
-        }
-    }
+    if (static_cast<int>(_queue.size()) > _idleThreads.load())
+        startWorker();
     lock.unlock();
+    wakeWorker();
     finish(pending);
 }
 
@@ -618,30 +898,6 @@ void HTTPServer::Impl::logAccess(const HTTPServerParams::AccessRecord& record) n
     }
 }
 
-void HTTPServer::Impl::keepWaitBegins(int wakeFd) noexcept
-{
-    std::lock_guard<std::mutex> lock(_mutex);
-    try
-    {
-        _keepWaiting.push_back(wakeFd);
-    }
-    catch (...)
-    {
-        // Not woken: it waits its moment out.
-    }
-}
-
-bool HTTPServer::Impl::keepWaitEnds(int wakeFd) noexcept
-{
-    std::lock_guard<std::mutex> lock(_mutex);
-    const auto it = std::find(_keepWaiting.begin(), _keepWaiting.end(), wakeFd);
-    if (it == _keepWaiting.end())
-        return false;
-    *it = _keepWaiting.back();
-    _keepWaiting.pop_back();
-    return true;
-}
-
 void HTTPServer::Impl::headerHeld() noexcept
 {
     // Pairs with the watchdog's store before its last look: either it sees
@@ -656,12 +912,12 @@ void HTTPServer::Impl::headerHeld() noexcept
     }
 }
 
-// Under _mutex, which keeps the connections in _active alive.
+// Under _mutex, which keeps the workers' connections alive.
 bool HTTPServer::Impl::sendLateHeaders()
 {
     const auto bound = std::chrono::steady_clock::now() - LATE_HEADER_TIME;
     bool held = false;
-    for (HTTPServerConnection* pConnection: _active)
+    for (HTTPServerConnection* pConnection: _connections)
         held = pConnection->sendLateHeader(bound) || held;
     return held;
 }
@@ -670,21 +926,28 @@ void HTTPServer::Impl::watch()
 {
     // Wakes every tick while replies hold headers, and sleeps once none has
     // for a while: an idle server costs nothing, a loaded one a look per tick.
+    // While kept connections wait in the workers' set, it also looks every
+    // KEPT_TICK for those that idled too long.
     std::unique_lock<std::mutex> lock(_mutex);
     int quiet = 0;
     for (;;)
     {
         if (_watchEnd)
             break;
-        if (!_watching.load())
+        const bool headers = _watching.load();
+        if (!headers && !_keptArmed.load())
         {
             _watchWake.wait(lock);
             quiet = 0;
             continue;
         }
-        _watchWake.wait_for(lock, WATCH_TICK);
+        _watchWake.wait_for(lock, headers ? std::chrono::duration_cast<std::chrono::microseconds>(WATCH_TICK) : KEPT_TICK);
         if (_watchEnd)
             break;
+        if (_keptArmed.load())
+            sweepKept();
+        if (!headers)
+            continue;
         if (sendLateHeaders())
         {
             quiet = 0;
@@ -699,6 +962,34 @@ void HTTPServer::Impl::watch()
     }
 }
 
+void HTTPServer::Impl::startWorker()
+{
+    // Under _mutex. A new worker counts as idle from here on.
+    if (_threadsAlive >= _ptrParams->getMaxThreads())
+        return;
+    try
+    {
+        _workers.emplace_back([this] { work(); });
+        ++_threadsAlive;
+        ++_idleThreads;
+    }
+    catch (...)
+    {
+        // The workers alive go on.
+    }
+}
+
+bool HTTPServer::Impl::takeQueued(AcceptedSocket& accepted)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_queue.empty() || _stopping)
+        return false;
+    accepted = std::move(_queue.front());
+    _queue.pop_front();
+    _waiting = static_cast<int>(_queue.size());
+    return true;
+}
+
 void HTTPServer::Impl::work()
 {
     // Each worker keeps one connection object (its buffers and streams) for
@@ -711,33 +1002,83 @@ void HTTPServer::Impl::work()
     catch (...)
     {
     }
-    std::unique_lock<std::mutex> lock(_mutex);
-    --_available; // the starting worker is here
-    for (;;)
+    if (ptrConnection)
     {
-        if (!ptrConnection)
-            break;
-        ++_idleThreads;
-        ++_available;
-        _queueReady.wait(lock, [this] { return _stopping || !_queue.empty(); });
-        --_idleThreads;
-        --_available;
-        if (_stopping)
-            break;
-        AcceptedSocket accepted = std::move(_queue.front());
-        _queue.pop_front();
-        _waiting = static_cast<int>(_queue.size());
-        // Registered under the lock, so that stop() either sees it or it sees
-        // the stop flag before its first read.
-        _active.insert(ptrConnection.get());
-        lock.unlock();
-        const bool handedBack = ptrConnection->serve(accepted);
-        lock.lock();
-        if (handedBack)
-            --_available; // counted by keepIdle(), and again below
-        _active.erase(ptrConnection.get());
-        _connectionDone.notify_all();
+        std::lock_guard<std::mutex> lock(_mutex);
+        try
+        {
+            _connections.push_back(ptrConnection.get());
+        }
+        catch (...)
+        {
+            ptrConnection.reset();
+        }
     }
+    while (ptrConnection)
+    {
+        AcceptedSocket accepted;
+        bool taken = false;
+        // Queued connections go first: in the set, their mark would take
+        // its turn only once behind all the kept connections ready there.
+        // The mark's count then runs ahead of the queue, which costs a
+        // worker a look at an empty queue later.
+        if (_waiting.load() > 0)
+            taken = takeQueued(accepted);
+        // Woken by a kept connection's request, or by a queued one.
+        epoll_event event{};
+        const int ready = taken ? 0 : ::epoll_wait(_workSet, &event, 1, -1);
+        --_idleThreads;
+        if (_stopping)
+        {
+            if (taken)
+                closeAccepted(accepted);
+            break;
+        }
+        if (!taken && ready == 1 && event.data.u64 == QUEUE_MARK)
+        {
+            std::uint64_t count = 0;
+            if (::read(_queueFd, &count, sizeof(count)) == static_cast<ssize_t>(sizeof(count)))
+                taken = takeQueued(accepted);
+        }
+        else if (!taken && ready == 1)
+        {
+            taken = takeKept(static_cast<int>(event.data.u64), accepted);
+        }
+        if (taken)
+        {
+            // Counted before it looks at the stop flag, which stop() sets
+            // before it counts: either stop() waits for this one, or this
+            // one sees it stop.
+            ++_busy;
+            if (_stopping)
+            {
+                closeAccepted(accepted);
+                if (--_busy == 0)
+                {
+                    std::lock_guard<std::mutex> lock(_mutex);
+                    _connectionDone.notify_all();
+                }
+                break;
+            }
+            // The last idle worker is busy now: another waits for the next
+            // request.
+            if (_idleThreads.load() == 0 && _threadsAlive.load() < _ptrParams->getMaxThreads())
+            {
+                std::lock_guard<std::mutex> lock(_mutex);
+                startWorker();
+            }
+            ptrConnection->serve(accepted);
+            if (--_busy == 0 && _stopping)
+            {
+                std::lock_guard<std::mutex> lock(_mutex);
+                _connectionDone.notify_all();
+            }
+        }
+        ++_idleThreads;
+    }
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (ptrConnection)
+        _connections.erase(std::find(_connections.begin(), _connections.end(), ptrConnection.get()));
     --_threadsAlive;
 }
 
@@ -767,13 +1108,16 @@ void HTTPServer::Impl::stop()
         _waiting = 0;
         for (const AcceptedSocket& accepted: queued)
             closeAccepted(accepted);
-        for (HTTPServerConnection* pConnection: _active)
+        for (HTTPServerConnection* pConnection: _connections)
             pConnection->closeIfIdle();
-        _queueReady.notify_all();
-        const bool finished = _connectionDone.wait_for(lock, _ptrParams->getStopTimeout(), [this] { return _active.empty(); });
+        // Every idle worker wakes and ends.
+        const std::uint64_t all = std::uint64_t(1) << 40;
+        const ssize_t written = ::write(_queueFd, &all, sizeof(all));
+        (void) written;
+        const bool finished = _connectionDone.wait_for(lock, _ptrParams->getStopTimeout(), [this] { return _busy.load() == 0; });
         if (!finished)
         {
-            for (HTTPServerConnection* pConnection: _active)
+            for (HTTPServerConnection* pConnection: _connections)
                 pConnection->abort();
         }
         workers.swap(_workers);
@@ -783,6 +1127,7 @@ void HTTPServer::Impl::stop()
     for (std::thread& worker: workers)
         worker.join();
     _watchdog.join();
+    closeKept();
     // Whatever the workers handed back is closed by now; each loop ends once
     // its last handlers have run.
     for (auto& pLoop: _loops)

@@ -24,7 +24,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,14 +46,10 @@ const std::uint64_t MAX_DRAIN = 1024 * 1024;
 // How long a connection closed after an error reads on, at most.
 const Duration LINGER_TIME(1000);
 
-// How long a worker waits for the next request on a kept connection before
-// it hands the connection to the event loop, which waits without a thread.
-// Most clients that have another request send it at once.
+// How long a worker may wait for the next request on a kept connection
+// before it hands the connection to the pool. A blocking read re-arms its
+// socket timeout at most this often too.
 const std::chrono::microseconds KEEP_WAIT(2000);
-
-// Requests of one connection a worker serves in a row while others wait,
-// when each is already there as the one before is answered.
-const int MAX_STREAK = 8;
 
 // Reads and writes block on the socket itself, each with its deadline.
 using ServerChannel = SyncChannel<SocketStream>;
@@ -432,12 +427,7 @@ public:
     {
         _socket.setWakeInterval(KEEP_WAIT);
         _buffer.reserve(READ_BUFFER_SIZE);
-        _wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (_wakeFd < 0)
-            throw NetException("Cannot create a worker's event descriptor", std::strerror(errno));
     }
-
-    ~Impl() { ::close(_wakeFd); }
 
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
@@ -451,12 +441,10 @@ public:
     void startResponse(HTTPServerResponse& response);
 
 private:
-    enum class Wait { READY, IDLE, CLOSED };
-
     bool adopt(AcceptedSocket& accepted) noexcept;
     void serveRequests();
+    enum class Wait { READY, IDLE, CLOSED };
     Wait awaitRequest();
-    bool readReady();
     bool handleRequest(bool keepAlive);
     bool answer();
     void dispatch(HTTPServerRequest& request, HTTPServerResponse& response);
@@ -506,8 +494,6 @@ private:
     bool                                                 _handOver = false;    // idle: goes back to the pool
     bool                                                 _reported = false;    // the connection's end is reported
     int                                                  _served = 0;          // requests so far
-    int                                                  _streak = 0;          // served in a row while others wait
-    int                                                  _wakeFd = -1;         // eventfd: see WorkerPool::keepWaitBegins()
     int                                                  _status = 0;          // of the reply under way
     Clock::time_point                                    _begun;               // of the request, when logging
     InputError                                           _inputError = InputError::NONE;
@@ -550,7 +536,7 @@ std::string currentExceptionText()
 bool HTTPServerConnection::Impl::adopt(AcceptedSocket& accepted) noexcept
 {
     // From here on the stream owns the descriptor.
-    _socket.adopt(accepted.fd);
+    _socket.adopt(accepted.fd, accepted.receiveTimeout, accepted.sendTimeout);
     accepted.fd = -1;
     _client = accepted.peer;
     _ipv6 = accepted.ipv6;
@@ -558,7 +544,7 @@ bool HTTPServerConnection::Impl::adopt(AcceptedSocket& accepted) noexcept
     _linger = false;
     _handOver = false;
     _reported = false;
-    if (_socket.makeBlocking())
+    if (!accepted.blocking && _socket.makeBlocking())
         return false;
     try
     {
@@ -614,6 +600,9 @@ bool HTTPServerConnection::Impl::serve(AcceptedSocket& accepted) noexcept
         {
             kept.served = _served;
             kept.head.clear();
+            kept.blocking = true;
+            kept.receiveTimeout = _socket.receiveTimeout();
+            kept.sendTimeout = _socket.sendTimeout();
             _pool.keepIdle(kept);
             return true;
         }
@@ -653,9 +642,8 @@ HTTPServerConnection::Impl::Wait HTTPServerConnection::Impl::awaitRequest()
             return Wait::CLOSED;
         _idle = true;
     }
-    // Until the next request comes, KEEP_WAIT passes, or a request that
-    // found no free worker asks for this one.
-    _pool.keepWaitBegins(_wakeFd);
+    // Until the next request comes, KEEP_WAIT passes, or the pool has
+    // something for a worker to do.
     Wait result = Wait::IDLE;
     const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(KEEP_WAIT);
     for (;;)
@@ -665,11 +653,11 @@ HTTPServerConnection::Impl::Wait HTTPServerConnection::Impl::awaitRequest()
             break;
         const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
         const timespec wait{static_cast<time_t>(nanos / 1000000000), static_cast<long>(nanos % 1000000000)};
-        pollfd fds[2] = {{_socket.fd(), POLLIN, 0}, {_wakeFd, POLLIN, 0}};
+        pollfd fds[2] = {{_socket.fd(), POLLIN, 0}, {_pool.workFd(), POLLIN, 0}};
         const int ready = ::ppoll(fds, 2, &wait, nullptr);
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready <= 0 || fds[1].revents)
+        if (ready <= 0 || (fds[0].revents == 0 && fds[1].revents != 0))
             break;
         const auto space = _buffer.prepare(READ_BUFFER_SIZE);
         const ssize_t got = ::recv(_socket.fd(), space.data(), space.size(), MSG_DONTWAIT);
@@ -684,29 +672,11 @@ HTTPServerConnection::Impl::Wait HTTPServerConnection::Impl::awaitRequest()
         result = Wait::CLOSED;
         break;
     }
-    if (!_pool.keepWaitEnds(_wakeFd))
-    {
-        std::uint64_t count = 0;
-        const ssize_t got = ::read(_wakeFd, &count, sizeof(count));
-        (void) got; // clears the wake for the next wait
-    }
     {
         std::lock_guard<std::mutex> lock(_interruptMutex);
         _idle = false;
     }
     return result;
-}
-
-// Takes what the client sent already, without waiting; true when it sent
-// something.
-bool HTTPServerConnection::Impl::readReady()
-{
-    const auto space = _buffer.prepare(READ_BUFFER_SIZE);
-    const ssize_t got = ::recv(_socket.fd(), space.data(), space.size(), MSG_DONTWAIT);
-    if (got <= 0)
-        return false;
-    _buffer.commit(static_cast<std::size_t>(got));
-    return true;
 }
 
 void HTTPServerConnection::Impl::dropped(const std::string& reason) noexcept
@@ -756,37 +726,21 @@ void HTTPServerConnection::Impl::serveRequests()
     {
         if (_stopping)
             return;
-        // A kept connection whose next request is not here yet goes back to
-        // the event loop, at once when requests wait for a worker, else
-        // after a moment: most clients that have another request send it at
-        // once, and the worker then serves it without a detour.
-        bool streak = false;
+        // A kept connection whose next request is not read yet goes back to
+        // the pool, which waits for it without a thread; one already sent
+        // wakes a worker at once, and takes its turn with the others. While
+        // the pool has a worker free for each connection it waits on, the
+        // worker waits a moment for this one's next request itself: most
+        // clients send it at once, and it then stays on this thread.
         if (served > 0 && _buffer.size() == 0)
         {
-            if (_pool.requestsWaiting())
+            const Wait wait = _pool.mayWaitOnOne() ? awaitRequest() : Wait::IDLE;
+            if (wait != Wait::READY)
             {
-                // A next request already here is served, a few in a row at
-                // most, so that one busy connection does not keep its worker
-                // from the waiting ones.
-                streak = ++_streak <= MAX_STREAK && readReady();
-                if (!streak)
-                {
-                    _handOver = true;
-                    return;
-                }
-            }
-            else
-            {
-                const Wait wait = awaitRequest();
-                if (wait != Wait::READY)
-                {
-                    _handOver = wait == Wait::IDLE;
-                    return;
-                }
+                _handOver = wait == Wait::IDLE;
+                return;
             }
         }
-        if (!streak)
-            _streak = 0;
         _parser.emplace(_request);
         _parser->header_limit(static_cast<std::uint32_t>(
             std::min<std::size_t>(_params.getMaxHeaderSize(), std::numeric_limits<std::uint32_t>::max())));

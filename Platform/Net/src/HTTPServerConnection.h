@@ -22,22 +22,18 @@ class HTTPRequestHandlerFactory;
 class WorkerPool
 {
 public:
-    /// Whether requests waited for a worker just now: a kept connection then
-    /// goes back to the event loop at once instead of waiting a moment for
-    /// its next request, which would keep them waiting. Cheap.
-    virtual bool requestsWaiting() const noexcept = 0;
-    /// A worker waits a moment for its connection's next request; while it
-    /// does, a request that finds no free worker writes 1 to wakeFd (an
-    /// eventfd), and the worker hands its connection back to take it.
-    /// keepWaitEnds() is true when no one wrote.
-    virtual void keepWaitBegins(int wakeFd) noexcept = 0;
-    virtual bool keepWaitEnds(int wakeFd) noexcept = 0;
+    /// Whether a worker may wait a moment for its kept connection's next
+    /// request: the pool has a free worker for each connection it waits on.
+    /// Cheap.
+    virtual bool mayWaitOnOne() const noexcept = 0;
+    /// Readable while the pool has a request for a worker: a worker waiting
+    /// on its own connection then hands it over.
+    virtual int workFd() const noexcept = 0;
     /// A reply header was handed over ahead of its body: the pool calls
     /// sendLateHeader() from time to time until it has left.
     virtual void headerHeld() noexcept = 0;
-    /// Takes over a kept connection that waits for its next request, to read
-    /// that request's header on the event loop; the pool then owns it, and
-    /// counts the caller's worker as free from here on.
+    /// Takes over a kept connection whose next request is not at hand yet:
+    /// the pool waits for it without a thread, and then owns it.
     virtual void keepIdle(AcceptedSocket& accepted) noexcept = 0;
     /// A request refused or a connection dropped because of an error;
     /// dropped tells that the connection closes for it.

@@ -40,13 +40,23 @@ public:
     /// Takes ownership of a connected descriptor (closing the one it had).
     void adopt(int fd) noexcept
     {
-        close();
-        _fd = fd;
         // What a descriptor's timeouts are is not known: the first wait of
         // each kind sets them.
-        _receiveTimeout = Clock::duration::max();
-        _sendTimeout = Clock::duration::max();
+        adopt(fd, Clock::duration::max(), Clock::duration::max());
     }
+
+    /// Takes a descriptor whose socket timeouts are known, as another stream
+    /// left them (receiveTimeout(), sendTimeout()).
+    void adopt(int fd, Clock::duration receiveTimeout, Clock::duration sendTimeout) noexcept
+    {
+        close();
+        _fd = fd;
+        _receiveTimeout = receiveTimeout;
+        _sendTimeout = sendTimeout;
+    }
+
+    Clock::duration receiveTimeout() const noexcept { return _receiveTimeout; }
+    Clock::duration sendTimeout() const noexcept { return _sendTimeout; }
 
     /// Puts the descriptor in blocking mode, which the timeouts rely on.
     boost::system::error_code makeBlocking() noexcept

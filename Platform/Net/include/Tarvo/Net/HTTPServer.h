@@ -14,21 +14,22 @@ namespace Net {
 ///
 /// - the acceptor accepts connections and hands them to the event loops;
 /// - the event loops (one thread for every four cores, one to four; Asio's
-///   asynchronous operations) wait on every connection whose request header
-///   is still to come, new or kept alive between requests, read the header
-///   as it arrives and queue the connection once the header is complete;
-///   they also answer 503 and keep each waiting connection's timer. A
-///   connection there costs its socket, a timer and the header bytes read so
-///   far, no thread;
+///   asynchronous operations) wait on new connections, and on kept ones
+///   that idled a while, until their request header is complete, and then
+///   queue them; they also answer 503 and keep each waiting connection's
+///   timer. A connection there costs its socket, a timer and the header
+///   bytes read so far, no thread;
 /// - at most maxThreads workers, started as the load asks, each serve one
 ///   request at a time: create a handler through the factory, let it read
-///   the body and write the reply, then go on with the next request of the
-///   same connection when it follows within a few milliseconds, or, while
-///   requests find no free worker, only when it is already at hand; else
-///   the connection goes back to a loop;
+///   the body and write the reply. An idle worker waits (epoll, one-shot)
+///   for a queued connection or for the next request of any kept one, which
+///   then wakes it directly; while the pool has a free worker for each
+///   connection it waits on, a worker first waits a moment on its own
+///   connection's next request;
 /// - the watchdog sends a reply header that a handler flushed ahead of its
-///   body once it has waited about a millisecond, and sleeps while none is
-///   held.
+///   body once it has waited about a millisecond, hands kept connections
+///   idle for some 20 ms to the event loops, and sleeps while there is
+///   neither.
 ///
 /// A complete request beyond the free workers and the queue limit is
 /// answered with 503 and Retry-After, and its connection closed. The
