@@ -354,10 +354,12 @@ void FastInfosetWriter::Impl::setOutputStream(std::ostream& ostr)
 
 void FastInfosetWriter::Impl::noteStart()
 {
+    // Read through the const view: a table still shared is not made for it.
+    const DocumentVocabulary& voc = _vocabulary;
     for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CONTENT_CHARACTER_CHUNK; ++id)
-        _startSizes[id] = _vocabulary.vocabulary(static_cast<DocumentVocabulary::ID>(id))->size();
-    _startSizes[ELEMENT_NAMES] = _vocabulary.elementNames()->size();
-    _startSizes[ATTRIBUTE_NAMES] = _vocabulary.attributeNames()->size();
+        _startSizes[id] = voc.vocabulary(static_cast<DocumentVocabulary::ID>(id))->size();
+    _startSizes[ELEMENT_NAMES] = voc.elementNames()->size();
+    _startSizes[ATTRIBUTE_NAMES] = voc.attributeNames()->size();
     // Hash tables truncate; the other kinds are built again, from the
     // built-in state that reset() gives or else from a copy.
     _ptrStartVocabulary.reset();
@@ -373,14 +375,18 @@ void FastInfosetWriter::Impl::restoreStart()
     // What the last document owed its tables goes with the rest of its entries.
     for (DeferredTable& deferred: _deferred) deferred.pending.clear();
     bool truncated = true;
+    // Sizes through the const view, so that a table the last document left
+    // alone stays shared; only a grown one is cut back.
+    const DocumentVocabulary& voc = _vocabulary;
     for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CONTENT_CHARACTER_CHUNK; ++id)
     {
-        DocumentVocabulary::StringVocabulary* pTable = _vocabulary.vocabulary(static_cast<DocumentVocabulary::ID>(id));
-        if (pTable->size() > _startSizes[id]) truncated = pTable->truncate(_startSizes[id]) && truncated;
+        const auto table = static_cast<DocumentVocabulary::ID>(id);
+        if (voc.vocabulary(table)->size() > _startSizes[id])
+            truncated = _vocabulary.vocabulary(table)->truncate(_startSizes[id]) && truncated;
     }
-    if (_vocabulary.elementNames()->size() > _startSizes[ELEMENT_NAMES])
+    if (voc.elementNames()->size() > _startSizes[ELEMENT_NAMES])
         truncated = _vocabulary.elementNames()->truncate(_startSizes[ELEMENT_NAMES]) && truncated;
-    if (_vocabulary.attributeNames()->size() > _startSizes[ATTRIBUTE_NAMES])
+    if (voc.attributeNames()->size() > _startSizes[ATTRIBUTE_NAMES])
         truncated = _vocabulary.attributeNames()->truncate(_startSizes[ATTRIBUTE_NAMES]) && truncated;
     if (!truncated)
     {
