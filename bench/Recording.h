@@ -5,6 +5,7 @@
 #include "Tarvo/XML/Attributes.h"
 #include "Tarvo/XML/ContentHandler.h"
 #include "Tarvo/XML/DTDHandler.h"
+#include "Tarvo/XML/DefaultHandler.h"
 #include "Tarvo/XML/LexicalHandler.h"
 
 #include <cstddef>
@@ -245,22 +246,11 @@ private:
 };
 
 /// Handlers that do nothing, to time the XML parser alone.
-class NullHandler: public Tarvo::XML::ContentHandler,
+class NullHandler: public Tarvo::XML::DefaultHandler<>,
                    public Tarvo::XML::LexicalHandler,
                    public Tarvo::XML::DTDHandler
 {
 public:
-    void setDocumentLocator(const Tarvo::XML::Locator*) override {}
-    void startDocument() override {}
-    void endDocument() override {}
-    void startElement(const std::string&, const std::string&, const std::string&, const Tarvo::XML::Attributes&) override {}
-    void endElement(const std::string&, const std::string&, const std::string&) override {}
-    void characters(const char[], int, int) override {}
-    void ignorableWhitespace(const char[], int, int) override {}
-    void processingInstruction(const std::string&, const std::string&) override {}
-    void startPrefixMapping(const std::string&, const std::string&) override {}
-    void endPrefixMapping(const std::string&) override {}
-    void skippedEntity(const std::string&) override {}
     void startDTD(const std::string&, const std::string&, const std::string&) override {}
     void endDTD() override {}
     void startEntity(const std::string&) override {}

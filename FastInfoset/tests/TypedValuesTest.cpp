@@ -8,6 +8,7 @@
 #include "Tarvo/FastInfoset/FISException.h"
 #include "Tarvo/XML/Attributes.h"
 #include "Tarvo/XML/ContentHandler.h"
+#include "Tarvo/XML/DefaultHandler.h"
 #include "Tarvo/XML/LexicalHandler.h"
 #include "Tarvo/XML/SAXParser.h"
 #include "Tarvo/XML/XMLReader.h"
@@ -26,23 +27,13 @@ const std::string CORPUS = std::string(TARVO_SHARED_DIR) + "/corpus/";
 
 /// Collects what a value hands to a plain content handler: the text a
 /// decoder reports for it.
-class TextCollector: public Tarvo::XML::ContentHandler
+class TextCollector: public Tarvo::XML::DefaultHandler<>
 {
 public:
     std::string text;
 
-    void setDocumentLocator(const Tarvo::XML::Locator*) override {}
-    void startDocument() override {}
-    void endDocument() override {}
-    void startElement(const std::string&, const std::string&, const std::string&,
-                      const Tarvo::XML::Attributes&) override {}
-    void endElement(const std::string&, const std::string&, const std::string&) override {}
     void characters(const char ch[], int start, int length) override { text.append(ch + start, length); }
     void ignorableWhitespace(const char ch[], int start, int length) override { text.append(ch + start, length); }
-    void processingInstruction(const std::string&, const std::string&) override {}
-    void startPrefixMapping(const std::string&, const std::string&) override {}
-    void endPrefixMapping(const std::string&) override {}
-    void skippedEntity(const std::string&) override {}
 };
 
 /// The general path TypedValues::valueOf stands for: text encoded with

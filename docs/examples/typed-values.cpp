@@ -1,21 +1,20 @@
 // Typed values: numbers, booleans and octets stored in binary by the writer,
 // received as what they are by a FISContentHandler, and as their text by any
 // other handler (here through Converter to XML text).
-#include "Ignoring.h"
-
 #include "Tarvo/FastInfoset/Converter.h"
 #include "Tarvo/FastInfoset/DocumentVocabulary.h"
 #include "Tarvo/FastInfoset/FISContentHandler.h"
 #include "Tarvo/FastInfoset/FastInfosetParser.h"
 #include "Tarvo/FastInfoset/FastInfosetWriter.h"
 #include "Tarvo/UUID.h"
+#include "Tarvo/XML/DefaultHandler.h"
 
 #include <iostream>
 #include <sstream>
 #include <string>
 
 /// Lists the typed values it receives, with their types.
-class TypedValues: public Ignoring<Tarvo::FastInfoset::FISContentHandler>
+class TypedValues: public Tarvo::XML::DefaultHandler<Tarvo::FastInfoset::FISContentHandler>
 {
 public:
     std::ostringstream out;

@@ -1,20 +1,19 @@
 // Writing Fast Infoset from SAX calls with FastInfosetWriter, and reading it
 // with FastInfosetParser into a handler of our own.
-#include "Ignoring.h"
-
 #include "Tarvo/FastInfoset/DocumentVocabulary.h"
 #include "Tarvo/FastInfoset/FastInfosetParser.h"
 #include "Tarvo/FastInfoset/FastInfosetWriter.h"
 #include "Tarvo/XML/Attributes.h"
 #include "Tarvo/XML/AttributesImpl.h"
 #include "Tarvo/XML/ContentHandler.h"
+#include "Tarvo/XML/DefaultHandler.h"
 
 #include <iostream>
 #include <sstream>
 #include <string>
 
 /// Prints each element with its attributes and text.
-class Printer: public Ignoring<Tarvo::XML::ContentHandler>
+class Printer: public Tarvo::XML::DefaultHandler<>
 {
 public:
     std::ostringstream out;

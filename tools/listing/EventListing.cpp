@@ -7,6 +7,7 @@
 #include "Tarvo/FastInfoset/FastInfosetParser.h"
 #include "Tarvo/UUID.h"
 #include "Tarvo/XML/Attributes.h"
+#include "Tarvo/XML/DefaultHandler.h"
 
 #include <algorithm>
 #include <charconv>
@@ -64,23 +65,10 @@ std::string uuidText(const Tarvo::UUID& value)
 }
 
 /// Receives the typed callbacks of one value and keeps their listing text.
-class ValueText: public Tarvo::FastInfoset::FISContentHandler
+class ValueText: public Tarvo::XML::DefaultHandler<Tarvo::FastInfoset::FISContentHandler>
 {
 public:
     std::string text;
-
-    void setDocumentLocator(const Tarvo::XML::Locator*) override {}
-    void startDocument() override {}
-    void endDocument() override {}
-    void startElement(const std::string&, const std::string&, const std::string&,
-                      const Tarvo::XML::Attributes&) override {}
-    void endElement(const std::string&, const std::string&, const std::string&) override {}
-    void characters(const char[], int, int) override {}
-    void ignorableWhitespace(const char[], int, int) override {}
-    void processingInstruction(const std::string&, const std::string&) override {}
-    void startPrefixMapping(const std::string&, const std::string&) override {}
-    void endPrefixMapping(const std::string&) override {}
-    void skippedEntity(const std::string&) override {}
 
     void binaryData(const char* data, unsigned long length) override { text = bytesText(data, length); }
     void encodedData(short value) override { add(std::to_string(value)); }
