@@ -14,23 +14,11 @@
 namespace Tarvo {
 namespace FastInfoset {
 namespace Internal {
-// Internal linkage, and loads of their own rather than Tarvo::hash's: the
-// writer measured 0.7 % more instructions per element either way otherwise.
 namespace {
 
-[[gnu::always_inline]] inline std::uint64_t load64(const char* p)
-{
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
-[[gnu::always_inline]] inline std::uint32_t load32(const char* p)
-{
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
+// The word loads of the hash, for the compares below and the writer.
+using Tarvo::HashDetail::load32;
+using Tarvo::HashDetail::load64;
 
 /// Whether the n octets at a and b are equal; the short keys most names and
 /// values are compared in two overlapping words, without a call.
