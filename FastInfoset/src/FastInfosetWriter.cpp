@@ -42,11 +42,6 @@ const std::size_t MAX_INDEX = 1u << 20;
 // consulting such a table and writes literals.
 const std::size_t FULL_TABLE_LOOKUP_LIMIT = 1024;
 
-// The tables whose new strings the index cache numbers before they enter
-// them, in the order of FastInfosetWriter::_deferred.
-const DocumentVocabulary::ID DEFERRED_TABLES[2] = {DocumentVocabulary::ATTRIBUTE_VALUE,
-                                                   DocumentVocabulary::CONTENT_CHARACTER_CHUNK};
-
 const std::string EMPTY;
 
 bool holdsOnlyPredefined(const DocumentVocabulary& voc);
@@ -165,22 +160,20 @@ void FastInfosetWriter::Impl::init()
                   "one numbering of the name tables");
     static_assert(IndexCache::NOT_INDEXED == NOT_INDEXED, "one mark for a string without index");
     _ptrIndexCache.reset(new IndexCache);
-    deferWhereComplete();
+    knowCompleteTables();
     resetContexts();
 }
 
 
 void FastInfosetWriter::Impl::invalidateCaches()
 {
-    settleDeferred();
     _ptrIndexCache->clear();
-    deferWhereComplete();
+    knowCompleteTables();
 }
 
 
 void FastInfosetWriter::Impl::replaceVocabulary(const DocumentVocabulary& vocabulary)
 {
-    settleDeferred();
     _vocabulary = vocabulary;
     invalidateCaches();
     // The next document starts from this vocabulary, not from the last one's start.
@@ -189,56 +182,10 @@ void FastInfosetWriter::Impl::replaceVocabulary(const DocumentVocabulary& vocabu
 }
 
 
-FastInfosetWriter::Impl::DeferredTable* FastInfosetWriter::Impl::deferredTable(DocumentVocabulary::ID id) const
+void FastInfosetWriter::Impl::knowCompleteTables()
 {
-    for (std::size_t i = 0; i < 2; ++i)
+    for (DocumentVocabulary::ID id: {DocumentVocabulary::ATTRIBUTE_VALUE, DocumentVocabulary::CONTENT_CHARACTER_CHUNK})
     {
-        if (DEFERRED_TABLES[i] == id) return &_deferred[i];
-    }
-    return nullptr;
-}
-
-
-void FastInfosetWriter::Impl::settleDeferred() const
-{
-    for (DocumentVocabulary::ID id: DEFERRED_TABLES) settleDeferred(id);
-}
-
-
-void FastInfosetWriter::Impl::settleDeferred(DocumentVocabulary::ID id) const
-{
-    DeferredTable* const pDeferred = deferredTable(id);
-    if (!pDeferred || pDeferred->pending.empty()) return;
-    DeferredTable& deferred = *pDeferred;
-    DocumentVocabulary::StringVocabulary& table = *_vocabulary.vocabulary(id);
-    std::size_t entered = 0;
-    try
-    {
-        for (const auto& octets: deferred.pending)
-        {
-            bool existed;
-            const unsigned int idx = table.index(std::string(octets.first, octets.second), existed);
-            tarvo_assert(!existed && idx + deferred.pending.size() == deferred.next + entered);
-            ++entered;
-        }
-    }
-    catch (...)
-    {
-        // What was entered stays entered; the rest is still owed.
-        deferred.pending.erase(deferred.pending.begin(), deferred.pending.begin() + static_cast<std::ptrdiff_t>(entered));
-        throw;
-    }
-    deferred.pending.clear();
-}
-
-
-void FastInfosetWriter::Impl::deferWhereComplete()
-{
-    for (DocumentVocabulary::ID id: DEFERRED_TABLES)
-    {
-        DeferredTable& deferred = *deferredTable(id);
-        tarvo_assert(deferred.pending.empty());
-        deferred.deferring = false;
         // An empty cache knows every entry of a table that holds only the empty string.
         // Read through the const view: a table still shared is not made for it.
         const DocumentVocabulary::StringVocabulary* pTable =
@@ -249,17 +196,8 @@ void FastInfosetWriter::Impl::deferWhereComplete()
             limit = std::min(limit, pHash->capacity());
         else if (!dynamic_cast<const MapVocabulary<std::string>*>(pTable))
             continue;
-        deferred.deferring = true;
-        deferred.next = 1;
-        deferred.limit = static_cast<std::uint32_t>(limit);
+        _ptrIndexCache->knowTable(id, static_cast<std::uint32_t>(limit));
     }
-}
-
-
-void FastInfosetWriter::Impl::stopDeferring()
-{
-    settleDeferred();
-    for (DeferredTable& deferred: _deferred) deferred.deferring = false;
 }
 
 
@@ -268,7 +206,10 @@ DocumentVocabulary& FastInfosetWriter::Impl::getDocumentVocabulary()
     // The caller may change or reset the tables: cached indices may no longer
     // hold, and from now on only the tables know what they hold.
     invalidateCaches();
-    stopDeferring();
+    _ptrIndexCache->forgetTables();
+    // The caller looks values up: what the writer stored unhashed is hashed for it.
+    for (DocumentVocabulary::ID id: {DocumentVocabulary::ATTRIBUTE_VALUE, DocumentVocabulary::CONTENT_CHARACTER_CHUNK})
+        _vocabulary.vocabulary(id)->indexAppended();
     // What the tables hold then is the caller's to set: the next document starts from it.
     _startKnown = false;
     _restorePending = false;
@@ -278,7 +219,6 @@ DocumentVocabulary& FastInfosetWriter::Impl::getDocumentVocabulary()
 
 const DocumentVocabulary& FastInfosetWriter::Impl::getDocumentVocabulary() const
 {
-    settleDeferred();
     return _vocabulary;
 }
 
@@ -372,8 +312,6 @@ void FastInfosetWriter::Impl::noteStart()
 void FastInfosetWriter::Impl::restoreStart()
 {
     _restorePending = false;
-    // What the last document owed its tables goes with the rest of its entries.
-    for (DeferredTable& deferred: _deferred) deferred.pending.clear();
     bool truncated = true;
     // Sizes through the const view, so that a table the last document left
     // alone stays shared; only a grown one is cut back.
@@ -398,7 +336,7 @@ void FastInfosetWriter::Impl::restoreStart()
     for (FullTable& t: _fullTables) t = FullTable{nullptr, 0, false};
     _prefixCounter = 0;
     _ptrIndexCache->clear();
-    deferWhereComplete();
+    knowCompleteTables();
 }
 
 
@@ -1137,39 +1075,17 @@ unsigned int FastInfosetWriter::Impl::enterString(DocumentVocabulary::ID id, con
 
 unsigned int FastInfosetWriter::Impl::enterUncached(DocumentVocabulary::ID id, const IndexCacheKey& key, bool& existed)
 {
-    DeferredTable* const pDeferred = deferredTable(id);
-    if (pDeferred && pDeferred->deferring && _ptrIndexCache->lossless())
+    if (_ptrIndexCache->knowsTable(id))
     {
-        if (key.sizes[2] == 0)
-        {
-            // The empty string, the one entry the table held before.
-            _ptrIndexCache->insert(key, 0);
-            existed = true;
-            return 0;
-        }
-        if (pDeferred->next < pDeferred->limit)
-        {
-            // A new string: numbered by the cache, owed to the table.
-            if (pDeferred->pending.size() == pDeferred->pending.capacity())
-                pDeferred->pending.reserve(2 * pDeferred->pending.size() + 64);
-            if (const char* pOctets = _ptrIndexCache->insert(key, pDeferred->next))
-            {
-                pDeferred->pending.emplace_back(pOctets, static_cast<std::uint32_t>(key.sizes[2]));
-                existed = false;
-                return pDeferred->next++;
-            }
-        }
+        const unsigned int idx = _ptrIndexCache->enterNew(key, *_vocabulary.vocabulary(id), existed);
+        if (idx != NOT_INDEXED) return idx;
     }
-    // The table is full, or the cache lost or could not take a key: the tables answer from now on.
-    if (pDeferred && pDeferred->deferring) stopDeferring();
     // The key's hash, worked out for the probe that missed, serves the insert as well.
     const unsigned int idx = lookupOrEnter(*_vocabulary.vocabulary(id), id, std::string(key.parts[2], key.sizes[2]),
                                            existed);
     if (idx != NOT_INDEXED) _ptrIndexCache->insert(key, idx);
     return idx;
 }
-
-
 
 
 unsigned int FastInfosetWriter::Impl::findString(DocumentVocabulary::ID id, const std::string& s, bool& existed)
@@ -1181,7 +1097,6 @@ unsigned int FastInfosetWriter::Impl::findString(DocumentVocabulary::ID id, cons
         existed = true;
         return idx;
     }
-    settleDeferred(id);
     idx = lookup(*_vocabulary.vocabulary(id), id, s, existed);
     if (existed) _ptrIndexCache->insert(key, idx);
     return idx;
@@ -1503,7 +1418,6 @@ void FastInfosetWriter::Impl::writeHeader()
     // The pre-header is out; what the header declares is settled now, and it
     // is written once the first element (or the end of the document) shows
     // that no further declarations can come.
-    settleDeferred();
     _ptrInitialVocabulary.reset();
     _initialVocabularyURI = _externalVocabularyURI;
     if (!_externalVocabularyURI.empty())

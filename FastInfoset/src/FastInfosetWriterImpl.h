@@ -224,27 +224,9 @@ private:
     /// Replaces the working vocabulary, after the old one took what it was owed.
     void replaceVocabulary(const DocumentVocabulary& vocabulary);
 
-    // Attribute values and character chunks bring most of a document's new
-    // entries. While the index cache holds every entry of such a table, a
-    // miss is a new string: the cache numbers it, and the table takes it only
-    // when something reads the table (the header of the next document, or
-    // getDocumentVocabulary()), so that most documents never pay twice.
-    struct DeferredTable
-    {
-        bool          deferring; // the cache knows every entry of the table
-        std::uint32_t next;      // the index the next new string gets
-        std::uint32_t limit;     // the first index the table cannot take
-        std::vector<std::pair<const char*, std::uint32_t>> pending; // octets held by the cache, by index
-    };
-    /// The deferred table of id, or nullptr for the tables entered at once.
-    DeferredTable* deferredTable(DocumentVocabulary::ID id) const;
-    /// Enters the strings numbered but not entered into their tables.
-    void settleDeferred() const;
-    void settleDeferred(DocumentVocabulary::ID id) const;
-    /// Defers the tables that hold nothing but the empty string; the cache was just cleared.
-    void deferWhereComplete();
-    /// Enters what was deferred and defers no more: the cache no longer knows every entry.
-    void stopDeferring();
+    /// Tells the index cache which tables it knows whole: those that hold
+    /// nothing but the empty string, once the cache was just cleared.
+    void knowCompleteTables();
 
     /// handleCharacters() for the tags, inlined into them with its common
     /// case, a run of plain text: most tags have none or that before them,
@@ -281,7 +263,7 @@ private:
 
     BitStreamWriter              _writer;
     bool                         _writeXMLDeclaration;
-    mutable DocumentVocabulary   _vocabulary; // settled by const readers too
+    DocumentVocabulary           _vocabulary;
     std::vector<State>           _states;
     std::uint32_t                _prefixCounter;
     Tarvo::XML::NamespaceSupport _namespaces;
@@ -314,7 +296,6 @@ private:
 
     // Indices of names and strings written before, found again by content.
     std::unique_ptr<IndexCache>  _ptrIndexCache;
-    mutable DeferredTable        _deferred[2]; // attribute values, character chunks
 
     // Namespace contexts by level: the document is level 0, the children
     // of an element at level n are level n + 1. Only a level that declares

@@ -1,6 +1,7 @@
 #ifndef Tarvo_FastInfoset_IndexCache_INCLUDED
 #define Tarvo_FastInfoset_IndexCache_INCLUDED
 
+#include "Tarvo/FastInfoset/DocumentVocabulary.h"
 #include "Tarvo/Hash.h"
 #include "Tarvo/ProbeTable.h"
 
@@ -47,17 +48,18 @@ using Tarvo::HashDetail::load64;
 /// A key is a kind (a string table's ID, or ELEMENT_NAMES / ATTRIBUTE_NAMES)
 /// with a prefix, a namespace name and a local name; a string is a key with
 /// an empty prefix and namespace name. The cache holds only indices the
-/// vocabulary holds or is owed (the writer's deferred tables), so a miss is asked of
-/// the vocabulary unless the cache knows the whole table, and it is cleared
-/// when the working vocabulary is replaced or handed out for changes. The key
-/// octets are copied into blocks of its own, which stay until it is cleared.
+/// vocabulary holds, so a miss is asked of the vocabulary unless the cache
+/// knows the whole table (see enterNew()), and it is cleared when the
+/// working vocabulary is replaced, cut back or handed out for changes. The
+/// key octets are copied into blocks of its own, which stay until it is
+/// cleared, or are the table's own copy for a string enterNew() stored.
 
 /// A key's kind and parts; a string's key has its octets as local name.
 /// Parts are given as octets and lengths, so that the empty prefix and
 /// namespace name of a string key cost nothing.
 struct IndexCacheKey
 {
-    std::uint64_t hash;  // never 0
+    std::uint32_t hash;  // the top half of the key's hash, odd: never 0
     std::uint64_t shape; // the kind and the part sizes, compared at once
     const char*   parts[3]; // prefix, namespace name, local name
     std::size_t   sizes[3];
@@ -73,16 +75,16 @@ public:
     static constexpr unsigned int NOT_INDEXED = 0xFFFFFFFFu;
     /// The kinds of the two name tables; the string tables are their IDs.
     enum { ELEMENT_NAMES = 10, ATTRIBUTE_NAMES = 11 };
-    static constexpr std::size_t FIRST_SLOTS = 1024; // a power of two
+    static constexpr std::size_t FIRST_SLOTS = 128; // a power of two: a short document fills few
     // A run of colliding keys longer than this is not searched further:
     // the vocabulary answers them instead, so no input makes the cache slow.
     static constexpr unsigned int MAX_PROBES = 32;
 
-    IndexCache(): _slots(FIRST_SLOTS), _pFree(nullptr), _free(0) {}
+    IndexCache(): _slots(FIRST_SLOTS), _pFree(nullptr), _free(0), _known{0, 0} {}
 
     [[gnu::always_inline]] static Key key(unsigned int kind, const char* data, std::size_t size)
     {
-        return Key{Tarvo::hash(data, size, kind + 1) | 1, kind | (std::uint64_t(size) << 4), {nullptr, nullptr, data},
+        return Key{tag(Tarvo::hash(data, size, kind + 1)), kind | (std::uint64_t(size) << 4), {nullptr, nullptr, data},
                    {0, 0, size}};
     }
 
@@ -92,7 +94,7 @@ public:
         std::uint64_t h = Tarvo::hash(localName.data(), localName.size(), kind + 1);
         if (!uri.empty()) h = Tarvo::hash(uri.data(), uri.size(), h ^ 0x5555);
         if (!prefix.empty()) h = Tarvo::hash(prefix.data(), prefix.size(), h ^ 0xAAAA);
-        return Key{h | 1, shape(kind, prefix.size(), uri.size(), localName.size()),
+        return Key{tag(h), shape(kind, prefix.size(), uri.size(), localName.size()),
                    {prefix.data(), uri.data(), localName.data()}, {prefix.size(), uri.size(), localName.size()}};
     }
 
@@ -143,7 +145,7 @@ public:
     {
         const std::size_t length = key.sizes[0] + key.sizes[1] + key.sizes[2];
         if (length > MAX_KEY || key.shape == UNCACHED) return nullptr;
-        Slot* pSlot = _slots.insert(Slot{key.hash, key.shape, nullptr, index});
+        Slot* pSlot = _slots.insert(Slot{key.hash, index, key.shape, nullptr});
         if (!pSlot) return nullptr;
         char* pKey;
         try
@@ -169,19 +171,91 @@ public:
     /// Whether every key cached since the last clear() is still held.
     bool lossless() const { return _slots.lossless(); }
 
+    // Attribute values and character chunks bring most of a document's new
+    // entries. While the cache holds every entry of such a table, a miss is
+    // a new string: enterNew() stores it in the table without the table's
+    // look-up and points the cache at the table's copy of the octets, so a
+    // new value costs one probe and one copy.
+
+    /// From now on the cache knows every entry of the string table of kind
+    /// (it holds only the empty string, and the cache is empty), which takes
+    /// entries up to index limit - 1. Until clear() or forgetTables().
+    void knowTable(unsigned int kind, std::uint32_t limit)
+    {
+        _known[knownPosition(kind)] = limit;
+    }
+
+    /// Whether a miss of a string of kind is a new entry of its table.
+    [[gnu::always_inline]] bool knowsTable(unsigned int kind) const
+    {
+        const int position = knownPosition(kind);
+        return position >= 0 && _known[position] != 0 && _slots.lossless();
+    }
+
+    /// For a string key that find() missed while knowsTable(): enters it into
+    /// table, the table of its kind, and caches it; its index, with existed
+    /// true for the empty string (the one entry the table held before).
+    /// NOT_INDEXED, with nothing changed and the table no longer known, when
+    /// the table can take nothing more: the caller asks the table then.
+    unsigned int enterNew(const Key& key, Vocabulary<std::string>& table, bool& existed)
+    {
+        std::uint32_t& limit = _known[knownPosition(key.shape & 15)];
+        if (key.sizes[2] == 0)
+        {
+            insert(key, 0);
+            existed = true;
+            return 0;
+        }
+        const std::size_t idx = table.entries().size();
+        if (idx >= limit)
+        {
+            // The table answers from now on: what it took unhashed is hashed for it.
+            limit = 0;
+            table.indexAppended();
+            return NOT_INDEXED;
+        }
+        const std::string& stored = table.append(key.parts[2], key.sizes[2]);
+        existed = false;
+        // A key the cache does not keep (the probe limit, or no memory to
+        // grow) is answered by the table from now on, which holds it.
+        try
+        {
+            if (!_slots.insert(Slot{key.hash, static_cast<std::uint32_t>(idx), key.shape, stored.data()})) limit = 0;
+        }
+        catch (...)
+        {
+            limit = 0;
+            throw;
+        }
+        return static_cast<unsigned int>(idx);
+    }
+
+    /// The cache no longer knows any table whole: the caller may change them.
+    void forgetTables()
+    {
+        _known[0] = _known[1] = 0;
+    }
+
     void clear()
     {
         if (_slots.size() > 0) reset();
+        forgetTables();
     }
 
 private:
-    struct Slot
+    struct Slot // 24 octets: a full table holds a few million
     {
-        std::uint64_t hash = 0; // 0: free
+        std::uint32_t hash = 0; // 0: free
+        std::uint32_t index = 0;
         std::uint64_t shape = 0;
         const char*   pKey = nullptr; // the key's parts, one after another
-        std::uint32_t index = 0;
     };
+
+    /// The slot tag of a hash: its top half, whose top bits pick the home slot.
+    [[gnu::always_inline]] static std::uint32_t tag(std::uint64_t h)
+    {
+        return static_cast<std::uint32_t>(h >> 32) | 1u;
+    }
 
     static const std::size_t BLOCK = 64 * 1024;   // key octets per block
     static const std::size_t MAX_KEY = 1u << 30;
@@ -203,6 +277,12 @@ private:
     {
         if (prefixSize >= MAX_PART || uriSize >= MAX_PART || localNameSize >= MAX_PART) return UNCACHED;
         return kind | (std::uint64_t(localNameSize) << 4) | (std::uint64_t(uriSize) << 24) | (std::uint64_t(prefixSize) << 44);
+    }
+
+    /// The tables knowTable() takes: attribute values, character chunks.
+    [[gnu::always_inline]] static int knownPosition(unsigned int kind)
+    {
+        return kind == DocumentVocabulary::ATTRIBUTE_VALUE ? 0 : kind == DocumentVocabulary::CONTENT_CHARACTER_CHUNK ? 1 : -1;
     }
 
     [[gnu::always_inline]] const Slot* findSlot(const Key& key) const
@@ -257,6 +337,7 @@ private:
     char*                                _pFree;
     std::size_t                          _free;
     std::vector<Remembered>              _remembered; // REMEMBERED per element name index
+    std::uint32_t                        _known[2]; // by knownPosition(): the limit of a known table, or 0
 };
 
 

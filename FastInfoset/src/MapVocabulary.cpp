@@ -47,8 +47,17 @@ MapVocabulary<T>::MapVocabulary(const MapVocabulary& other): Vocabulary<T>(other
 
 
 template <class T>
+void MapVocabulary<T>::indexAppended()
+{
+    for (std::size_t i = _slots.size(); i < this->_index.size(); ++i)
+        _slots.insert(Slot{tagOf(this->_index.at(i)), static_cast<std::uint32_t>(i)});
+}
+
+
+template <class T>
 unsigned int MapVocabulary<T>::index(const T& value, bool& existed)
 {
+    if (_slots.size() < this->_index.size()) indexAppended();
     const std::uint32_t tag = tagOf(value);
     Slot* const pSlot = _slots.locate(tag, [&](const Slot& slot) __attribute__((always_inline)) {
         return this->_index.at(slot.index) == value;
@@ -80,8 +89,14 @@ unsigned int MapVocabulary<T>::exists(const T& value, bool& existed) const
     const Slot* const pSlot = _slots.find(tagOf(value), [&](const Slot& slot) __attribute__((always_inline)) {
         return this->_index.at(slot.index) == value;
     });
-    existed = pSlot != nullptr;
-    return existed ? pSlot->index : Vocabulary<T>::NOT_FOUND;
+    if (pSlot)
+    {
+        existed = true;
+        return pSlot->index;
+    }
+    const unsigned int idx = this->findFrom(_slots.size(), value);
+    existed = idx != Vocabulary<T>::NOT_FOUND;
+    return idx;
 }
 
 
@@ -97,7 +112,10 @@ Vocabulary<T>* MapVocabulary<T>::subtract(const Vocabulary<T>& other) const
 template <class T>
 Vocabulary<T>* MapVocabulary<T>::clone() const
 {
-    return new MapVocabulary(*this);
+    // A copy is for looking up: it hashes what was appended at once.
+    std::unique_ptr<MapVocabulary> ptrCopy(new MapVocabulary(*this));
+    ptrCopy->indexAppended();
+    return ptrCopy.release();
 }
 
 

@@ -1381,6 +1381,11 @@ TEST(FastInfosetWriterTest, TablesHoldEveryValueAtTheIndexTheOutputUses)
         {
             EXPECT_EQ((Entries{"", "1", "2", "3"}), entries(w, VALUES));
             EXPECT_EQ((Entries{"", "t"}), entries(w, DocumentVocabulary::CONTENT_CHARACTER_CHUNK));
+            // Looked up through the const view too, which changes nothing.
+            const FastInfosetWriter& constWriter = w;
+            bool found;
+            EXPECT_EQ(3u, constWriter.getDocumentVocabulary().vocabulary(VALUES)->exists("3", found));
+            EXPECT_TRUE(found);
         }
         values(w, {"4"});
         w.endElement(E, "a", "a");

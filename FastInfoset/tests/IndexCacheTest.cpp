@@ -2,6 +2,7 @@
 #include "../src/IndexCache.h"
 
 #include "Tarvo/FastInfoset/DocumentVocabulary.h"
+#include "Tarvo/FastInfoset/HashVocabulary.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ IndexCacheKey keyAt(const std::string& s, std::size_t home, std::size_t slots, s
     IndexCacheKey key = IndexCache::key(VALUES, s.data(), s.size());
     unsigned int bits = 0;
     while ((std::size_t(1) << bits) < slots) ++bits;
-    key.hash = (std::uint64_t(home) << (64 - bits)) | (low << 1) | 1;
+    key.hash = static_cast<std::uint32_t>((std::uint64_t(home) << (32 - bits)) | (low << 1) | 1);
     return key;
 }
 
@@ -119,4 +120,60 @@ TEST(IndexCacheTest, GrowthThatDropsAKeyIsReported)
     // Cleared, the cache is whole again.
     cache.clear();
     EXPECT_TRUE(cache.lossless());
+}
+
+TEST(IndexCacheTest, AKnownTableTakesNewStringsUpToItsLimit)
+{
+    IndexCache cache;
+    HashVocabulary<std::string> table(4); // the empty string and three more
+    EXPECT_FALSE(cache.knowsTable(VALUES));
+    cache.knowTable(VALUES, 4);
+    ASSERT_TRUE(cache.knowsTable(VALUES));
+    EXPECT_FALSE(cache.knowsTable(DocumentVocabulary::LOCAL_NAME)); // only values and chunks are known
+
+    bool existed;
+    const std::string empty, a("a"), b(20, 'b'), c("c"), d("d");
+    EXPECT_EQ(0u, cache.enterNew(IndexCache::key(VALUES, empty.data(), 0), table, existed));
+    EXPECT_TRUE(existed);
+    for (const std::string* p: {&a, &b, &c})
+    {
+        const IndexCacheKey key = IndexCache::key(VALUES, p->data(), p->size());
+        const unsigned int idx = cache.enterNew(key, table, existed);
+        EXPECT_FALSE(existed);
+        EXPECT_EQ(table.size() - 1, idx);
+        EXPECT_EQ(*p, table.value(idx));
+        EXPECT_EQ(idx, cache.find(key)); // found again by the cache, on the table's octets
+    }
+    // The table is full: nothing changes, the table answers from now on and finds every entry by hash.
+    EXPECT_EQ(IndexCache::NOT_INDEXED, cache.enterNew(IndexCache::key(VALUES, d.data(), d.size()), table, existed));
+    EXPECT_EQ(4u, table.size());
+    EXPECT_FALSE(cache.knowsTable(VALUES));
+    EXPECT_EQ(2u, table.index(b, existed));
+    EXPECT_TRUE(existed);
+    cache.knowTable(VALUES, 4);
+    cache.clear();
+    EXPECT_FALSE(cache.knowsTable(VALUES));
+}
+
+TEST(IndexCacheTest, AKnownTableIsForgottenWhenTheCacheLosesAKey)
+{
+    // Keys of one home slot fill the probe run; the next new string still
+    // enters the table, but the cache does not hold it and so no longer
+    // knows the table: the string is found there, once.
+    IndexCache cache;
+    HashVocabulary<std::string> table(1000);
+    cache.knowTable(VALUES, 1000);
+    bool existed;
+    std::vector<std::string> values;
+    for (unsigned int i = 0; i <= IndexCache::MAX_PROBES; ++i) values.push_back("k" + std::to_string(i));
+    for (unsigned int i = 0; i < IndexCache::MAX_PROBES; ++i)
+        ASSERT_EQ(i + 1, cache.enterNew(keyAt(values[i], 3, IndexCache::FIRST_SLOTS), table, existed));
+    ASSERT_TRUE(cache.knowsTable(VALUES));
+    EXPECT_EQ(IndexCache::MAX_PROBES + 1,
+              cache.enterNew(keyAt(values.back(), 3, IndexCache::FIRST_SLOTS), table, existed));
+    EXPECT_FALSE(cache.knowsTable(VALUES));
+    EXPECT_EQ(IndexCache::NOT_INDEXED, cache.find(keyAt(values.back(), 3, IndexCache::FIRST_SLOTS)));
+    EXPECT_EQ(IndexCache::MAX_PROBES + 1, table.index(values.back(), existed));
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(IndexCache::MAX_PROBES + 2, table.size());
 }

@@ -17,9 +17,14 @@ TEST(VerbTableTest, GrowthAcrossChunksKeepsValuesAndReferences)
     for (int i = 1; i < 2000; ++i) table.push_back("value " + std::to_string(i));
     EXPECT_FALSE(table.empty());
     EXPECT_EQ(2000u, table.size());
-    // The chunk boundaries lie at 256, 768 and 1792.
-    for (std::size_t i : {1ul, 255ul, 256ul, 767ul, 768ul, 1791ul, 1792ul, 1999ul})
-        EXPECT_EQ("value " + std::to_string(i), table.at(i)) << i;
+    // Either side of every chunk boundary: chunk k starts at FIRST_CHUNK * (2^k - 1).
+    for (std::size_t start = VerbTable<std::string>::FIRST_CHUNK; start < 2000;
+         start = 2 * start + VerbTable<std::string>::FIRST_CHUNK)
+    {
+        EXPECT_EQ("value " + std::to_string(start - 1), table.at(start - 1)) << start;
+        EXPECT_EQ("value " + std::to_string(start), table.at(start)) << start;
+    }
+    EXPECT_EQ("value 1999", table.at(1999));
     EXPECT_EQ(&first, &table.at(0));
     EXPECT_EQ(firstData, table.at(0).data());
 }

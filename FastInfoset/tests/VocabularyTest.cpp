@@ -451,3 +451,58 @@ TEST(MapVocabularyTest, SubtractAgainstEveryKind)
         EXPECT_EQ(1u, ptrRest->exists("c", existed));
     }
 }
+
+TYPED_TEST(VocabularyTest, AppendedValuesAreFoundBeforeAndAfterTheTableHashesThem)
+{
+    // Entered, appended without a look-up, entered again: every kind finds
+    // each value under its index, const or not, and copies agree.
+    auto& voc = this->vocabulary;
+    bool existed;
+    for (unsigned int i = 1; i <= 3; ++i) voc.index(this->v(i), existed);
+    for (unsigned int i = 4; i <= 300; ++i) EXPECT_EQ(this->v(i), voc.append(this->v(i)));
+    const auto& constVoc = voc;
+    for (unsigned int i = 1; i <= 300; ++i)
+    {
+        EXPECT_EQ(i, constVoc.exists(this->v(i), existed)) << i;
+        EXPECT_TRUE(existed);
+    }
+    constVoc.exists(this->v(301), existed);
+    EXPECT_FALSE(existed);
+    std::unique_ptr<Vocabulary<typename TestFixture::T>> ptrCopy(voc.clone());
+    // index() of a new value comes after the appended ones; of an appended one, finds it.
+    if (TestFixture::UNIQUE)
+    {
+        EXPECT_EQ(300u, voc.index(this->v(300), existed));
+        EXPECT_TRUE(existed);
+    }
+    EXPECT_EQ(301u, voc.index(this->v(301), existed));
+    EXPECT_FALSE(existed);
+    voc.append(this->v(302));
+    voc.indexAppended();
+    for (unsigned int i = 1; i <= 302; ++i) EXPECT_EQ(i, constVoc.exists(this->v(i), existed)) << i;
+    for (unsigned int i = 1; i <= 300; ++i) EXPECT_EQ(i, ptrCopy->exists(this->v(i), existed)) << i;
+    EXPECT_EQ(301u, ptrCopy->size());
+}
+
+TEST(HashVocabularyTest, TruncateAcrossAppendedEntries)
+{
+    // Cut back below, at and above the last entry the table hashed itself.
+    for (std::size_t cut: {2u, 5u, 8u})
+    {
+        HashVocabulary<std::string> voc(100);
+        bool existed;
+        for (int i = 1; i <= 4; ++i) voc.index("v" + std::to_string(i), existed);
+        for (int i = 5; i <= 9; ++i) voc.append("v" + std::to_string(i));
+        ASSERT_TRUE(voc.truncate(cut));
+        EXPECT_EQ(cut, voc.size());
+        for (int i = 1; i <= 9; ++i)
+        {
+            const unsigned int idx = voc.exists("v" + std::to_string(i), existed);
+            EXPECT_EQ(std::size_t(i) < cut, existed) << cut << " v" << i;
+            if (existed) EXPECT_EQ(unsigned(i), idx);
+        }
+        // A value cut away is new again, and takes the next index.
+        EXPECT_EQ(cut, voc.index("v" + std::to_string(cut), existed));
+        EXPECT_FALSE(existed);
+    }
+}

@@ -49,6 +49,7 @@ public:
 
     unsigned int index(const T& value, bool& existed) override
     {
+        if (_slots.size() < this->_index.size()) indexAppended();
         const std::uint32_t tag = tagOf(value);
         Slot* const pSlot = _slots.locate(tag, [&](const Slot& slot) __attribute__((always_inline)) { return this->_index.at(slot.index) == value; });
         if (pSlot->hash != 0)
@@ -68,16 +69,24 @@ public:
     {
         const Slot* const pSlot =
             _slots.find(tagOf(value), [&](const Slot& slot) __attribute__((always_inline)) { return this->_index.at(slot.index) == value; });
-        existed = pSlot != nullptr;
-        return existed ? pSlot->index : Vocabulary<T>::NOT_FOUND;
+        if (pSlot)
+        {
+            existed = true;
+            return pSlot->index;
+        }
+        const unsigned int idx = this->findFrom(_slots.size(), value);
+        existed = idx != Vocabulary<T>::NOT_FOUND;
+        return idx;
     }
 
     bool truncate(std::size_t size) override
     {
-        // The last entries leave first: each is found by its own hash.
+        // The last entries leave first: each is found by its own hash; the
+        // appended ones have no slot yet.
         for (std::size_t idx = this->_index.size(); idx > size; --idx)
         {
             const std::uint32_t i = static_cast<std::uint32_t>(idx - 1);
+            if (i >= _slots.size()) continue;
             Slot* const pSlot = _slots.find(tagOf(this->_index.at(i)), [&](const Slot& slot) { return slot.index == i; });
             tarvo_assert(pSlot != nullptr);
             _slots.erase(pSlot);
@@ -94,6 +103,15 @@ public:
 
     std::size_t size() const override { return this->_index.size(); }
     bool empty() const override { return this->_index.empty(); }
+
+    /// Gives the entries append() stored their slots: the slots hold
+    /// entries 0 to _slots.size() - 1, and those after came unhashed.
+    void indexAppended() override
+    {
+        for (std::size_t i = _slots.size(); i < this->_index.size(); ++i)
+            _slots.insert(Slot{tagOf(this->_index.at(i)), static_cast<std::uint32_t>(i)});
+    }
+
     /// The number of entries the table takes, the placeholder included.
     std::size_t capacity() const { return _capacity; }
 
@@ -110,7 +128,13 @@ public:
         return ptrResult.release();
     }
 
-    Vocabulary<T>* clone() const override { return new HashVocabulary(*this); }
+    Vocabulary<T>* clone() const override
+    {
+        std::unique_ptr<HashVocabulary> ptrCopy(new HashVocabulary(*this));
+        // A copy is for looking up: it hashes what was appended at once.
+        ptrCopy->indexAppended();
+        return ptrCopy.release();
+    }
 
 private:
     static constexpr std::size_t FIRST_SLOTS = 64; // a power of two

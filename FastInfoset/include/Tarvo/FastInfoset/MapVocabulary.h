@@ -33,6 +33,9 @@ public:
     const T& value(unsigned int idx) const override { return this->_index.at(idx); }
     std::size_t size() const override { return this->_index.size(); }
     bool empty() const override { return this->_index.empty(); }
+    /// Gives the entries append() stored their slots: the slots hold
+    /// entries 0 to _slots.size() - 1, and those after came unhashed.
+    void indexAppended() override;
 
     Vocabulary<T>* subtract(const Vocabulary<T>& other) const override;
     Vocabulary<T>* clone() const override;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace Tarvo {
@@ -13,13 +14,14 @@ namespace FastInfoset {
 /// A growable array of chunks whose elements never move once stored: a
 /// reference returned by at() stays valid while the table grows.
 ///
-/// The first chunk holds 256 elements and every further chunk twice as many
-/// as the one before, so the chunk of an index follows from the index alone.
+/// The first chunk holds 32 elements (most tables of a short document stay
+/// within it) and every further chunk twice as many as the one before, so
+/// the chunk of an index follows from the index alone.
 template <class T>
 class VerbTable
 {
 public:
-    static constexpr std::size_t FIRST_CHUNK = 256;
+    static constexpr std::size_t FIRST_CHUNK = 32;
 
     VerbTable(): _size(0) {}
 
@@ -40,7 +42,11 @@ public:
 
     VerbTable& operator=(const VerbTable&) = delete;
 
-    void push_back(const T& value)
+    void push_back(const T& value) { emplace_back(value); }
+
+    /// Stores an element made of args at index size(); the stored element.
+    template <class... Args>
+    const T& emplace_back(Args&&... args)
     {
         if (_chunks.empty() || _chunks.back()->values.size() == _chunks.back()->capacity)
         {
@@ -49,8 +55,10 @@ public:
             ptrChunk->values.reserve(ptrChunk->capacity);
             _chunks.push_back(std::move(ptrChunk));
         }
-        _chunks.back()->values.push_back(value);
+        std::vector<T>& values = _chunks.back()->values;
+        values.emplace_back(std::forward<Args>(args)...);
         ++_size;
+        return values.back();
     }
 
     /// Drops the elements from index size on, as if they had never been

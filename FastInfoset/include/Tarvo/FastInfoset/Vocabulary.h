@@ -5,6 +5,7 @@
 #include "Tarvo/FastInfoset/VerbTable.h"
 
 #include <cstddef>
+#include <utility>
 
 namespace Tarvo {
 namespace FastInfoset {
@@ -53,6 +54,24 @@ public:
     /// The values the table stores, in index order; size() is their number.
     const VerbTable<T>& entries() const { return _index; }
 
+    /// Stores a value made of args as entry size() without looking it up,
+    /// for a caller that knows the table lacks it and can take it (a
+    /// HashVocabulary below its capacity): a writer that already knows every
+    /// entry saves the table's hashing. A table that finds values by hash
+    /// hashes such entries at its next index(), copy or indexAppended();
+    /// until then exists()
+    /// compares them one by one, so that a const table never changes. The
+    /// stored value, which stays where it is while the table grows.
+    template <class... Args>
+    const T& append(Args&&... args)
+    {
+        return _index.emplace_back(std::forward<Args>(args)...);
+    }
+
+    /// Makes what append() stored quick to find: a table that finds values
+    /// by hash hashes it now rather than at its next index().
+    virtual void indexAppended() {}
+
 protected:
     Vocabulary() {}
     Vocabulary(const Vocabulary& other): _index(other._index) {}
@@ -68,6 +87,17 @@ protected:
             other.exists(v, existed);
             if (!existed) result.index(v, existed);
         }
+    }
+
+    /// The index of value among the entries from first on, or NOT_FOUND:
+    /// for a table whose look-ups have not yet reached what append() stored.
+    unsigned int findFrom(std::size_t first, const T& value) const
+    {
+        for (std::size_t i = first; i < _index.size(); ++i)
+        {
+            if (_index.at(i) == value) return static_cast<unsigned int>(i);
+        }
+        return NOT_FOUND;
     }
 
     VerbTable<T> _index; // the values in index order
