@@ -83,3 +83,29 @@ TEST(VerbTableTest, CopyHoldsTheSameValuesAndGrowsOnItsOwn)
     VerbTable<int> emptyCopy(empty);
     EXPECT_TRUE(emptyCopy.empty());
 }
+
+TEST(VerbTableTest, TruncateDropsTheLastElementsAndKeepsTheChunksForTheNext)
+{
+    VerbTable<std::string> table;
+    for (int i = 0; i < 500; ++i) table.push_back(std::to_string(i));
+    const std::string* pAt40 = &table.at(40);
+    // Cut inside a chunk, at a chunk boundary, to nothing; nothing beyond a larger size.
+    for (std::size_t cut: {300ul, VerbTable<std::string>::FIRST_CHUNK * 3, 0ul})
+    {
+        table.truncate(cut);
+        ASSERT_EQ(cut, table.size());
+        EXPECT_EQ(cut == 0, table.empty());
+        if (cut > 0) EXPECT_EQ(std::to_string(cut - 1), table.at(cut - 1));
+        EXPECT_THROW(table.at(cut), std::out_of_range);
+    }
+    table.truncate(10);
+    EXPECT_EQ(0u, table.size());
+    // Filled again, every element is the new one, in the memory the last ones had.
+    for (int i = 0; i < 600; ++i) table.push_back("again " + std::to_string(i));
+    for (std::size_t i : {0ul, 40ul, 95ul, 96ul, 499ul, 500ul, 599ul})
+        EXPECT_EQ("again " + std::to_string(i), table.at(i)) << i;
+    EXPECT_EQ(pAt40, &table.at(40));
+    const VerbTable<std::string> copy(table);
+    EXPECT_EQ(600u, copy.size());
+    EXPECT_EQ("again 599", copy.at(599));
+}

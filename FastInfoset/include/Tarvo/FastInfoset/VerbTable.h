@@ -23,20 +23,22 @@ class VerbTable
 public:
     static constexpr std::size_t FIRST_CHUNK = 32;
 
-    VerbTable(): _size(0) {}
+    VerbTable(): _used(0), _size(0) {}
 
-    /// Copies every chunk; the copy's last chunk gets the source's capacity,
-    /// so the copy grows exactly as the source would.
-    VerbTable(const VerbTable& other): _size(other._size)
+    /// Copies every chunk in use; the copy's last chunk gets the source's
+    /// capacity, so the copy grows exactly as the source would.
+    VerbTable(const VerbTable& other): _used(0), _size(other._size)
     {
-        _chunks.reserve(other._chunks.size());
-        for (const auto& ptrChunk : other._chunks)
+        _chunks.reserve(other._used);
+        for (std::size_t k = 0; k < other._used; ++k)
         {
+            const Chunk& chunk = *other._chunks[k];
             std::unique_ptr<Chunk> ptrCopy(new Chunk);
-            ptrCopy->capacity = ptrChunk->capacity;
-            ptrCopy->values.reserve(ptrChunk == other._chunks.back() ? ptrChunk->capacity : ptrChunk->values.size());
-            ptrCopy->values = ptrChunk->values;
+            ptrCopy->capacity = chunk.capacity;
+            ptrCopy->values.reserve(k + 1 == other._used ? chunk.capacity : chunk.values.size());
+            ptrCopy->values = chunk.values;
             _chunks.push_back(std::move(ptrCopy));
+            ++_used;
         }
     }
 
@@ -48,30 +50,37 @@ public:
     template <class... Args>
     const T& emplace_back(Args&&... args)
     {
-        if (_chunks.empty() || _chunks.back()->values.size() == _chunks.back()->capacity)
+        if (_used == 0 || _chunks[_used - 1]->values.size() == _chunks[_used - 1]->capacity)
         {
-            std::unique_ptr<Chunk> ptrChunk(new Chunk);
-            ptrChunk->capacity = _chunks.empty() ? FIRST_CHUNK : 2 * _chunks.back()->values.size();
-            ptrChunk->values.reserve(ptrChunk->capacity);
-            _chunks.push_back(std::move(ptrChunk));
+            // A chunk a truncate emptied is taken again before a new one is made.
+            if (_used == _chunks.size())
+            {
+                std::unique_ptr<Chunk> ptrChunk(new Chunk);
+                ptrChunk->capacity = _used == 0 ? FIRST_CHUNK : 2 * _chunks[_used - 1]->capacity;
+                ptrChunk->values.reserve(ptrChunk->capacity);
+                _chunks.push_back(std::move(ptrChunk));
+            }
+            ++_used;
         }
-        std::vector<T>& values = _chunks.back()->values;
+        std::vector<T>& values = _chunks[_used - 1]->values;
         values.emplace_back(std::forward<Args>(args)...);
         ++_size;
         return values.back();
     }
 
     /// Drops the elements from index size on, as if they had never been
-    /// stored; a chunk left empty is freed. Nothing when size >= size().
+    /// stored; the chunks stay for what comes next, so that a table that is
+    /// cut back and filled again, document after document, allocates
+    /// nothing. Nothing when size >= size().
     void truncate(std::size_t size)
     {
         while (_size > size)
         {
-            std::vector<T>& values = _chunks.back()->values;
+            std::vector<T>& values = _chunks[_used - 1]->values;
             const std::size_t drop = std::min(values.size(), _size - size);
             values.erase(values.end() - static_cast<std::ptrdiff_t>(drop), values.end());
             _size -= drop;
-            if (values.empty()) _chunks.pop_back();
+            if (values.empty()) --_used;
         }
     }
 
@@ -86,8 +95,8 @@ public:
     }
 
     std::size_t size() const { return _size; }
-    /// True while nothing was ever stored.
-    bool empty() const { return _chunks.empty(); }
+    /// True while nothing is stored.
+    bool empty() const { return _size == 0; }
 
 private:
     struct Chunk
@@ -96,7 +105,8 @@ private:
         std::vector<T> values; // reserved to capacity, never grown beyond it
     };
 
-    std::vector<std::unique_ptr<Chunk>> _chunks;
+    std::vector<std::unique_ptr<Chunk>> _chunks; // the first _used in use, the rest empty
+    std::size_t                         _used;
     std::size_t                         _size;
 };
 
