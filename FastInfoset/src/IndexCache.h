@@ -305,10 +305,14 @@ private:
 
     void reset()
     {
-        _slots.clear();
-        _blocks.clear();
-        _pFree = nullptr;
-        _free = 0;
+        // A kept writer fills the cache again document after document: the
+        // slots keep their count where it was used, and the first block of
+        // key octets serves again.
+        _slots.empty();
+        _ownBlocks.clear();
+        if (_blocks.size() > 1) _blocks.resize(1);
+        _pFree = _blocks.empty() ? nullptr : _blocks.front().get();
+        _free = _blocks.empty() ? 0 : BLOCK;
         _remembered.clear();
     }
 
@@ -320,9 +324,10 @@ private:
             // The block is owned before the list grows, which may fail.
             const bool own = length > BLOCK / 4;
             std::unique_ptr<char[]> block(new char[own ? length : BLOCK]);
-            _blocks.push_back(std::move(block));
-            if (own) return _blocks.back().get();
-            _pFree = _blocks.back().get();
+            std::vector<std::unique_ptr<char[]>>& blocks = own ? _ownBlocks : _blocks;
+            blocks.push_back(std::move(block));
+            if (own) return blocks.back().get();
+            _pFree = blocks.back().get();
             _free = BLOCK;
         }
         char* p = _pFree;
@@ -333,7 +338,8 @@ private:
 
     // A key whose slot a grow drops stays answered by the vocabulary.
     Tarvo::ProbeTable<Slot, MAX_PROBES>  _slots;
-    std::vector<std::unique_ptr<char[]>> _blocks;
+    std::vector<std::unique_ptr<char[]>> _blocks;    // BLOCK octets each, the last one being filled
+    std::vector<std::unique_ptr<char[]>> _ownBlocks; // a long key each
     char*                                _pFree;
     std::size_t                          _free;
     std::vector<Remembered>              _remembered; // REMEMBERED per element name index

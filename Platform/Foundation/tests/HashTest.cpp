@@ -189,3 +189,19 @@ TEST(ProbeTableTest, EraseKeepsTheKeysBehindReachable)
     EXPECT_EQ(0u, table.size());
     EXPECT_EQ(nullptr, findValue(table, keys[4], 4));
 }
+
+TEST(ProbeTableTest, EmptyKeepsTheSlotCountAWellUsedTableGrewTo)
+{
+    ProbeTable<Slot> table(16);
+    for (int v = 1; v <= 40; ++v) ASSERT_NE(nullptr, table.insert(Slot{at(static_cast<std::size_t>(v), 128, 1), v}));
+    ASSERT_EQ(128u, table.slots());
+    table.empty();
+    EXPECT_EQ(0u, table.size());
+    EXPECT_EQ(128u, table.slots()); // 40 of 128 taken: filled again, it needs them
+    EXPECT_EQ(nullptr, findValue(table, at(5, 128, 1), 5));
+    ASSERT_NE(nullptr, table.insert(Slot{at(5, 128, 1), 50}));
+    EXPECT_EQ(50, findValue(table, at(5, 128, 1), 50)->value);
+    table.empty();
+    EXPECT_EQ(16u, table.slots()); // one of 128: back to the first count
+    EXPECT_TRUE(table.lossless());
+}

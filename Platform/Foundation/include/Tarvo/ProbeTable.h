@@ -1,6 +1,7 @@
 #ifndef Tarvo_Foundation_ProbeTable_INCLUDED
 #define Tarvo_Foundation_ProbeTable_INCLUDED
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -126,6 +127,22 @@ public:
     std::size_t slots() const { return _slots.size(); }
     /// Whether every key placed since the last clear() is still held.
     bool lossless() const { return _lossless; }
+
+    /// Nothing held, for an owner that fills the table again much as
+    /// before: the slot count stays where the keys held now had it, unless
+    /// they took less than an eighth of it, so that the next fill grows
+    /// only as far as it goes beyond this one. Costs the slot count.
+    void empty()
+    {
+        if (8 * _count < _slots.size())
+        {
+            clear();
+            return;
+        }
+        std::fill(_slots.begin(), _slots.end(), Slot());
+        _count = 0;
+        _lossless = true;
+    }
 
     /// Back to the first slot count with nothing held.
     void clear()
