@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 namespace Tarvo {
 namespace FastInfoset {
@@ -149,6 +150,8 @@ void FastInfosetWriter::Impl::init()
     for (std::size_t& size: _startSizes) size = 0;
     _startKnown = false;
     _restorePending = false;
+    _restoredStart = false;
+    _startPredefined = false;
     _attributeCount = 0;
     _states.reserve(64);
     _states.push_back(UNINITIALIZED);
@@ -192,9 +195,15 @@ void FastInfosetWriter::Impl::knowCompleteTables()
             static_cast<const DocumentVocabulary&>(_vocabulary).vocabulary(id);
         if (!_ptrIndexCache->lossless() || pTable->size() != 1 || !pTable->value(0).empty()) continue;
         std::size_t limit = MAX_INDEX + 1;
-        if (const auto* pHash = dynamic_cast<const HashVocabulary<std::string>*>(pTable))
+        // The built-in kinds by their exact type first: that costs less than a cast.
+        const std::type_info& kind = typeid(*pTable);
+        const HashVocabulary<std::string>* pHash = kind == typeid(HashVocabulary<std::string>)
+            ? static_cast<const HashVocabulary<std::string>*>(pTable)
+            : kind == typeid(MapVocabulary<std::string>) ? nullptr
+            : dynamic_cast<const HashVocabulary<std::string>*>(pTable);
+        if (pHash)
             limit = std::min(limit, pHash->capacity());
-        else if (!dynamic_cast<const MapVocabulary<std::string>*>(pTable))
+        else if (kind != typeid(MapVocabulary<std::string>) && !dynamic_cast<const MapVocabulary<std::string>*>(pTable))
             continue;
         _ptrIndexCache->knowTable(id, static_cast<std::uint32_t>(limit));
     }
@@ -241,7 +250,11 @@ void FastInfosetWriter::setDocumentLocator(const Tarvo::XML::Locator*)
 
 void FastInfosetWriter::Impl::startDocument()
 {
-    if (_restorePending) restoreStart();
+    if (_restorePending)
+    {
+        restoreStart();
+        _restoredStart = true;
+    }
     Encoder::documentPreHeader(_writer, _writeXMLDeclaration);
     writeHeader();
     _states.push_back(IN_DOCUMENT);
@@ -303,7 +316,8 @@ void FastInfosetWriter::Impl::noteStart()
     // Hash tables truncate; the other kinds are built again, from the
     // built-in state that reset() gives or else from a copy.
     _ptrStartVocabulary.reset();
-    if (_vocabulary.implementation() != DocumentVocabulary::VOC_HASH && !holdsOnlyPredefined(_vocabulary))
+    _startPredefined = holdsOnlyPredefined(_vocabulary);
+    if (_vocabulary.implementation() != DocumentVocabulary::VOC_HASH && !_startPredefined)
         _ptrStartVocabulary.reset(new DocumentVocabulary(_vocabulary));
     _startKnown = true;
 }
@@ -1418,6 +1432,11 @@ void FastInfosetWriter::Impl::writeHeader()
     // The pre-header is out; what the header declares is settled now, and it
     // is written once the first element (or the end of the document) shows
     // that no further declarations can come.
+    // Tables just put back where the last document started hold what they
+    // held then: what noteStart() found out about them still holds.
+    const bool restored = _restoredStart && _startKnown;
+    _restoredStart = false;
+    const bool predefined = restored ? _startPredefined : holdsOnlyPredefined(_vocabulary);
     _ptrInitialVocabulary.reset();
     _initialVocabularyURI = _externalVocabularyURI;
     if (!_externalVocabularyURI.empty())
@@ -1425,7 +1444,7 @@ void FastInfosetWriter::Impl::writeHeader()
         // A reader starts this document's tables from the external vocabulary,
         // so the writer must number its own entries after it, unless it was
         // handed a vocabulary already (a re-encoding parser passes its own).
-        if (holdsOnlyPredefined(_vocabulary))
+        if (predefined)
         {
             replaceVocabulary(_externalVocabulary.implementation() == DocumentVocabulary::VOC_VECTOR
                 ? _externalVocabulary.reentered(DocumentVocabulary::VOC_HASH)
@@ -1433,7 +1452,7 @@ void FastInfosetWriter::Impl::writeHeader()
         }
         _ptrInitialVocabulary.reset(new DocumentVocabulary(_vocabulary - _externalVocabulary));
     }
-    else if (!holdsOnlyPredefined(_vocabulary))
+    else if (!predefined)
     {
         std::unique_ptr<DocumentVocabulary> ptrV(
             new DocumentVocabulary(_vocabulary - DocumentVocabulary(DocumentVocabulary::VOC_HASH)));
@@ -1444,7 +1463,7 @@ void FastInfosetWriter::Impl::writeHeader()
     _prolog.clear();
     _dtdComments.clear();
     _headerPending = true;
-    noteStart();
+    if (!restored || !_startKnown) noteStart();
 }
 
 

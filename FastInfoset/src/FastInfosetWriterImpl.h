@@ -292,6 +292,8 @@ private:
     std::size_t                  _startSizes[TABLE_COUNT]; // by ID, then the two name tables
     bool                         _startKnown;     // the tables only grew since noteStart()
     bool                         _restorePending; // a document ended; the next starts from there again
+    bool                         _restoredStart;  // startDocument() just restored it
+    bool                         _startPredefined; // it held only the predefined entries
     std::unique_ptr<DocumentVocabulary> _ptrStartVocabulary; // a copy, where a table cannot truncate
 
     // Indices of names and strings written before, found again by content.

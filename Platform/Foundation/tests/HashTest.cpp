@@ -204,4 +204,18 @@ TEST(ProbeTableTest, EmptyKeepsTheSlotCountAWellUsedTableGrewTo)
     table.empty();
     EXPECT_EQ(16u, table.slots()); // one of 128: back to the first count
     EXPECT_TRUE(table.lossless());
+
+    // At the first count: the few keys placed, or after an erase moved one, every slot taken.
+    for (bool erase: {false, true})
+    {
+        const std::uint64_t h = at(3, 16, 1);
+        for (int v = 1; v <= 3; ++v) ASSERT_NE(nullptr, table.insert(Slot{h, v}));
+        if (erase) table.erase(table.find(h, [](const Slot& s) { return s.value == 1; }));
+        table.empty();
+        EXPECT_EQ(0u, table.size());
+        for (int v = 1; v <= 3; ++v) EXPECT_EQ(nullptr, findValue(table, h, v)) << erase << v;
+        ASSERT_NE(nullptr, table.insert(Slot{h, 9}));
+        EXPECT_EQ(9, findValue(table, h, 9)->value);
+        table.empty();
+    }
 }

@@ -1,7 +1,6 @@
 #ifndef Tarvo_Foundation_ProbeTable_INCLUDED
 #define Tarvo_Foundation_ProbeTable_INCLUDED
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -87,6 +86,7 @@ public:
         }
         if (!pFree) return nullptr;
         *pFree = slot;
+        if (_count < TRACKED) _taken[_count] = static_cast<std::uint32_t>(pFree - _slots.data());
         ++_count;
         return pFree;
     }
@@ -119,6 +119,7 @@ public:
         }
         _slots[hole] = Slot();
         --_count;
+        _moved = true;
     }
 
     /// The number of keys held.
@@ -134,13 +135,26 @@ public:
     /// only as far as it goes beyond this one. Costs the slot count.
     void empty()
     {
-        if (8 * _count < _slots.size())
+        if (8 * _count < _slots.size() && _slots.size() != _firstSlots)
         {
             clear();
             return;
         }
-        std::fill(_slots.begin(), _slots.end(), Slot());
+        // Only the slots taken are written: most are free already, and the
+        // first few taken are known.
+        if (!_moved && _count <= TRACKED)
+        {
+            for (std::size_t i = 0; i < _count; ++i) _slots[_taken[i]] = Slot();
+        }
+        else
+        {
+            for (Slot& slot: _slots)
+            {
+                if (slot.hash != 0) slot = Slot();
+            }
+        }
         _count = 0;
+        _moved = false;
         _lossless = true;
     }
 
@@ -151,6 +165,7 @@ public:
         setSize(_firstSlots);
         _count = 0;
         _lossless = true;
+        _moved = false;
     }
 
 private:
@@ -183,6 +198,7 @@ private:
         old.swap(_slots);
         setSize(_slots.size());
         _count = 0;
+        _moved = true;
         for (const Slot& slot: old)
         {
             if (slot.hash == 0) continue;
@@ -203,6 +219,10 @@ private:
     unsigned int      _shift; // the home slot of a hash is its top bits
     std::size_t       _count;
     bool              _lossless;
+    // Where the first TRACKED keys went, for empty(), until a key moves.
+    static constexpr std::size_t TRACKED = 8;
+    std::uint32_t     _taken[TRACKED];
+    bool              _moved;
 };
 
 } // namespace Tarvo
