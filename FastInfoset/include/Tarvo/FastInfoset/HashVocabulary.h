@@ -69,14 +69,7 @@ public:
     {
         const Slot* const pSlot =
             _slots.find(tagOf(value), [&](const Slot& slot) __attribute__((always_inline)) { return this->_index.at(slot.index) == value; });
-        if (pSlot)
-        {
-            existed = true;
-            return pSlot->index;
-        }
-        const unsigned int idx = this->findFrom(_slots.size(), value);
-        existed = idx != Vocabulary<T>::NOT_FOUND;
-        return idx;
+        return this->slotOrAppended(pSlot, _slots.size(), value, existed);
     }
 
     bool truncate(std::size_t size) override

@@ -89,14 +89,19 @@ protected:
         }
     }
 
-    /// The index of value among the entries from first on, or NOT_FOUND:
-    /// for a table whose look-ups have not yet reached what append() stored.
-    unsigned int findFrom(std::size_t first, const T& value) const
+    /// exists() of a table that finds values by slots {hash, index} which
+    /// hold the entries up to slotted - 1: the index the slot found holds,
+    /// else that of value among the entries append() stored after them.
+    template <class Slot>
+    unsigned int slotOrAppended(const Slot* pSlot, std::size_t slotted, const T& value, bool& existed) const
     {
-        for (std::size_t i = first; i < _index.size(); ++i)
+        existed = true;
+        if (pSlot) return pSlot->index;
+        for (std::size_t i = slotted; i < _index.size(); ++i)
         {
             if (_index.at(i) == value) return static_cast<unsigned int>(i);
         }
+        existed = false;
         return NOT_FOUND;
     }
 
