@@ -93,7 +93,7 @@ inline unsigned int FastInfosetWriter::Impl::enterString(DocumentVocabulary::ID 
                                             bool& existed)
 {
     const IndexCacheKey key = IndexCache::key(id, data, size);
-    const unsigned int idx = _ptrIndexCache->find(key);
+    const unsigned int idx = _ptrIndexCache->knowsTable(id) ? _ptrIndexCache->findKnown(key) : _ptrIndexCache->find(key);
     if (idx == NOT_INDEXED) return enterUncached(id, key, existed);
     existed = true;
     return idx;
@@ -205,7 +205,7 @@ void FastInfosetWriter::Impl::knowCompleteTables()
             limit = std::min(limit, pHash->capacity());
         else if (kind != typeid(MapVocabulary<std::string>) && !dynamic_cast<const MapVocabulary<std::string>*>(pTable))
             continue;
-        _ptrIndexCache->knowTable(id, static_cast<std::uint32_t>(limit));
+        _ptrIndexCache->knowTable(id, pTable, static_cast<std::uint32_t>(limit));
     }
 }
 
@@ -1089,14 +1089,12 @@ unsigned int FastInfosetWriter::Impl::enterString(DocumentVocabulary::ID id, con
 
 unsigned int FastInfosetWriter::Impl::enterUncached(DocumentVocabulary::ID id, const IndexCacheKey& key, bool& existed)
 {
-    if (_ptrIndexCache->knowsTable(id))
-    {
-        const unsigned int idx = _ptrIndexCache->enterNew(key, *_vocabulary.vocabulary(id), existed);
-        if (idx != NOT_INDEXED) return idx;
-    }
+    DocumentVocabulary::StringVocabulary& table = *_vocabulary.vocabulary(id);
+    if (_ptrIndexCache->knowsTable(id)) return _ptrIndexCache->enterNew(key, table, existed);
+    // A table the cache knew until a failure finds by hash what it took from the cache.
+    table.indexAppended();
     // The key's hash, worked out for the probe that missed, serves the insert as well.
-    const unsigned int idx = lookupOrEnter(*_vocabulary.vocabulary(id), id, std::string(key.parts[2], key.sizes[2]),
-                                           existed);
+    const unsigned int idx = lookupOrEnter(table, id, std::string(key.parts[2], key.sizes[2]), existed);
     if (idx != NOT_INDEXED) _ptrIndexCache->insert(key, idx);
     return idx;
 }

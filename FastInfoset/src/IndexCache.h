@@ -80,7 +80,7 @@ public:
     // the vocabulary answers them instead, so no input makes the cache slow.
     static constexpr unsigned int MAX_PROBES = 32;
 
-    IndexCache(): _slots(FIRST_SLOTS), _pFree(nullptr), _free(0), _known{0, 0} {}
+    IndexCache(): _slots(FIRST_SLOTS), _pFree(nullptr), _free(0) {}
 
     [[gnu::always_inline]] static Key key(unsigned int kind, const char* data, std::size_t size)
     {
@@ -172,68 +172,82 @@ public:
     bool lossless() const { return _slots.lossless(); }
 
     // Attribute values and character chunks bring most of a document's new
-    // entries. While the cache holds every entry of such a table, a miss is
-    // a new string: enterNew() stores it in the table without the table's
-    // look-up and points the cache at the table's copy of the octets, so a
-    // new value costs one probe and one copy.
+    // entries. While the cache knows every entry of such a table, it finds
+    // the table's strings by slots of its own that hold only a tag and an
+    // index (the octets are the table's), a miss is a new string, stored
+    // with Vocabulary::append() without the table's look-up, and once the
+    // table is full a miss is a literal: the table is never asked, and a
+    // writer with full tables holds little more than a reader.
 
-    /// From now on the cache knows every entry of the string table of kind
-    /// (it holds only the empty string, and the cache is empty), which takes
-    /// entries up to index limit - 1. Until clear() or forgetTables().
-    void knowTable(unsigned int kind, std::uint32_t limit)
+    /// From now on the cache knows every entry of table, the string table
+    /// of kind (it holds only the empty string): kind is ATTRIBUTE_VALUE or
+    /// CONTENT_CHARACTER_CHUNK, and table takes entries up to index
+    /// limit - 1. Until clear() or forgetTables().
+    void knowTable(unsigned int kind, const Vocabulary<std::string>* table, std::uint32_t limit)
     {
-        _known[knownPosition(kind)] = limit;
+        Known& known = _known[knownPosition(kind)];
+        known.slots.empty();
+        known.pTable = table;
+        known.limit = limit;
     }
 
-    /// Whether a miss of a string of kind is a new entry of its table.
+    /// Whether the cache knows every entry of the table of kind.
     [[gnu::always_inline]] bool knowsTable(unsigned int kind) const
     {
         const int position = knownPosition(kind);
-        return position >= 0 && _known[position] != 0 && _slots.lossless();
+        return position >= 0 && _known[position].pTable != nullptr;
     }
 
-    /// For a string key that find() missed while knowsTable(): enters it into
-    /// table, the table of its kind, and caches it; its index, with existed
-    /// true for the empty string (the one entry the table held before).
-    /// NOT_INDEXED, with nothing changed and the table no longer known, when
-    /// the table can take nothing more: the caller asks the table then.
+    /// find() for a string key of a kind whose table the cache knows.
+    [[gnu::always_inline]] unsigned int findKnown(const Key& key) const
+    {
+        const Known& known = _known[knownPosition(key.shape & 15)];
+        const KnownSlot* pSlot = known.slots.find(key.hash, [&](const KnownSlot& slot) __attribute__((always_inline)) {
+            return slot.pValue->size() == key.sizes[2] && Internal::sameOctets(slot.pValue->data(), key.parts[2], key.sizes[2]);
+        });
+        return pSlot ? pSlot->index : NOT_INDEXED;
+    }
+
+    /// For a string key that findKnown() missed: enters it into table, the
+    /// table of its kind, and gives its index, with existed true for the
+    /// empty string (the entry the table held before); NOT_INDEXED, with
+    /// existed false, when the table is full: the string is written as a
+    /// literal.
     unsigned int enterNew(const Key& key, Vocabulary<std::string>& table, bool& existed)
     {
-        std::uint32_t& limit = _known[knownPosition(key.shape & 15)];
-        if (key.sizes[2] == 0)
+        Known& known = _known[knownPosition(key.shape & 15)];
+        // The table the cache knew may have been made for the change since.
+        known.pTable = &table;
+        const std::size_t size = table.entries().size();
+        existed = key.sizes[2] == 0;
+        if (!existed && size >= known.limit) return NOT_INDEXED;
+        if (existed)
         {
-            insert(key, 0);
-            existed = true;
+            known.slots.insert(KnownSlot{key.hash, 0, &table.entries()[0]});
             return 0;
         }
-        const std::size_t idx = table.entries().size();
-        if (idx >= limit)
-        {
-            // The table answers from now on: what it took unhashed is hashed for it.
-            limit = 0;
-            table.indexAppended();
-            return NOT_INDEXED;
-        }
+        const std::uint32_t idx = static_cast<std::uint32_t>(size);
         const std::string& stored = table.append(key.parts[2], key.sizes[2]);
-        existed = false;
-        // A key the cache does not keep (the probe limit, or no memory to
-        // grow) is answered by the table from now on, which holds it.
+        // The slot goes in after the string, which an allocation failure
+        // there leaves in the table unknown to the cache: the table is then
+        // left to answer for itself.
         try
         {
-            if (!_slots.insert(Slot{key.hash, static_cast<std::uint32_t>(idx), key.shape, stored.data()})) limit = 0;
+            known.slots.insert(KnownSlot{key.hash, idx, &stored});
         }
         catch (...)
         {
-            limit = 0;
+            forget(known);
             throw;
         }
-        return static_cast<unsigned int>(idx);
+        return idx;
     }
 
-    /// The cache no longer knows any table whole: the caller may change them.
+    /// The cache no longer knows any table whole: the caller may change
+    /// them, or look them up itself (after Vocabulary::indexAppended()).
     void forgetTables()
     {
-        _known[0] = _known[1] = 0;
+        for (Known& known: _known) forget(known);
     }
 
     void clear()
@@ -277,6 +291,31 @@ private:
     {
         if (prefixSize >= MAX_PART || uriSize >= MAX_PART || localNameSize >= MAX_PART) return UNCACHED;
         return kind | (std::uint64_t(localNameSize) << 4) | (std::uint64_t(uriSize) << 24) | (std::uint64_t(prefixSize) << 44);
+    }
+
+    struct KnownSlot // a string of a known table: its tag, index and value
+    {
+        std::uint32_t      hash = 0; // 0: free
+        std::uint32_t      index = 0;
+        const std::string* pValue = nullptr; // the table's, which never moves
+    };
+
+    struct Known
+    {
+        Known(): pTable(nullptr), limit(0), slots(FIRST_KNOWN_SLOTS) {}
+        const Vocabulary<std::string>* pTable; // null: not known
+        std::uint32_t limit;
+        // Every probe runs to the string or a free slot, as in the table
+        // itself: the cache must hold every entry to know the table.
+        Tarvo::ProbeTable<KnownSlot> slots;
+    };
+
+    static constexpr std::size_t FIRST_KNOWN_SLOTS = 128;
+
+    static void forget(Known& known)
+    {
+        if (known.pTable) known.slots.clear();
+        known.pTable = nullptr;
     }
 
     /// The tables knowTable() takes: attribute values, character chunks.
@@ -343,7 +382,7 @@ private:
     char*                                _pFree;
     std::size_t                          _free;
     std::vector<Remembered>              _remembered; // REMEMBERED per element name index
-    std::uint32_t                        _known[2]; // by knownPosition(): the limit of a known table, or 0
+    Known                                _known[2]; // by knownPosition()
 };
 
 

@@ -122,58 +122,58 @@ TEST(IndexCacheTest, GrowthThatDropsAKeyIsReported)
     EXPECT_TRUE(cache.lossless());
 }
 
-TEST(IndexCacheTest, AKnownTableTakesNewStringsUpToItsLimit)
+TEST(IndexCacheTest, AKnownTableTakesNewStringsUpToItsLimitThenWritesLiterals)
 {
     IndexCache cache;
     HashVocabulary<std::string> table(4); // the empty string and three more
     EXPECT_FALSE(cache.knowsTable(VALUES));
-    cache.knowTable(VALUES, 4);
+    cache.knowTable(VALUES, &table, 4);
     ASSERT_TRUE(cache.knowsTable(VALUES));
     EXPECT_FALSE(cache.knowsTable(DocumentVocabulary::LOCAL_NAME)); // only values and chunks are known
 
     bool existed;
     const std::string empty, a("a"), b(20, 'b'), c("c"), d("d");
-    EXPECT_EQ(0u, cache.enterNew(IndexCache::key(VALUES, empty.data(), 0), table, existed));
+    const IndexCacheKey emptyKey = IndexCache::key(VALUES, empty.data(), 0);
+    EXPECT_EQ(0u, cache.enterNew(emptyKey, table, existed));
     EXPECT_TRUE(existed);
+    EXPECT_EQ(0u, cache.findKnown(emptyKey));
     for (const std::string* p: {&a, &b, &c})
     {
         const IndexCacheKey key = IndexCache::key(VALUES, p->data(), p->size());
+        EXPECT_EQ(IndexCache::NOT_INDEXED, cache.findKnown(key));
         const unsigned int idx = cache.enterNew(key, table, existed);
         EXPECT_FALSE(existed);
         EXPECT_EQ(table.size() - 1, idx);
         EXPECT_EQ(*p, table.value(idx));
-        EXPECT_EQ(idx, cache.find(key)); // found again by the cache, on the table's octets
+        EXPECT_EQ(idx, cache.findKnown(key)); // found again on the table's octets
     }
-    // The table is full: nothing changes, the table answers from now on and finds every entry by hash.
+    // The table is full: a new string is a literal, and the table is not changed.
     EXPECT_EQ(IndexCache::NOT_INDEXED, cache.enterNew(IndexCache::key(VALUES, d.data(), d.size()), table, existed));
+    EXPECT_FALSE(existed);
     EXPECT_EQ(4u, table.size());
-    EXPECT_FALSE(cache.knowsTable(VALUES));
-    EXPECT_EQ(2u, table.index(b, existed));
-    EXPECT_TRUE(existed);
-    cache.knowTable(VALUES, 4);
+    EXPECT_TRUE(cache.knowsTable(VALUES));
+    EXPECT_EQ(2u, cache.findKnown(IndexCache::key(VALUES, b.data(), b.size())));
+    // Forgotten, the table answers for itself, by hash once it hashed what it took.
     cache.clear();
     EXPECT_FALSE(cache.knowsTable(VALUES));
+    table.indexAppended();
+    EXPECT_EQ(2u, table.index(b, existed));
+    EXPECT_TRUE(existed);
 }
 
-TEST(IndexCacheTest, AKnownTableIsForgottenWhenTheCacheLosesAKey)
+TEST(IndexCacheTest, AKnownTableKeepsStringsOfOneHomeSlotBeyondTheProbeLimit)
 {
-    // Keys of one home slot fill the probe run; the next new string still
-    // enters the table, but the cache does not hold it and so no longer
-    // knows the table: the string is found there, once.
+    // The cache knows a table only while it holds every entry: strings
+    // whose hashes collide are all kept, as the table itself keeps them.
     IndexCache cache;
     HashVocabulary<std::string> table(1000);
-    cache.knowTable(VALUES, 1000);
+    cache.knowTable(VALUES, &table, 1000);
     bool existed;
     std::vector<std::string> values;
-    for (unsigned int i = 0; i <= IndexCache::MAX_PROBES; ++i) values.push_back("k" + std::to_string(i));
-    for (unsigned int i = 0; i < IndexCache::MAX_PROBES; ++i)
-        ASSERT_EQ(i + 1, cache.enterNew(keyAt(values[i], 3, IndexCache::FIRST_SLOTS), table, existed));
-    ASSERT_TRUE(cache.knowsTable(VALUES));
-    EXPECT_EQ(IndexCache::MAX_PROBES + 1,
-              cache.enterNew(keyAt(values.back(), 3, IndexCache::FIRST_SLOTS), table, existed));
-    EXPECT_FALSE(cache.knowsTable(VALUES));
-    EXPECT_EQ(IndexCache::NOT_INDEXED, cache.find(keyAt(values.back(), 3, IndexCache::FIRST_SLOTS)));
-    EXPECT_EQ(IndexCache::MAX_PROBES + 1, table.index(values.back(), existed));
-    EXPECT_TRUE(existed);
-    EXPECT_EQ(IndexCache::MAX_PROBES + 2, table.size());
+    for (unsigned int i = 0; i < 2 * IndexCache::MAX_PROBES; ++i) values.push_back("k" + std::to_string(i));
+    for (unsigned int i = 0; i < values.size(); ++i)
+        ASSERT_EQ(i + 1, cache.enterNew(keyAt(values[i], 3, 64), table, existed));
+    EXPECT_TRUE(cache.knowsTable(VALUES));
+    for (unsigned int i = 0; i < values.size(); ++i) EXPECT_EQ(i + 1, cache.findKnown(keyAt(values[i], 3, 64))) << i;
+    EXPECT_EQ(IndexCache::NOT_INDEXED, cache.findKnown(keyAt("other", 3, 64)));
 }

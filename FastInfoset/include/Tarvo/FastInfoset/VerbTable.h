@@ -88,6 +88,12 @@ public:
     const T& at(std::size_t i) const
     {
         if (i >= _size) throw std::out_of_range("index out of range");
+        return (*this)[i];
+    }
+
+    /// Element i, for an i below size() that the caller took from the table.
+    const T& operator[](std::size_t i) const
+    {
         // Chunk k starts at FIRST_CHUNK * (2^k - 1).
         const std::size_t j = i / FIRST_CHUNK + 1;
         const unsigned int k = static_cast<unsigned int>(8 * sizeof(std::size_t) - 1 - __builtin_clzl(j));
