@@ -185,8 +185,8 @@ public:
     /// limit - 1. Until clear() or forgetTables().
     void knowTable(unsigned int kind, const Vocabulary<std::string>* table, std::uint32_t limit)
     {
+        // The slots are empty: forgotten since they were last used, or new.
         Known& known = _known[knownPosition(kind)];
-        known.slots.empty();
         known.pTable = table;
         known.limit = limit;
     }
@@ -310,11 +310,12 @@ private:
         Tarvo::ProbeTable<KnownSlot> slots;
     };
 
-    static constexpr std::size_t FIRST_KNOWN_SLOTS = 128;
+    static constexpr std::size_t FIRST_KNOWN_SLOTS = 16; // growing from here costs little
 
     static void forget(Known& known)
     {
-        if (known.pTable) known.slots.clear();
+        // Emptied, the slots stay for the next document of a kept writer.
+        if (known.pTable) known.slots.empty();
         known.pTable = nullptr;
     }
 
