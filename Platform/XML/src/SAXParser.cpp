@@ -19,7 +19,7 @@
 #include <exception>
 #include <algorithm>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <random>
 #include <unordered_set>
 #include <vector>
@@ -150,6 +150,9 @@ public:
         _bytes = 0;
     }
 
+    /// The number of entries held.
+    std::size_t size() const { return _entries.size(); }
+
 private:
     struct Slot
     {
@@ -157,7 +160,8 @@ private:
         Entry*        pEntry = nullptr;
     };
 
-    static constexpr std::size_t INITIAL_SLOTS = 256; // a power of two
+    // Small, since most parsers see a few names; the table doubles as they come.
+    static constexpr std::size_t INITIAL_SLOTS = 32; // a power of two
     static constexpr std::size_t MAX_ENTRIES   = 2048;
     static constexpr std::size_t MAX_BYTES     = 64 * 1024; // of names kept
     static constexpr std::size_t MAX_NAME_SIZE = 1024;
@@ -170,8 +174,8 @@ private:
     {
         if (_entries.size() >= MAX_ENTRIES || _bytes + size > MAX_BYTES)
             return nullptr;
-        _entries.emplace_back();
-        Entry& entry = _entries.back();
+        _entries.push_back(std::make_unique<Entry>());
+        Entry& entry = *_entries.back();
         entry.raw.assign(name, size);
         splitName(name, size, namespaces, entry.split);
         _slots.place(pFree, Slot{hash, &entry});
@@ -179,9 +183,11 @@ private:
         return &entry;
     }
 
-    std::deque<Entry> _entries; // a deque: entries never move while it grows
-    Tarvo::ProbeTable<Slot, MAX_PROBES> _slots; // half full at most, so that probe sequences stay short
-    std::size_t       _bytes;
+    // Entries one by one, so that they never move and a parser that sees
+    // few names pays for few.
+    std::vector<std::unique_ptr<Entry>> _entries;
+    Tarvo::ProbeTable<Slot, MAX_PROBES>   _slots; // half full at most, so that probe sequences stay short
+    std::size_t                           _bytes;
 };
 
 /// The qualified name a handler receives: with namespace processing, only
@@ -477,6 +483,9 @@ private:
     void end();
     void check(enum XML_Status status);
     void fail(std::exception_ptr exception);
+    static std::size_t read(std::istream& istr, char* pBuffer, std::size_t size);
+    std::size_t nextBlock(std::size_t block, std::size_t fed) const;
+    void noteBlock(std::size_t size) { _largestBlock = std::max(_largestBlock, size); }
 
     static void XMLCALL onStartElement(void* pUserData, const XML_Char* name, const XML_Char** atts);
     static void XMLCALL onEndElement(void* pUserData, const XML_Char* name);
@@ -530,7 +539,43 @@ private:
     // External general entities declared by the document: a reference to one
     // is reported as skipped, and this tells its name from the context expat gives.
     std::unordered_set<XMLString> _externalEntities;
+
+    // The largest block handed to expat since _parser was made: its buffer
+    // holds at least that much, and keeps it through resets.
+    std::size_t _largestBlock;
+
+    // Whether the last parse ran to its end: one that failed, on a handler's
+    // exception or lacking memory, leaves its engine to no other parser.
+    bool _finished;
+
+    static constexpr std::size_t FIRST_READ = 4096;
+    char _first[FIRST_READ]; // the first bytes of a stream
+
+    // expat's parser costs more to make and free than a small document
+    // costs to parse; an engine that goes leaves its parser, reset, to the
+    // next one made on its thread. The spare is freed when the thread ends;
+    // _spareGone tells an engine destroyed after that (a static's) to free
+    // its parser itself.
+    struct Spare
+    {
+        XML_Parser  parser = nullptr; // owned
+        bool        namespaces = false;
+        ~Spare();
+    };
+    static thread_local Spare _spare;
+    static thread_local bool  _spareGone;
 };
+
+thread_local SAXParser::Engine::Spare SAXParser::Engine::_spare;
+thread_local bool                     SAXParser::Engine::_spareGone = false;
+
+SAXParser::Engine::Spare::~Spare()
+{
+    if (parser)
+        XML_ParserFree(parser);
+    parser     = nullptr;
+    _spareGone = true;
+}
 
 SAXParser::Engine::Engine():
     _pEntityResolver(nullptr),
@@ -543,13 +588,31 @@ SAXParser::Engine::Engine():
     _namespacePrefixes(false),
     _parser(nullptr),
     _parserNamespaces(false),
-    _depth(0)
+    _depth(0),
+    _largestBlock(0),
+    _finished(true)
 {
+    if (!_spareGone && _spare.parser)
+    {
+        // Only blocks no larger than BLOCK_SIZE went into it.
+        _parser           = _spare.parser;
+        _parserNamespaces = _spare.namespaces;
+        _spare.parser     = nullptr;
+    }
 }
 
 SAXParser::Engine::~Engine()
 {
-    if (_parser)
+    if (!_parser)
+        return;
+    // A parser whose last parse failed, perhaps for want of memory, or whose
+    // buffer grew beyond a few blocks, is not worth keeping.
+    if (!_spareGone && !_spare.parser && _finished && _largestBlock <= BLOCK_SIZE)
+    {
+        _spare.parser     = _parser;
+        _spare.namespaces = _parserNamespaces;
+    }
+    else
         XML_ParserFree(_parser);
 }
 
@@ -566,6 +629,7 @@ int SAXParser::Engine::getColumnNumber() const
 
 void SAXParser::Engine::begin(const InputSource* pSource, const XMLString& encoding)
 {
+    _finished = false;
     const XML_Char* pEncoding = encoding.empty() ? nullptr : encoding.c_str();
     if (_parser && _parserNamespaces == _namespaces)
     {
@@ -579,6 +643,7 @@ void SAXParser::Engine::begin(const InputSource* pSource, const XMLString& encod
         _parser = _namespaces ? XML_ParserCreateNS(pEncoding, NAMESPACE_SEPARATOR) : XML_ParserCreate(pEncoding);
         if (!_parser)
             throw std::bad_alloc();
+        _largestBlock = 0;
         // The cached splits are those of the other mode.
         _levels.clear();
         _attributes.forget();
@@ -638,6 +703,7 @@ void SAXParser::Engine::end()
 {
     if (_pContentHandler)
         _pContentHandler->endDocument();
+    _finished = true;
 }
 
 void SAXParser::Engine::fail(std::exception_ptr exception)
@@ -665,22 +731,71 @@ void SAXParser::Engine::check(enum XML_Status status)
 void SAXParser::Engine::parseStream(std::istream& istr, const InputSource* pSource, const XMLString& encoding)
 {
     begin(pSource, encoding);
+
+    // The first bytes go to a small buffer of the engine's: a document that
+    // ends within it goes to expat whole, which then sizes its buffer to the
+    // document, not to a block. A longer one continues in expat's buffer as
+    // if read there, so that blocks begin where they always do.
+    std::size_t n = read(istr, _first, FIRST_READ);
+    if (n < FIRST_READ)
+    {
+        noteBlock(n);
+        check(XML_Parse(_parser, _first, static_cast<int>(n), XML_TRUE));
+        end();
+        return;
+    }
+
+    std::size_t block = BLOCK_SIZE;
+    std::size_t fed   = 0; // bytes given to expat
     for (;;)
     {
         // expat hands out its own buffer, so a block is read straight into it.
-        void* pBuffer = XML_GetBuffer(_parser, static_cast<int>(BLOCK_SIZE));
+        char* pBuffer = static_cast<char*>(XML_GetBuffer(_parser, static_cast<int>(block)));
         if (!pBuffer)
             check(XML_STATUS_ERROR);
-        istr.read(static_cast<char*>(pBuffer), static_cast<std::streamsize>(BLOCK_SIZE));
-        const std::streamsize n = istr.gcount();
-        if (istr.bad())
-            throw Tarvo::IOException("Cannot read the XML input stream");
-        const bool isFinal = !istr;
+        noteBlock(block);
+        std::size_t start = 0;
+        if (fed == 0)
+        {
+            std::memcpy(pBuffer, _first, FIRST_READ);
+            start = FIRST_READ;
+        }
+        n = start + read(istr, pBuffer + start, block - start);
+        const bool isFinal = n < block;
         check(XML_ParseBuffer(_parser, static_cast<int>(n), isFinal));
         if (isFinal)
             break;
+        fed += n;
+        block = nextBlock(block, fed);
     }
     end();
+}
+
+std::size_t SAXParser::Engine::read(std::istream& istr, char* pBuffer, std::size_t size)
+{
+    istr.read(pBuffer, static_cast<std::streamsize>(size));
+    if (istr.bad())
+        throw Tarvo::IOException("Cannot read the XML input stream");
+    return static_cast<std::size_t>(istr.gcount());
+}
+
+std::size_t SAXParser::Engine::nextBlock(std::size_t block, std::size_t fed) const
+{
+    // expat keeps an unfinished token and scans it again from its start with
+    // every block: a token of many blocks (a long attribute value, comment or
+    // processing instruction) would cost the square of its length. While the
+    // unparsed tail outgrows the block, the next block is three times the
+    // tail, so that each scan covers four times the last and a token is
+    // scanned about 4/3 times in all, in a buffer of at most four times its
+    // size; once expat moves on, blocks are back to BLOCK_SIZE. Where expat
+    // was stands in the position of its last event: at the tail's start,
+    // since a token it has not finished reports nothing.
+    const XML_Index index = XML_GetCurrentByteIndex(_parser);
+    const std::size_t tail =
+        index >= 0 && static_cast<std::size_t>(index) <= fed ? fed - static_cast<std::size_t>(index) : 0;
+    if (tail < block)
+        return BLOCK_SIZE;
+    return tail < MAX_BLOCK / 3 ? 3 * tail : MAX_BLOCK;
 }
 
 void SAXParser::Engine::parseMemory(const char* xml, std::size_t size)
@@ -690,6 +805,7 @@ void SAXParser::Engine::parseMemory(const char* xml, std::size_t size)
     {
         const std::size_t n = size < MAX_BLOCK ? size : MAX_BLOCK;
         size -= n;
+        noteBlock(n); // expat copies it into its buffer
         check(XML_Parse(_parser, xml, static_cast<int>(n), size == 0));
         xml += n;
     }

@@ -7,8 +7,10 @@
 #include "Tarvo/XML/SAXException.h"
 #include "TestSupport.h"
 #include <malloc.h>
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 using namespace Tarvo::XML;
 using Tarvo::XML::XMLTest::EventLog;
@@ -494,6 +496,175 @@ TEST(SAXParserTest, StreamAndMemoryGiveTheSameEvents)
     parser.parse(&source);
     EXPECT_EQ(memory.text(), stream.text()) << XMLTest::firstDifference(memory.text(), stream.text());
     EXPECT_EQ(20000u * 6 + 6, stream.count());
+}
+
+namespace {
+
+/// Hands out a document at most piece bytes per refill, and records the size
+/// of every read asked of it at once.
+class PieceBuffer: public std::streambuf
+{
+public:
+    PieceBuffer(const std::string& data, std::size_t piece): _data(data), _piece(piece), _pos(0) {}
+
+    std::vector<std::size_t> reads;
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        if (_pos == _data.size())
+            return traits_type::eof();
+        const std::size_t n = std::min(_piece, _data.size() - _pos);
+        char*             p = &_data[_pos];
+        setg(p, p, p + n);
+        _pos += n;
+        return traits_type::to_int_type(*p);
+    }
+
+    std::streamsize xsgetn(char* s, std::streamsize n) override
+    {
+        reads.push_back(static_cast<std::size_t>(n));
+        return std::streambuf::xsgetn(s, n);
+    }
+
+private:
+    std::string _data;
+    std::size_t _piece;
+    std::size_t _pos;
+};
+
+/// The log of a parse of xml from a stream of pieces, or the error it ends in.
+std::string parseStreamToLog(const std::string& xml, std::size_t piece, std::vector<std::size_t>* pReads = nullptr)
+{
+    SAXParser parser;
+    EventLog  log;
+    log.attach(parser);
+    PieceBuffer  buffer(xml, piece);
+    std::istream istr(&buffer);
+    InputSource  source(istr);
+    try
+    {
+        parser.parse(&source);
+    }
+    catch (const SAXParseException& exc)
+    {
+        log.text();
+        return log.text() + "error " + exc.message();
+    }
+    if (pReads)
+        *pReads = buffer.reads;
+    return log.text();
+}
+
+std::string parseMemoryToLog(const std::string& xml)
+{
+    SAXParser parser;
+    EventLog  log;
+    log.attach(parser);
+    try
+    {
+        parser.parseMemoryNP(xml.data(), xml.size());
+    }
+    catch (const SAXParseException& exc)
+    {
+        return log.text() + "error " + exc.message();
+    }
+    return log.text();
+}
+
+} // namespace
+
+TEST(SAXParserTest, ATokenOfManyBlocksGivesTheEventsOfOneBuffer)
+{
+    // expat waits for the whole of a token; the stream is read in larger
+    // blocks meanwhile, which must change nothing but the cost.
+    const std::string big(3 << 20, 'x');
+    const std::string lines = [] {
+        std::string s;
+        for (int i = 0; i < 200; ++i)
+            s += "line " + std::to_string(i) + "\n";
+        return s;
+    }();
+    const struct
+    {
+        const char* name;
+        std::string xml;
+    } cases[] = {
+        {"attribute", "<a><b v='" + big + "' w='&lt;'/><c/></a>"},
+        {"attribute of many lines", "<a v='" + lines + big + lines + "'/>"},
+        {"text", "<a>" + big + "&amp;" + big + "</a>"},
+        {"comment", "<a><!--" + big + "--><b/></a>"},
+        {"processing instruction", "<?pi " + big + "?><a/>"},
+        {"CDATA section", "<a><![CDATA[" + big + "]]></a>"},
+        {"two, apart", "<a v='" + big + "'>" + std::string(200000, 't') + "<!--" + big + "--></a>"},
+        {"unclosed attribute", "<a v='" + big},
+        {"bad byte late in a token", "<a v='" + big + "\x01'/>"},
+        {"mismatched end after a long token", "<a>\n<b v='" + big + "'>\n</a>"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string expected = parseMemoryToLog(c.xml);
+        for (std::size_t piece : {std::size_t(1), std::size_t(1024), std::size_t(65536)})
+        {
+            SCOPED_TRACE(piece);
+            const std::string log = parseStreamToLog(c.xml, piece);
+            EXPECT_EQ(expected, log) << XMLTest::firstDifference(expected, log);
+        }
+    }
+}
+
+TEST(SAXParserTest, BlocksGrowWhileATokenIsUnfinishedOnly)
+{
+    // 3 MB in one attribute, a run of small elements, 3 MB in one comment:
+    // each long token is read in a few doubling blocks, not in 48 of them,
+    // and the elements between in blocks of the usual size.
+    const std::string big(3 << 20, 'x');
+    std::string middle;
+    while (middle.size() < 4 * SAXParser::BLOCK_SIZE)
+        middle += "<e n='1'>text</e>";
+    const std::string xml = "<a v='" + big + "'>" + middle + "<!--" + big + "--></a>";
+    std::vector<std::size_t> reads;
+    const std::string log = parseStreamToLog(xml, 65536, &reads);
+    EXPECT_EQ(parseMemoryToLog(xml), log);
+
+    ASSERT_FALSE(reads.empty());
+    EXPECT_LT(reads.size(), 30u);
+    const std::size_t largest = *std::max_element(reads.begin(), reads.end());
+    EXPECT_GE(largest, 4 * SAXParser::BLOCK_SIZE);
+    EXPECT_LE(largest, 2 * big.size());
+    // Back to the usual block once the attribute is over, before the comment grows them again.
+    const auto firstLarge = std::find_if(reads.begin(), reads.end(), [](std::size_t n) { return n > SAXParser::BLOCK_SIZE; });
+    const auto usualAgain = std::find(firstLarge, reads.end(), SAXParser::BLOCK_SIZE);
+    ASSERT_NE(reads.end(), usualAgain);
+    EXPECT_NE(reads.end(), std::find_if(usualAgain, reads.end(), [](std::size_t n) { return n > SAXParser::BLOCK_SIZE; }));
+}
+
+TEST(SAXParserTest, StreamsEndingAroundTheFirstReadAndBlocksGiveTheEventsOfOneBuffer)
+{
+    // A stream that ends within the first few KB is parsed whole; a longer
+    // one continues in blocks. Documents of each length around those
+    // bounds, whole and cut short, parse as they do from memory.
+    const std::size_t bounds[] = {4096, SAXParser::BLOCK_SIZE, 2 * SAXParser::BLOCK_SIZE};
+    for (std::size_t bound : bounds)
+    {
+        for (std::size_t size = bound - 2; size <= bound + 2; ++size)
+        {
+            std::string xml = "<doc a='1'>";
+            while (xml.size() + 13 + 6 <= size)
+                xml += "<e>t&amp;</e>";
+            xml += std::string(size - 6 - xml.size(), ' ') + "</doc>";
+            ASSERT_EQ(size, xml.size());
+            for (const std::string& doc : {xml, xml.substr(0, size - 3)})
+            {
+                SCOPED_TRACE(std::to_string(doc.size()) + " bytes");
+                const std::string expected = parseMemoryToLog(doc);
+                EXPECT_EQ(expected, parseStreamToLog(doc, 1000)) << XMLTest::firstDifference(expected, parseStreamToLog(doc, 1000));
+            }
+        }
+    }
 }
 
 TEST(SAXParserTest, ByteStreamFollowsTheDeclarationCharacterStreamIsUTF8)
