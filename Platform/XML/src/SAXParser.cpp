@@ -220,6 +220,15 @@ public:
     /// Drops the guesses into the name cache, before it is cleared.
     void forget() { _otherGuesses.clear(); }
 
+    /// About the heap the list keeps for reuse.
+    std::size_t heldBytes() const
+    {
+        std::size_t bytes = _slots.capacity() * sizeof(Slot) + _otherGuesses.capacity() * sizeof(NameCache::Entry*);
+        for (const Slot& s : _slots)
+            bytes += s.value.capacity() + s.own.uri.capacity() + s.own.localName.capacity() + s.own.qname.capacity();
+        return bytes;
+    }
+
     /// The attributes of a start tag of pElement (null: a name the cache does not keep).
     void reset(const XML_Char** atts, NameCache& names, NameCache::Entry* pElement, bool namespaces, bool prefixes)
     {
@@ -450,6 +459,12 @@ public:
     void parseStream(std::istream& istr, const InputSource* pSource, const XMLString& encoding);
     void parseMemory(const char* xml, std::size_t size);
 
+    /// An engine for a new SAXParser: the thread's spare if it has one.
+    static Engine* take();
+    /// Keeps the engine of a SAXParser that goes as the thread's spare, when
+    /// there is none and the engine is fit for another; deletes it otherwise.
+    static void give(Engine* pEngine) noexcept;
+
     XMLString       _encoding;
     EntityResolver* _pEntityResolver;
     DTDHandler*     _pDTDHandler;
@@ -544,26 +559,27 @@ private:
     // holds at least that much, and keeps it through resets.
     std::size_t _largestBlock;
 
-    // Whether the last parse ran to its end: one that failed, on a handler's
-    // exception or lacking memory, leaves its engine to no other parser.
-    bool _finished;
+    // Set while a parse runs, and for good once one did not run to its end.
+    bool _parsing;
+    bool _failed;
 
     static constexpr std::size_t FIRST_READ = 4096;
     char _first[FIRST_READ]; // the first bytes of a stream
 
-    // expat's parser costs more to make and free than a small document
-    // costs to parse; an engine that goes leaves its parser, reset, to the
-    // next one made on its thread. The spare is freed when the thread ends;
-    // _spareGone tells an engine destroyed after that (a static's) to free
-    // its parser itself.
+    // A new SAXParser costs an expat parser, tables and buffers, and the
+    // split of every name anew, several times what a small document costs
+    // to parse; one that goes leaves its engine to the next one made on its
+    // thread. The spare is freed when the thread ends; _spareGone tells a
+    // parser destroyed after that (a static's) to delete its engine.
     struct Spare
     {
-        XML_Parser  parser = nullptr; // owned
-        bool        namespaces = false;
+        Engine* pEngine = nullptr; // owned
         ~Spare();
     };
     static thread_local Spare _spare;
     static thread_local bool  _spareGone;
+
+    bool recycle() noexcept;
 };
 
 thread_local SAXParser::Engine::Spare SAXParser::Engine::_spare;
@@ -571,10 +587,59 @@ thread_local bool                     SAXParser::Engine::_spareGone = false;
 
 SAXParser::Engine::Spare::~Spare()
 {
-    if (parser)
-        XML_ParserFree(parser);
-    parser     = nullptr;
+    delete pEngine;
+    pEngine    = nullptr;
     _spareGone = true;
+}
+
+SAXParser::Engine* SAXParser::Engine::take()
+{
+    if (_spareGone || !_spare.pEngine)
+        return new Engine;
+    Engine* pEngine = _spare.pEngine;
+    _spare.pEngine  = nullptr;
+    return pEngine;
+}
+
+void SAXParser::Engine::give(Engine* pEngine) noexcept
+{
+    if (!_spareGone && !_spare.pEngine && pEngine->recycle())
+        _spare.pEngine = pEngine;
+    else
+        delete pEngine;
+}
+
+bool SAXParser::Engine::recycle() noexcept
+{
+    // An engine one of whose parses failed, perhaps for want of memory, is
+    // no other parser's. A spare keeps little: an expat buffer of about a
+    // block, the names of a few kinds of document, scratch of ordinary size.
+    static constexpr std::size_t KEEP_NAMES = 512;
+    static constexpr std::size_t KEEP_BYTES = 64 * 1024;
+    if (_parsing || _failed || _largestBlock > BLOCK_SIZE || _names.size() > KEEP_NAMES ||
+        _levels.capacity() * sizeof(Level) > KEEP_BYTES || _attributes.heldBytes() > KEEP_BYTES ||
+        _externalEntities.bucket_count() > 64)
+        return false;
+    const std::size_t scratch = _elementName.uri.capacity() + _elementName.localName.capacity() +
+        _elementName.qname.capacity() + _text1.capacity() + _text2.capacity() + _text3.capacity() +
+        _text4.capacity() + _systemId.capacity() + _publicId.capacity() + _encoding.capacity();
+    if (scratch > KEEP_BYTES)
+        return false;
+    // As a new SAXParser has them.
+    _encoding.clear();
+    _pEntityResolver   = nullptr;
+    _pDTDHandler       = nullptr;
+    _pContentHandler   = nullptr;
+    _pErrorHandler     = nullptr;
+    _pLexicalHandler   = nullptr;
+    _pDeclHandler      = nullptr;
+    _namespaces        = true;
+    _namespacePrefixes = false;
+    _exception         = nullptr;
+    _externalEntities.clear();
+    _systemId.clear();
+    _publicId.clear();
+    return true;
 }
 
 SAXParser::Engine::Engine():
@@ -590,29 +655,14 @@ SAXParser::Engine::Engine():
     _parserNamespaces(false),
     _depth(0),
     _largestBlock(0),
-    _finished(true)
+    _parsing(false),
+    _failed(false)
 {
-    if (!_spareGone && _spare.parser)
-    {
-        // Only blocks no larger than BLOCK_SIZE went into it.
-        _parser           = _spare.parser;
-        _parserNamespaces = _spare.namespaces;
-        _spare.parser     = nullptr;
-    }
 }
 
 SAXParser::Engine::~Engine()
 {
-    if (!_parser)
-        return;
-    // A parser whose last parse failed, perhaps for want of memory, or whose
-    // buffer grew beyond a few blocks, is not worth keeping.
-    if (!_spareGone && !_spare.parser && _finished && _largestBlock <= BLOCK_SIZE)
-    {
-        _spare.parser     = _parser;
-        _spare.namespaces = _parserNamespaces;
-    }
-    else
+    if (_parser)
         XML_ParserFree(_parser);
 }
 
@@ -629,7 +679,9 @@ int SAXParser::Engine::getColumnNumber() const
 
 void SAXParser::Engine::begin(const InputSource* pSource, const XMLString& encoding)
 {
-    _finished = false;
+    if (_parsing)
+        _failed = true;
+    _parsing = true;
     const XML_Char* pEncoding = encoding.empty() ? nullptr : encoding.c_str();
     if (_parser && _parserNamespaces == _namespaces)
     {
@@ -703,7 +755,7 @@ void SAXParser::Engine::end()
 {
     if (_pContentHandler)
         _pContentHandler->endDocument();
-    _finished = true;
+    _parsing = false;
 }
 
 void SAXParser::Engine::fail(std::exception_ptr exception)
@@ -817,7 +869,11 @@ void XMLCALL SAXParser::Engine::onStartElement(void* pUserData, const XML_Char* 
 {
     dispatch(pUserData, [&](Engine& e) {
         if (e._depth == e._levels.size())
+        {
+            if (e._levels.empty())
+                e._levels.reserve(16); // one allocation for most documents
             e._levels.emplace_back();
+        }
         Level&            level  = e._levels[e._depth];
         NameCache::Entry* pEntry = level.pLast ? level.pLast->pNext : nullptr;
         if (!NameCache::matches(pEntry, name))
@@ -1011,17 +1067,18 @@ int XMLCALL SAXParser::Engine::onExternalEntityRef(XML_Parser parser, const XML_
     return XML_STATUS_OK;
 }
 
-SAXParser::SAXParser(): _ptrEngine(new Engine)
+SAXParser::SAXParser(): _ptrEngine(Engine::take())
 {
 }
 
-SAXParser::SAXParser(const XMLString& encoding): _ptrEngine(new Engine)
+SAXParser::SAXParser(const XMLString& encoding): _ptrEngine(Engine::take())
 {
     _ptrEngine->_encoding = encoding;
 }
 
 SAXParser::~SAXParser()
 {
+    Engine::give(_ptrEngine.release());
 }
 
 void SAXParser::setEncoding(const XMLString& encoding)

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <sstream>
 #include <stdexcept>
+#include <memory>
+#include <thread>
 #include <vector>
 
 using namespace Tarvo::XML;
@@ -133,6 +135,111 @@ TEST(SAXParserTest, AReusedParserReportsWhatAFreshOneDoes)
             EXPECT_EQ(expected, log) << XMLTest::firstDifference(expected, log);
         }
     }
+}
+
+namespace {
+
+/// The log of a parse by a parser made on a thread of its own, which has no
+/// parser before it to take anything from.
+std::string parseOnNewThread(const std::string& xml, bool namespaces, bool prefixes)
+{
+    std::string log;
+    std::thread thread([&] {
+        SAXParser parser;
+        parser.setFeature(XMLReader::FEATURE_NAMESPACES, namespaces);
+        parser.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, prefixes);
+        log = parseToLog(parser, xml);
+    });
+    thread.join();
+    return log;
+}
+
+} // namespace
+
+TEST(SAXParserTest, ANewParserTakesNothingOfTheOneBeforeButItsWarmParts)
+{
+    // A parser that goes leaves its expat parser and split names to the next
+    // one made on the thread: whatever the one before was set to, read or
+    // failed on, the next reports what a parser on a thread of its own does,
+    // and starts with the settings of a new parser.
+    const std::string documents[] = {
+        NAMESPACE_DOCUMENT,
+        "<p:r xmlns:p='urn:p' xmlns:q='urn:q' p:a='1' b='2'><q:r q:a='3'/><!--c--><?pi d?></p:r>",
+        "<!DOCTYPE r [<!ENTITY x SYSTEM 'x.ent'>]><r>&x;</r>",
+        "<a:x xmlns:a='urn:a' xmlns='urn:d'><x/><a:x/></a:x>",
+    };
+    const bool modes[][2] = {{true, true}, {true, false}, {false, false}, {true, false}};
+    struct Throwing: EventLog
+    {
+        void endElement(const XMLString&, const XMLString&, const XMLString&) override
+        {
+            throw std::runtime_error("handler refused");
+        }
+    };
+    for (const std::string& xml : documents)
+    {
+        for (const auto& mode : modes)
+        {
+            SCOPED_TRACE(xml + (mode[0] ? " namespaces" : "") + (mode[1] ? " prefixes" : ""));
+            {
+                // One set every way, reading an other document, then one
+                // failing in a handler and one on a malformed document.
+                SAXParser before("ISO-8859-1");
+                before.setFeature(XMLReader::FEATURE_NAMESPACES, !mode[0]);
+                before.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, !mode[1]);
+                parseToLog(before, documents[1]);
+            }
+            {
+                SAXParser before;
+                Throwing  handler;
+                handler.attach(before);
+                EXPECT_THROW(before.parseString(xml), std::runtime_error);
+            }
+            {
+                SAXParser before;
+                EXPECT_THROW(parseToLog(before, "<a><b></a>"), SAXParseException);
+            }
+            SAXParser parser;
+            EXPECT_TRUE(parser.getFeature(XMLReader::FEATURE_NAMESPACES));
+            EXPECT_FALSE(parser.getFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES));
+            EXPECT_EQ("", parser.getEncoding());
+            EXPECT_EQ(nullptr, parser.getContentHandler());
+            EXPECT_EQ(nullptr, parser.getProperty(XMLReader::PROPERTY_LEXICAL_HANDLER));
+            parser.setFeature(XMLReader::FEATURE_NAMESPACES, mode[0]);
+            parser.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, mode[1]);
+            const std::string expected = parseOnNewThread(xml, mode[0], mode[1]);
+            const std::string log      = parseToLog(parser, xml);
+            EXPECT_EQ(expected, log) << XMLTest::firstDifference(expected, log);
+        }
+    }
+}
+
+TEST(SAXParserTest, ParsersComeAndGoOnThreadsThatEnd)
+{
+    // Each thread keeps a spare of its own, freed when it ends (the
+    // sanitizer run finds what is not); a parser made on one thread may go
+    // on another.
+    std::unique_ptr<SAXParser> ptrMoved;
+    std::vector<std::thread>   threads;
+    std::vector<std::string>   logs(4);
+    for (std::size_t i = 0; i < logs.size(); ++i)
+    {
+        threads.emplace_back([&, i] {
+            for (int n = 0; n < 3; ++n)
+            {
+                SAXParser parser;
+                logs[i] = parseToLog(parser, "<r a='" + std::to_string(i) + "'><e/></r>");
+            }
+        });
+    }
+    std::thread maker([&] { ptrMoved.reset(new SAXParser); });
+    maker.join();
+    for (std::thread& t : threads)
+        t.join();
+    for (std::size_t i = 0; i < logs.size(); ++i)
+        EXPECT_EQ("startdoc\nstart {}r  {}a =\"" + std::to_string(i) + "\"\nstart {}e \nend {}e \nend {}r \nenddoc\n", logs[i]);
+    EXPECT_EQ("startdoc\nstart {}x \nend {}x \nenddoc\n", parseToLog(*ptrMoved, "<x/>"));
+    ptrMoved.reset();
 }
 
 TEST(SAXParserTest, NamesBeyondWhatTheParserKeepsArriveWhole)
