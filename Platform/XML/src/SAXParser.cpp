@@ -562,6 +562,7 @@ private:
     // Set while a parse runs, and for good once one did not run to its end.
     bool _parsing;
     bool _failed;
+    bool _located; // _parser's position is one of this parser's documents
 
     static constexpr std::size_t FIRST_READ = 4096;
     char _first[FIRST_READ]; // the first bytes of a stream
@@ -636,6 +637,7 @@ bool SAXParser::Engine::recycle() noexcept
     _namespaces        = true;
     _namespacePrefixes = false;
     _exception         = nullptr;
+    _located           = false;
     _externalEntities.clear();
     _systemId.clear();
     _publicId.clear();
@@ -656,7 +658,8 @@ SAXParser::Engine::Engine():
     _depth(0),
     _largestBlock(0),
     _parsing(false),
-    _failed(false)
+    _failed(false),
+    _located(false)
 {
 }
 
@@ -668,13 +671,13 @@ SAXParser::Engine::~Engine()
 
 int SAXParser::Engine::getLineNumber() const
 {
-    return _parser ? static_cast<int>(XML_GetCurrentLineNumber(_parser)) : 0;
+    return _parser && _located ? static_cast<int>(XML_GetCurrentLineNumber(_parser)) : 0;
 }
 
 int SAXParser::Engine::getColumnNumber() const
 {
     // expat counts columns from 0.
-    return _parser ? static_cast<int>(XML_GetCurrentColumnNumber(_parser)) + 1 : 0;
+    return _parser && _located ? static_cast<int>(XML_GetCurrentColumnNumber(_parser)) + 1 : 0;
 }
 
 void SAXParser::Engine::begin(const InputSource* pSource, const XMLString& encoding)
@@ -682,6 +685,7 @@ void SAXParser::Engine::begin(const InputSource* pSource, const XMLString& encod
     if (_parsing)
         _failed = true;
     _parsing = true;
+    _located = true;
     const XML_Char* pEncoding = encoding.empty() ? nullptr : encoding.c_str();
     if (_parser && _parserNamespaces == _namespaces)
     {

@@ -754,6 +754,8 @@ TEST(SAXParserTest, StreamsEndingAroundTheFirstReadAndBlocksGiveTheEventsOfOneBu
     // A stream that ends within the first few KB is parsed whole; a longer
     // one continues in blocks. Documents of each length around those
     // bounds, whole and cut short, parse as they do from memory.
+    for (const std::string& doc : {std::string(), std::string("<"), std::string("<a/>")})
+        EXPECT_EQ(parseMemoryToLog(doc), parseStreamToLog(doc, 1000));
     const std::size_t bounds[] = {4096, SAXParser::BLOCK_SIZE, 2 * SAXParser::BLOCK_SIZE};
     for (std::size_t bound : bounds)
     {
