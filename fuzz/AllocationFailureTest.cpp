@@ -182,11 +182,14 @@ TEST(AllocationFailureTest, SAXParserParseFailsCleanlyAndTheParserReadsAgain)
         parse(parser, reference);
     }
     // A fresh parser for each attempt, as a warm one allocates little; the
-    // parser that failed must then read the document again.
+    // parser that failed must then read the document again. A parser that
+    // goes leaves its parts to the next one made on the thread: the spare is
+    // held by another while the fresh one is made, so that it starts cold.
     std::unique_ptr<Tarvo::XML::SAXParser> ptrParser;
     const long failures = walk(
         [&] {
             ptrParser.reset();
+            Tarvo::XML::SAXParser holdingTheSpare;
             ptrParser.reset(new Tarvo::XML::SAXParser);
             Tarvo::Fuzz::TouchingHandler handler;
             parse(*ptrParser, handler);

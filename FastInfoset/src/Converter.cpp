@@ -13,6 +13,7 @@
 #include "Tarvo/XML/XMLWriter.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -139,12 +140,13 @@ void Converter::convertToFIS(std::istream& istr, std::ostream& ostr, int maxInde
     writer.setMaxIndexedStringLength(static_cast<std::uint32_t>(maxIndexedStringLength));
 
     Tarvo::XML::SAXParser parser;
-    parser.setFeature(Tarvo::XML::XMLReader::FEATURE_NAMESPACES, true);
-    parser.setFeature(Tarvo::XML::XMLReader::FEATURE_NAMESPACE_PREFIXES, true);
-    Tarvo::XML::WhitespaceFilter filter(&parser);
-    Tarvo::XML::XMLReader& reader = (options & (STRIP_WHITESPACE | FILTER_WHITESPACE))
-        ? static_cast<Tarvo::XML::XMLReader&>(filter)
-        : static_cast<Tarvo::XML::XMLReader&>(parser);
+    parser.setFeature(Tarvo::XML::XMLReader::FEATURE_NAMESPACE_PREFIXES, true); // namespaces are on by default
+    // The filter only where it is asked for: most conversions have no use for it.
+    std::optional<Tarvo::XML::WhitespaceFilter> filter;
+    if (options & (STRIP_WHITESPACE | FILTER_WHITESPACE))
+        filter.emplace(&parser);
+    Tarvo::XML::XMLReader& reader = filter ? static_cast<Tarvo::XML::XMLReader&>(*filter)
+                                           : static_cast<Tarvo::XML::XMLReader&>(parser);
     reader.setContentHandler(&writer);
     reader.setDTDHandler(&writer);
     reader.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER,

@@ -19,7 +19,7 @@
 #include <exception>
 #include <algorithm>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <random>
 #include <unordered_set>
 #include <vector>
@@ -150,6 +150,9 @@ public:
         _bytes = 0;
     }
 
+    /// The number of entries held.
+    std::size_t size() const { return _entries.size(); }
+
 private:
     struct Slot
     {
@@ -157,7 +160,8 @@ private:
         Entry*        pEntry = nullptr;
     };
 
-    static constexpr std::size_t INITIAL_SLOTS = 256; // a power of two
+    // Small, since most parsers see a few names; the table doubles as they come.
+    static constexpr std::size_t INITIAL_SLOTS = 32; // a power of two
     static constexpr std::size_t MAX_ENTRIES   = 2048;
     static constexpr std::size_t MAX_BYTES     = 64 * 1024; // of names kept
     static constexpr std::size_t MAX_NAME_SIZE = 1024;
@@ -170,8 +174,8 @@ private:
     {
         if (_entries.size() >= MAX_ENTRIES || _bytes + size > MAX_BYTES)
             return nullptr;
-        _entries.emplace_back();
-        Entry& entry = _entries.back();
+        _entries.push_back(std::make_unique<Entry>());
+        Entry& entry = *_entries.back();
         entry.raw.assign(name, size);
         splitName(name, size, namespaces, entry.split);
         _slots.place(pFree, Slot{hash, &entry});
@@ -179,9 +183,11 @@ private:
         return &entry;
     }
 
-    std::deque<Entry> _entries; // a deque: entries never move while it grows
-    Tarvo::ProbeTable<Slot, MAX_PROBES> _slots; // half full at most, so that probe sequences stay short
-    std::size_t       _bytes;
+    // Entries one by one, so that they never move and a parser that sees
+    // few names pays for few.
+    std::vector<std::unique_ptr<Entry>> _entries;
+    Tarvo::ProbeTable<Slot, MAX_PROBES>   _slots; // half full at most, so that probe sequences stay short
+    std::size_t                           _bytes;
 };
 
 /// The qualified name a handler receives: with namespace processing, only
@@ -213,6 +219,15 @@ public:
 
     /// Drops the guesses into the name cache, before it is cleared.
     void forget() { _otherGuesses.clear(); }
+
+    /// About the heap the list keeps for reuse.
+    std::size_t heldBytes() const
+    {
+        std::size_t bytes = _slots.capacity() * sizeof(Slot) + _otherGuesses.capacity() * sizeof(NameCache::Entry*);
+        for (const Slot& s : _slots)
+            bytes += s.value.capacity() + s.own.uri.capacity() + s.own.localName.capacity() + s.own.qname.capacity();
+        return bytes;
+    }
 
     /// The attributes of a start tag of pElement (null: a name the cache does not keep).
     void reset(const XML_Char** atts, NameCache& names, NameCache::Entry* pElement, bool namespaces, bool prefixes)
@@ -444,6 +459,12 @@ public:
     void parseStream(std::istream& istr, const InputSource* pSource, const XMLString& encoding);
     void parseMemory(const char* xml, std::size_t size);
 
+    /// An engine for a new SAXParser: the thread's spare if it has one.
+    static Engine* take();
+    /// Keeps the engine of a SAXParser that goes as the thread's spare, when
+    /// there is none and the engine is fit for another; deletes it otherwise.
+    static void give(Engine* pEngine) noexcept;
+
     XMLString       _encoding;
     EntityResolver* _pEntityResolver;
     DTDHandler*     _pDTDHandler;
@@ -477,6 +498,9 @@ private:
     void end();
     void check(enum XML_Status status);
     void fail(std::exception_ptr exception);
+    static std::size_t read(std::istream& istr, char* pBuffer, std::size_t size);
+    std::size_t nextBlock(std::size_t block, std::size_t fed) const;
+    void noteBlock(std::size_t size) { _largestBlock = std::max(_largestBlock, size); }
 
     static void XMLCALL onStartElement(void* pUserData, const XML_Char* name, const XML_Char** atts);
     static void XMLCALL onEndElement(void* pUserData, const XML_Char* name);
@@ -530,7 +554,95 @@ private:
     // External general entities declared by the document: a reference to one
     // is reported as skipped, and this tells its name from the context expat gives.
     std::unordered_set<XMLString> _externalEntities;
+
+    // The largest block handed to expat since _parser was made: its buffer
+    // holds at least that much, and keeps it through resets.
+    std::size_t _largestBlock;
+
+    // Set while a parse runs, and for good once one did not run to its end.
+    bool _parsing;
+    bool _failed;
+    bool _located; // _parser's position is one of this parser's documents
+
+    static constexpr std::size_t FIRST_READ = 4096;
+    char _first[FIRST_READ]; // the first bytes of a stream
+
+    // A new SAXParser costs an expat parser, tables and buffers, and the
+    // split of every name anew, several times what a small document costs
+    // to parse; one that goes leaves its engine to the next one made on its
+    // thread. The spare is freed when the thread ends; _spareGone tells a
+    // parser destroyed after that (a static's) to delete its engine.
+    struct Spare
+    {
+        Engine* pEngine = nullptr; // owned
+        ~Spare();
+    };
+    static thread_local Spare _spare;
+    static thread_local bool  _spareGone;
+
+    bool recycle() noexcept;
 };
+
+thread_local SAXParser::Engine::Spare SAXParser::Engine::_spare;
+thread_local bool                     SAXParser::Engine::_spareGone = false;
+
+SAXParser::Engine::Spare::~Spare()
+{
+    delete pEngine;
+    pEngine    = nullptr;
+    _spareGone = true;
+}
+
+SAXParser::Engine* SAXParser::Engine::take()
+{
+    if (_spareGone || !_spare.pEngine)
+        return new Engine;
+    Engine* pEngine = _spare.pEngine;
+    _spare.pEngine  = nullptr;
+    return pEngine;
+}
+
+void SAXParser::Engine::give(Engine* pEngine) noexcept
+{
+    if (!_spareGone && !_spare.pEngine && pEngine->recycle())
+        _spare.pEngine = pEngine;
+    else
+        delete pEngine;
+}
+
+bool SAXParser::Engine::recycle() noexcept
+{
+    // An engine one of whose parses failed, perhaps for want of memory, is
+    // no other parser's. A spare keeps little: an expat buffer of about a
+    // block, the names of a few kinds of document, scratch of ordinary size.
+    static constexpr std::size_t KEEP_NAMES = 512;
+    static constexpr std::size_t KEEP_BYTES = 64 * 1024;
+    if (_parsing || _failed || _largestBlock > BLOCK_SIZE || _names.size() > KEEP_NAMES ||
+        _levels.capacity() * sizeof(Level) > KEEP_BYTES || _attributes.heldBytes() > KEEP_BYTES ||
+        _externalEntities.bucket_count() > 64)
+        return false;
+    const std::size_t scratch = _elementName.uri.capacity() + _elementName.localName.capacity() +
+        _elementName.qname.capacity() + _text1.capacity() + _text2.capacity() + _text3.capacity() +
+        _text4.capacity() + _systemId.capacity() + _publicId.capacity() + _encoding.capacity();
+    if (scratch > KEEP_BYTES)
+        return false;
+    // As a new SAXParser has them.
+    _encoding.clear();
+    _pEntityResolver   = nullptr;
+    _pDTDHandler       = nullptr;
+    _pContentHandler   = nullptr;
+    _pErrorHandler     = nullptr;
+    _pLexicalHandler   = nullptr;
+    _pDeclHandler      = nullptr;
+    _namespaces        = true;
+    _namespacePrefixes = false;
+    _exception         = nullptr;
+    _located           = false;
+    _externalEntities.clear();
+    _systemId.clear();
+    _publicId.clear();
+    return true;
+}
 
 SAXParser::Engine::Engine():
     _pEntityResolver(nullptr),
@@ -543,7 +655,11 @@ SAXParser::Engine::Engine():
     _namespacePrefixes(false),
     _parser(nullptr),
     _parserNamespaces(false),
-    _depth(0)
+    _depth(0),
+    _largestBlock(0),
+    _parsing(false),
+    _failed(false),
+    _located(false)
 {
 }
 
@@ -555,17 +671,21 @@ SAXParser::Engine::~Engine()
 
 int SAXParser::Engine::getLineNumber() const
 {
-    return _parser ? static_cast<int>(XML_GetCurrentLineNumber(_parser)) : 0;
+    return _parser && _located ? static_cast<int>(XML_GetCurrentLineNumber(_parser)) : 0;
 }
 
 int SAXParser::Engine::getColumnNumber() const
 {
     // expat counts columns from 0.
-    return _parser ? static_cast<int>(XML_GetCurrentColumnNumber(_parser)) + 1 : 0;
+    return _parser && _located ? static_cast<int>(XML_GetCurrentColumnNumber(_parser)) + 1 : 0;
 }
 
 void SAXParser::Engine::begin(const InputSource* pSource, const XMLString& encoding)
 {
+    if (_parsing)
+        _failed = true;
+    _parsing = true;
+    _located = true;
     const XML_Char* pEncoding = encoding.empty() ? nullptr : encoding.c_str();
     if (_parser && _parserNamespaces == _namespaces)
     {
@@ -579,6 +699,7 @@ void SAXParser::Engine::begin(const InputSource* pSource, const XMLString& encod
         _parser = _namespaces ? XML_ParserCreateNS(pEncoding, NAMESPACE_SEPARATOR) : XML_ParserCreate(pEncoding);
         if (!_parser)
             throw std::bad_alloc();
+        _largestBlock = 0;
         // The cached splits are those of the other mode.
         _levels.clear();
         _attributes.forget();
@@ -638,6 +759,7 @@ void SAXParser::Engine::end()
 {
     if (_pContentHandler)
         _pContentHandler->endDocument();
+    _parsing = false;
 }
 
 void SAXParser::Engine::fail(std::exception_ptr exception)
@@ -665,22 +787,71 @@ void SAXParser::Engine::check(enum XML_Status status)
 void SAXParser::Engine::parseStream(std::istream& istr, const InputSource* pSource, const XMLString& encoding)
 {
     begin(pSource, encoding);
+
+    // The first bytes go to a small buffer of the engine's: a document that
+    // ends within it goes to expat whole, which then sizes its buffer to the
+    // document, not to a block. A longer one continues in expat's buffer as
+    // if read there, so that blocks begin where they always do.
+    std::size_t n = read(istr, _first, FIRST_READ);
+    if (n < FIRST_READ)
+    {
+        noteBlock(n);
+        check(XML_Parse(_parser, _first, static_cast<int>(n), XML_TRUE));
+        end();
+        return;
+    }
+
+    std::size_t block = BLOCK_SIZE;
+    std::size_t fed   = 0; // bytes given to expat
     for (;;)
     {
         // expat hands out its own buffer, so a block is read straight into it.
-        void* pBuffer = XML_GetBuffer(_parser, static_cast<int>(BLOCK_SIZE));
+        char* pBuffer = static_cast<char*>(XML_GetBuffer(_parser, static_cast<int>(block)));
         if (!pBuffer)
             check(XML_STATUS_ERROR);
-        istr.read(static_cast<char*>(pBuffer), static_cast<std::streamsize>(BLOCK_SIZE));
-        const std::streamsize n = istr.gcount();
-        if (istr.bad())
-            throw Tarvo::IOException("Cannot read the XML input stream");
-        const bool isFinal = !istr;
+        noteBlock(block);
+        std::size_t start = 0;
+        if (fed == 0)
+        {
+            std::memcpy(pBuffer, _first, FIRST_READ);
+            start = FIRST_READ;
+        }
+        n = start + read(istr, pBuffer + start, block - start);
+        const bool isFinal = n < block;
         check(XML_ParseBuffer(_parser, static_cast<int>(n), isFinal));
         if (isFinal)
             break;
+        fed += n;
+        block = nextBlock(block, fed);
     }
     end();
+}
+
+std::size_t SAXParser::Engine::read(std::istream& istr, char* pBuffer, std::size_t size)
+{
+    istr.read(pBuffer, static_cast<std::streamsize>(size));
+    if (istr.bad())
+        throw Tarvo::IOException("Cannot read the XML input stream");
+    return static_cast<std::size_t>(istr.gcount());
+}
+
+std::size_t SAXParser::Engine::nextBlock(std::size_t block, std::size_t fed) const
+{
+    // expat keeps an unfinished token and scans it again from its start with
+    // every block: a token of many blocks (a long attribute value, comment or
+    // processing instruction) would cost the square of its length. While the
+    // unparsed tail outgrows the block, the next block is three times the
+    // tail, so that each scan covers four times the last and a token is
+    // scanned about 4/3 times in all, in a buffer of at most four times its
+    // size; once expat moves on, blocks are back to BLOCK_SIZE. Where expat
+    // was stands in the position of its last event: at the tail's start,
+    // since a token it has not finished reports nothing.
+    const XML_Index index = XML_GetCurrentByteIndex(_parser);
+    const std::size_t tail =
+        index >= 0 && static_cast<std::size_t>(index) <= fed ? fed - static_cast<std::size_t>(index) : 0;
+    if (tail < block)
+        return BLOCK_SIZE;
+    return tail < MAX_BLOCK / 3 ? 3 * tail : MAX_BLOCK;
 }
 
 void SAXParser::Engine::parseMemory(const char* xml, std::size_t size)
@@ -690,6 +861,7 @@ void SAXParser::Engine::parseMemory(const char* xml, std::size_t size)
     {
         const std::size_t n = size < MAX_BLOCK ? size : MAX_BLOCK;
         size -= n;
+        noteBlock(n); // expat copies it into its buffer
         check(XML_Parse(_parser, xml, static_cast<int>(n), size == 0));
         xml += n;
     }
@@ -701,7 +873,11 @@ void XMLCALL SAXParser::Engine::onStartElement(void* pUserData, const XML_Char* 
 {
     dispatch(pUserData, [&](Engine& e) {
         if (e._depth == e._levels.size())
+        {
+            if (e._levels.empty())
+                e._levels.reserve(16); // one allocation for most documents
             e._levels.emplace_back();
+        }
         Level&            level  = e._levels[e._depth];
         NameCache::Entry* pEntry = level.pLast ? level.pLast->pNext : nullptr;
         if (!NameCache::matches(pEntry, name))
@@ -895,17 +1071,18 @@ int XMLCALL SAXParser::Engine::onExternalEntityRef(XML_Parser parser, const XML_
     return XML_STATUS_OK;
 }
 
-SAXParser::SAXParser(): _ptrEngine(new Engine)
+SAXParser::SAXParser(): _ptrEngine(Engine::take())
 {
 }
 
-SAXParser::SAXParser(const XMLString& encoding): _ptrEngine(new Engine)
+SAXParser::SAXParser(const XMLString& encoding): _ptrEngine(Engine::take())
 {
     _ptrEngine->_encoding = encoding;
 }
 
 SAXParser::~SAXParser()
 {
+    Engine::give(_ptrEngine.release());
 }
 
 void SAXParser::setEncoding(const XMLString& encoding)

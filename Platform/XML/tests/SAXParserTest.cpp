@@ -7,8 +7,12 @@
 #include "Tarvo/XML/SAXException.h"
 #include "TestSupport.h"
 #include <malloc.h>
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
+#include <memory>
+#include <thread>
+#include <vector>
 
 using namespace Tarvo::XML;
 using Tarvo::XML::XMLTest::EventLog;
@@ -131,6 +135,111 @@ TEST(SAXParserTest, AReusedParserReportsWhatAFreshOneDoes)
             EXPECT_EQ(expected, log) << XMLTest::firstDifference(expected, log);
         }
     }
+}
+
+namespace {
+
+/// The log of a parse by a parser made on a thread of its own, which has no
+/// parser before it to take anything from.
+std::string parseOnNewThread(const std::string& xml, bool namespaces, bool prefixes)
+{
+    std::string log;
+    std::thread thread([&] {
+        SAXParser parser;
+        parser.setFeature(XMLReader::FEATURE_NAMESPACES, namespaces);
+        parser.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, prefixes);
+        log = parseToLog(parser, xml);
+    });
+    thread.join();
+    return log;
+}
+
+} // namespace
+
+TEST(SAXParserTest, ANewParserTakesNothingOfTheOneBeforeButItsWarmParts)
+{
+    // A parser that goes leaves its expat parser and split names to the next
+    // one made on the thread: whatever the one before was set to, read or
+    // failed on, the next reports what a parser on a thread of its own does,
+    // and starts with the settings of a new parser.
+    const std::string documents[] = {
+        NAMESPACE_DOCUMENT,
+        "<p:r xmlns:p='urn:p' xmlns:q='urn:q' p:a='1' b='2'><q:r q:a='3'/><!--c--><?pi d?></p:r>",
+        "<!DOCTYPE r [<!ENTITY x SYSTEM 'x.ent'>]><r>&x;</r>",
+        "<a:x xmlns:a='urn:a' xmlns='urn:d'><x/><a:x/></a:x>",
+    };
+    const bool modes[][2] = {{true, true}, {true, false}, {false, false}, {true, false}};
+    struct Throwing: EventLog
+    {
+        void endElement(const XMLString&, const XMLString&, const XMLString&) override
+        {
+            throw std::runtime_error("handler refused");
+        }
+    };
+    for (const std::string& xml : documents)
+    {
+        for (const auto& mode : modes)
+        {
+            SCOPED_TRACE(xml + (mode[0] ? " namespaces" : "") + (mode[1] ? " prefixes" : ""));
+            {
+                // One set every way, reading an other document, then one
+                // failing in a handler and one on a malformed document.
+                SAXParser before("ISO-8859-1");
+                before.setFeature(XMLReader::FEATURE_NAMESPACES, !mode[0]);
+                before.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, !mode[1]);
+                parseToLog(before, documents[1]);
+            }
+            {
+                SAXParser before;
+                Throwing  handler;
+                handler.attach(before);
+                EXPECT_THROW(before.parseString(xml), std::runtime_error);
+            }
+            {
+                SAXParser before;
+                EXPECT_THROW(parseToLog(before, "<a><b></a>"), SAXParseException);
+            }
+            SAXParser parser;
+            EXPECT_TRUE(parser.getFeature(XMLReader::FEATURE_NAMESPACES));
+            EXPECT_FALSE(parser.getFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES));
+            EXPECT_EQ("", parser.getEncoding());
+            EXPECT_EQ(nullptr, parser.getContentHandler());
+            EXPECT_EQ(nullptr, parser.getProperty(XMLReader::PROPERTY_LEXICAL_HANDLER));
+            parser.setFeature(XMLReader::FEATURE_NAMESPACES, mode[0]);
+            parser.setFeature(XMLReader::FEATURE_NAMESPACE_PREFIXES, mode[1]);
+            const std::string expected = parseOnNewThread(xml, mode[0], mode[1]);
+            const std::string log      = parseToLog(parser, xml);
+            EXPECT_EQ(expected, log) << XMLTest::firstDifference(expected, log);
+        }
+    }
+}
+
+TEST(SAXParserTest, ParsersComeAndGoOnThreadsThatEnd)
+{
+    // Each thread keeps a spare of its own, freed when it ends (the
+    // sanitizer run finds what is not); a parser made on one thread may go
+    // on another.
+    std::unique_ptr<SAXParser> ptrMoved;
+    std::vector<std::thread>   threads;
+    std::vector<std::string>   logs(4);
+    for (std::size_t i = 0; i < logs.size(); ++i)
+    {
+        threads.emplace_back([&, i] {
+            for (int n = 0; n < 3; ++n)
+            {
+                SAXParser parser;
+                logs[i] = parseToLog(parser, "<r a='" + std::to_string(i) + "'><e/></r>");
+            }
+        });
+    }
+    std::thread maker([&] { ptrMoved.reset(new SAXParser); });
+    maker.join();
+    for (std::thread& t : threads)
+        t.join();
+    for (std::size_t i = 0; i < logs.size(); ++i)
+        EXPECT_EQ("startdoc\nstart {}r  {}a =\"" + std::to_string(i) + "\"\nstart {}e \nend {}e \nend {}r \nenddoc\n", logs[i]);
+    EXPECT_EQ("startdoc\nstart {}x \nend {}x \nenddoc\n", parseToLog(*ptrMoved, "<x/>"));
+    ptrMoved.reset();
 }
 
 TEST(SAXParserTest, NamesBeyondWhatTheParserKeepsArriveWhole)
@@ -494,6 +603,177 @@ TEST(SAXParserTest, StreamAndMemoryGiveTheSameEvents)
     parser.parse(&source);
     EXPECT_EQ(memory.text(), stream.text()) << XMLTest::firstDifference(memory.text(), stream.text());
     EXPECT_EQ(20000u * 6 + 6, stream.count());
+}
+
+namespace {
+
+/// Hands out a document at most piece bytes per refill, and records the size
+/// of every read asked of it at once.
+class PieceBuffer: public std::streambuf
+{
+public:
+    PieceBuffer(const std::string& data, std::size_t piece): _data(data), _piece(piece), _pos(0) {}
+
+    std::vector<std::size_t> reads;
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        if (_pos == _data.size())
+            return traits_type::eof();
+        const std::size_t n = std::min(_piece, _data.size() - _pos);
+        char*             p = &_data[_pos];
+        setg(p, p, p + n);
+        _pos += n;
+        return traits_type::to_int_type(*p);
+    }
+
+    std::streamsize xsgetn(char* s, std::streamsize n) override
+    {
+        reads.push_back(static_cast<std::size_t>(n));
+        return std::streambuf::xsgetn(s, n);
+    }
+
+private:
+    std::string _data;
+    std::size_t _piece;
+    std::size_t _pos;
+};
+
+/// The log of a parse of xml from a stream of pieces, or the error it ends in.
+std::string parseStreamToLog(const std::string& xml, std::size_t piece, std::vector<std::size_t>* pReads = nullptr)
+{
+    SAXParser parser;
+    EventLog  log;
+    log.attach(parser);
+    PieceBuffer  buffer(xml, piece);
+    std::istream istr(&buffer);
+    InputSource  source(istr);
+    try
+    {
+        parser.parse(&source);
+    }
+    catch (const SAXParseException& exc)
+    {
+        log.text();
+        return log.text() + "error " + exc.message();
+    }
+    if (pReads)
+        *pReads = buffer.reads;
+    return log.text();
+}
+
+std::string parseMemoryToLog(const std::string& xml)
+{
+    SAXParser parser;
+    EventLog  log;
+    log.attach(parser);
+    try
+    {
+        parser.parseMemoryNP(xml.data(), xml.size());
+    }
+    catch (const SAXParseException& exc)
+    {
+        return log.text() + "error " + exc.message();
+    }
+    return log.text();
+}
+
+} // namespace
+
+TEST(SAXParserTest, ATokenOfManyBlocksGivesTheEventsOfOneBuffer)
+{
+    // expat waits for the whole of a token; the stream is read in larger
+    // blocks meanwhile, which must change nothing but the cost.
+    const std::string big(3 << 20, 'x');
+    const std::string lines = [] {
+        std::string s;
+        for (int i = 0; i < 200; ++i)
+            s += "line " + std::to_string(i) + "\n";
+        return s;
+    }();
+    const struct
+    {
+        const char* name;
+        std::string xml;
+    } cases[] = {
+        {"attribute", "<a><b v='" + big + "' w='&lt;'/><c/></a>"},
+        {"attribute of many lines", "<a v='" + lines + big + lines + "'/>"},
+        {"text", "<a>" + big + "&amp;" + big + "</a>"},
+        {"comment", "<a><!--" + big + "--><b/></a>"},
+        {"processing instruction", "<?pi " + big + "?><a/>"},
+        {"CDATA section", "<a><![CDATA[" + big + "]]></a>"},
+        {"two, apart", "<a v='" + big + "'>" + std::string(200000, 't') + "<!--" + big + "--></a>"},
+        {"unclosed attribute", "<a v='" + big},
+        {"bad byte late in a token", "<a v='" + big + "\x01'/>"},
+        {"mismatched end after a long token", "<a>\n<b v='" + big + "'>\n</a>"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string expected = parseMemoryToLog(c.xml);
+        for (std::size_t piece : {std::size_t(1), std::size_t(1024), std::size_t(65536)})
+        {
+            SCOPED_TRACE(piece);
+            const std::string log = parseStreamToLog(c.xml, piece);
+            EXPECT_EQ(expected, log) << XMLTest::firstDifference(expected, log);
+        }
+    }
+}
+
+TEST(SAXParserTest, BlocksGrowWhileATokenIsUnfinishedOnly)
+{
+    // 3 MB in one attribute, a run of small elements, 3 MB in one comment:
+    // each long token is read in a few doubling blocks, not in 48 of them,
+    // and the elements between in blocks of the usual size.
+    const std::string big(3 << 20, 'x');
+    std::string middle;
+    while (middle.size() < 4 * SAXParser::BLOCK_SIZE)
+        middle += "<e n='1'>text</e>";
+    const std::string xml = "<a v='" + big + "'>" + middle + "<!--" + big + "--></a>";
+    std::vector<std::size_t> reads;
+    const std::string log = parseStreamToLog(xml, 65536, &reads);
+    EXPECT_EQ(parseMemoryToLog(xml), log);
+
+    ASSERT_FALSE(reads.empty());
+    EXPECT_LT(reads.size(), 30u);
+    const std::size_t largest = *std::max_element(reads.begin(), reads.end());
+    EXPECT_GE(largest, 4 * SAXParser::BLOCK_SIZE);
+    EXPECT_LE(largest, 2 * big.size());
+    // Back to the usual block once the attribute is over, before the comment grows them again.
+    const auto firstLarge = std::find_if(reads.begin(), reads.end(), [](std::size_t n) { return n > SAXParser::BLOCK_SIZE; });
+    const auto usualAgain = std::find(firstLarge, reads.end(), SAXParser::BLOCK_SIZE);
+    ASSERT_NE(reads.end(), usualAgain);
+    EXPECT_NE(reads.end(), std::find_if(usualAgain, reads.end(), [](std::size_t n) { return n > SAXParser::BLOCK_SIZE; }));
+}
+
+TEST(SAXParserTest, StreamsEndingAroundTheFirstReadAndBlocksGiveTheEventsOfOneBuffer)
+{
+    // A stream that ends within the first few KB is parsed whole; a longer
+    // one continues in blocks. Documents of each length around those
+    // bounds, whole and cut short, parse as they do from memory.
+    for (const std::string& doc : {std::string(), std::string("<"), std::string("<a/>")})
+        EXPECT_EQ(parseMemoryToLog(doc), parseStreamToLog(doc, 1000));
+    const std::size_t bounds[] = {4096, SAXParser::BLOCK_SIZE, 2 * SAXParser::BLOCK_SIZE};
+    for (std::size_t bound : bounds)
+    {
+        for (std::size_t size = bound - 2; size <= bound + 2; ++size)
+        {
+            std::string xml = "<doc a='1'>";
+            while (xml.size() + 13 + 6 <= size)
+                xml += "<e>t&amp;</e>";
+            xml += std::string(size - 6 - xml.size(), ' ') + "</doc>";
+            ASSERT_EQ(size, xml.size());
+            for (const std::string& doc : {xml, xml.substr(0, size - 3)})
+            {
+                SCOPED_TRACE(std::to_string(doc.size()) + " bytes");
+                const std::string expected = parseMemoryToLog(doc);
+                EXPECT_EQ(expected, parseStreamToLog(doc, 1000)) << XMLTest::firstDifference(expected, parseStreamToLog(doc, 1000));
+            }
+        }
+    }
 }
 
 TEST(SAXParserTest, ByteStreamFollowsTheDeclarationCharacterStreamIsUTF8)

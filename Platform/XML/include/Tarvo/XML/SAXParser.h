@@ -25,12 +25,17 @@ namespace XML {
 /// reported as skippedEntity), internal entities are expanded, and the
 /// protection against entity amplification stays on, so an entity bomb fails
 /// with SAXParseException. A stream is read in blocks of BLOCK_SIZE bytes, so
-/// memory does not grow with the document. Errors in the document throw
-/// SAXParseException with the parser's description, line and column.
+/// memory does not grow with the document; while one token (a long attribute
+/// value, say) spans many blocks, the blocks grow with it, so that it costs
+/// time in proportion to its length and memory a few times its size. Errors
+/// in the document throw SAXParseException with the parser's description,
+/// line and column.
 ///
 /// Between parses a parser keeps its expat parser and the split form of the
 /// names it has seen (a bounded number), so that parsing many documents of
-/// one kind stops allocating early.
+/// one kind stops allocating early. A parser that goes leaves them to the
+/// next one made on its thread (whose settings are a new parser's all the
+/// same), unless they grew large or one of its parses failed.
 ///
 /// Owns nothing it is given. One parse at a time, one thread at a time.
 class SAXParser: public XMLReader
