@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <memory>
 #include <string>
 #include <unordered_set>
 
@@ -34,6 +35,42 @@ public:
         _typed(typed)
     {
         setAttributeValueHook(typed);
+    }
+
+    /// Set up for another conversion, after one that ran to its end: as a
+    /// new writer with these settings would be.
+    void prepare(std::ostream& ostr, bool writeXMLDeclaration, bool typed)
+    {
+        setOutputStream(ostr);
+        setWriteXMLDeclaration(writeXMLDeclaration);
+        _typed = typed;
+        setAttributeValueHook(typed);
+        _seenText.clear();
+        _seenValues.clear();
+    }
+
+    /// The writer for a conversion on this thread: the one its last
+    /// conversion left, or a new one. A writer costs several times what a
+    /// small document costs to write; a kept one writes the same bytes.
+    static std::unique_ptr<ConvertingWriter> take(std::ostream& ostr, bool writeXMLDeclaration, bool typed)
+    {
+        std::unique_ptr<ConvertingWriter> ptrWriter;
+        if (!_spareGone) ptrWriter = std::move(_spare.ptrWriter);
+        if (ptrWriter)
+            ptrWriter->prepare(ostr, writeXMLDeclaration, typed);
+        else
+            ptrWriter.reset(new ConvertingWriter(ostr, writeXMLDeclaration, typed));
+        return ptrWriter;
+    }
+
+    /// Keeps the writer of a conversion that ran to its end for the next
+    /// one on this thread; one that failed is dropped with what it held.
+    static void give(std::unique_ptr<ConvertingWriter> ptrWriter)
+    {
+        if (_spareGone || _spare.ptrWriter) return;
+        // Kept, it must not hold on to the caller's stream, which may go.
+        ptrWriter->setOutputStream(_spare.nowhere);
+        _spare.ptrWriter = std::move(ptrWriter);
     }
 
     void endDocument() override
@@ -126,7 +163,26 @@ private:
     TypedValues _values;
     std::unordered_set<std::string> _seenText;   // indexable texts typed once
     std::unordered_set<std::string> _seenValues; // the same for attribute values
+
+    // The thread's writer between conversions; _spareGone tells a
+    // conversion after the thread's end (from a static's destructor) to
+    // keep nothing.
+    struct Spare
+    {
+        std::ostream                      nowhere{nullptr}; // a kept writer's stream: outlives it
+        std::unique_ptr<ConvertingWriter> ptrWriter;
+        ~Spare()
+        {
+            ptrWriter.reset();
+            _spareGone = true;
+        }
+    };
+    static thread_local Spare _spare;
+    static thread_local bool  _spareGone;
 };
+
+thread_local ConvertingWriter::Spare ConvertingWriter::_spare;
+thread_local bool                    ConvertingWriter::_spareGone = false;
 
 } // namespace
 
@@ -136,7 +192,9 @@ void Converter::convertToFIS(std::istream& istr, std::ostream& ostr, int maxInde
     if (maxIndexedStringLength < 0)
         throw Tarvo::InvalidArgumentException("The longest indexed string length must not be negative");
 
-    ConvertingWriter writer(ostr, (options & XML_DECLARATION) != 0, (options & TYPED_VALUES) != 0);
+    std::unique_ptr<ConvertingWriter> ptrWriter =
+        ConvertingWriter::take(ostr, (options & XML_DECLARATION) != 0, (options & TYPED_VALUES) != 0);
+    ConvertingWriter& writer = *ptrWriter;
     writer.setMaxIndexedStringLength(static_cast<std::uint32_t>(maxIndexedStringLength));
 
     Tarvo::XML::SAXParser parser;
@@ -154,6 +212,7 @@ void Converter::convertToFIS(std::istream& istr, std::ostream& ostr, int maxInde
 
     Tarvo::XML::InputSource source(istr);
     reader.parse(&source);
+    ConvertingWriter::give(std::move(ptrWriter));
 }
 
 

@@ -21,6 +21,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Tarvo::FastInfoset;
@@ -528,5 +529,43 @@ TEST(FastInfosetParserWiringTest, ReencodingHandsTheHeaderToTheWriter)
     {
         SCOPED_TRACE(impl);
         EXPECT_EQ(hex(fi), hex(reencode(fi, impl)));
+    }
+}
+
+
+// A thread keeps the writer of its last conversion for the next: whatever
+// came before (other options, other index lengths, a conversion that
+// failed half way), a conversion writes the bytes it writes on a new thread.
+TEST(ConverterTest, AConversionWritesWhatItWritesOnANewThread)
+{
+    struct Case
+    {
+        std::string xml;
+        int         maxIndexed;
+        int         options;
+    };
+    const std::vector<Case> cases = {
+        {"<a/>", 16, 0},
+        {"<r xmlns='urn:x'><e a='1' b='text'>12</e><e a='1' b='text'>x y</e></r>", 16, Converter::TYPED_VALUES},
+        {"<r><e v='3.5'>3.5</e><e v='3.5'>true</e></r>", 7, Converter::TYPED_VALUES | Converter::XML_DECLARATION},
+        {"<r> <e a='long value here'> text </e> </r>", 32, Converter::STRIP_WHITESPACE},
+        {"<a/>", 0, Converter::XML_DECLARATION},
+    };
+    std::vector<std::string> alone;
+    for (const Case& c: cases)
+    {
+        std::string fi;
+        std::thread([&] { fi = toFIS(c.xml, c.maxIndexed, c.options); }).join();
+        alone.push_back(fi);
+    }
+    for (int round = 0; round < 2; ++round)
+    {
+        for (std::size_t i = 0; i < cases.size(); ++i)
+        {
+            EXPECT_EQ(alone[i], toFIS(cases[i].xml, cases[i].maxIndexed, cases[i].options)) << round << " " << i;
+            // A conversion cut short by malformed input leaves nothing to the next.
+            EXPECT_THROW(toFIS("<a b='unused value'><c>text</a>", 16, Converter::TYPED_VALUES),
+                         Tarvo::XML::SAXParseException);
+        }
     }
 }
