@@ -305,7 +305,7 @@ void FastInfosetWriter::Impl::setOutputStream(std::ostream& ostr)
 }
 
 
-void FastInfosetWriter::Impl::noteStart()
+void FastInfosetWriter::Impl::noteStart(bool predefined)
 {
     // Read through the const view: a table still shared is not made for it.
     const DocumentVocabulary& voc = _vocabulary;
@@ -316,7 +316,7 @@ void FastInfosetWriter::Impl::noteStart()
     // Hash tables truncate; the other kinds are built again, from the
     // built-in state that reset() gives or else from a copy.
     _ptrStartVocabulary.reset();
-    _startPredefined = holdsOnlyPredefined(_vocabulary);
+    _startPredefined = predefined;
     if (_vocabulary.implementation() != DocumentVocabulary::VOC_HASH && !_startPredefined)
         _ptrStartVocabulary.reset(new DocumentVocabulary(_vocabulary));
     _startKnown = true;
@@ -1375,6 +1375,12 @@ namespace {
 // nothing: this spares building a fresh vocabulary to subtract.
 bool holdsOnlyPredefined(const DocumentVocabulary& voc)
 {
+    static const std::size_t builtInAlphabets = DocumentRestrictedAlphabet().alphabets().size();
+    // Tables still in their shared form hold their predefined entries and nothing else.
+    bool initial = true;
+    for (int position = DocumentVocabulary::PREFIX; position <= DocumentVocabulary::CONTENT_CHARACTER_CHUNK + 2; ++position)
+        initial = initial && voc.isInitial(position);
+    if (initial) return voc.restrictedAlphabets().alphabets().size() == builtInAlphabets;
     static const DocumentVocabulary::ID ids[] = {
         DocumentVocabulary::PREFIX, DocumentVocabulary::NAMESPACE_NAME, DocumentVocabulary::LOCAL_NAME,
         DocumentVocabulary::OTHER_NCNAME, DocumentVocabulary::OTHER_URI, DocumentVocabulary::ATTRIBUTE_VALUE,
@@ -1394,7 +1400,6 @@ bool holdsOnlyPredefined(const DocumentVocabulary& voc)
     {
         if (!pTable || pTable->size() != 1 || !(pTable->value(0) == QualifiedNameEntry())) return false;
     }
-    static const std::size_t builtInAlphabets = DocumentRestrictedAlphabet().alphabets().size();
     return voc.restrictedAlphabets().alphabets().size() == builtInAlphabets;
 }
 
@@ -1435,6 +1440,7 @@ void FastInfosetWriter::Impl::writeHeader()
     const bool restored = _restoredStart && _startKnown;
     _restoredStart = false;
     const bool predefined = restored ? _startPredefined : holdsOnlyPredefined(_vocabulary);
+    bool replaced = false;
     _ptrInitialVocabulary.reset();
     _initialVocabularyURI = _externalVocabularyURI;
     if (!_externalVocabularyURI.empty())
@@ -1444,6 +1450,7 @@ void FastInfosetWriter::Impl::writeHeader()
         // handed a vocabulary already (a re-encoding parser passes its own).
         if (predefined)
         {
+            replaced = true;
             replaceVocabulary(_externalVocabulary.implementation() == DocumentVocabulary::VOC_VECTOR
                 ? _externalVocabulary.reentered(DocumentVocabulary::VOC_HASH)
                 : _externalVocabulary);
@@ -1461,7 +1468,8 @@ void FastInfosetWriter::Impl::writeHeader()
     _prolog.clear();
     _dtdComments.clear();
     _headerPending = true;
-    if (!restored || !_startKnown) noteStart();
+    // A vocabulary replaced by the external one is checked again.
+    if (!restored || replaced) noteStart(replaced ? holdsOnlyPredefined(_vocabulary) : predefined);
 }
 
 

@@ -213,8 +213,9 @@ private:
     [[gnu::always_inline]] bool nonIdentifyingCode(const char* data, std::size_t size, DocumentVocabulary::ID id,
                                                    unsigned int position, Encoder::Code& code, bool& literal,
                                                    unsigned int& idx);
-    /// Notes where the tables stand as a document's content begins.
-    void noteStart();
+    /// Notes where the tables stand as a document's content begins;
+    /// predefined tells whether they hold only the predefined entries.
+    void noteStart(bool predefined);
     /// Back to the tables and numbering the last document started with, in
     /// time proportional to what it added.
     void restoreStart();
