@@ -33,8 +33,10 @@ trap cleanup EXIT INT TERM
 failed=0
 fail() { echo "FAIL $*"; failed=1; }
 
-# The peer builds itself into /tmp on first use (about 20 s).
-"$peer/build.sh" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "the peer did not build"; exit 1; }
+# The peer builds itself into /tmp on first use (about 20 s); runs at the
+# same time take turns, so that none reads a build another is writing.
+flock "${TMPDIR:-/tmp}/jaxws-build.lock" "$peer/build.sh" >"$work/build.log" 2>&1 ||
+    { cat "$work/build.log"; fail "the peer did not build"; exit 1; }
 
 # start NAME CMD...: runs CMD, waits for "listening on URL", sets $url.
 start() {
