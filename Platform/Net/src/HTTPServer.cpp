@@ -333,6 +333,7 @@ private:
     bool readKept(AcceptedSocket& accepted) noexcept;
     bool claim(KeptSlot& slot, std::uint64_t armed, AcceptedSocket& accepted) noexcept;
     bool sweepKept();
+    static bool requestWaits(int fd) noexcept;
     void closeKept() noexcept;
     void wakeWorker() noexcept;
     void closeWorkSet() noexcept
@@ -344,7 +345,6 @@ private:
         _queueFd = _workSet = -1;
     }
     bool mayWaitOnOne() const noexcept override { return _armedCount.load(std::memory_order_relaxed) <= _idleThreads.load(std::memory_order_relaxed); }
-    int workFd() const noexcept override { return _workSet; }
     void headerHeld() noexcept override;
     void keepIdle(AcceptedSocket& accepted) noexcept override;
     void reportError(const SocketAddress& client, const std::string& reason, bool dropped) noexcept override;
@@ -356,6 +356,9 @@ private:
     mutable std::mutex              _mutex;
     std::condition_variable         _connectionDone;
     std::deque<AcceptedSocket>      _queue;          // complete headers waiting for a worker
+    // The workers' connections, which the watchdog looks at; a lock of
+    // their own, so that its looks never hold up the queue.
+    mutable std::mutex              _connectionsMutex;
     std::vector<HTTPServerConnection*> _connections; // one for each worker
     std::atomic<int>                _busy{0};        // workers serving a connection
     // Idle workers wait in _workSet (epoll) for a kept connection's request
@@ -365,9 +368,11 @@ private:
     KeptSlots                       _keptSlots;
     std::atomic<bool>               _keptArmed{false}; // the watchdog looks for idle kept connections
     std::atomic<int>                _armedCount{0};  // kept connections in _workSet
+    std::atomic<int>                _keptWaiting{0}; // of those, with a request, overdue at the last sweep
     std::vector<std::thread>        _workers;
     std::thread                     _acceptor;
     std::thread                     _watchdog;
+    std::mutex                      _watchMutex;     // guards _watchEnd and the watchdog's sleep
     std::condition_variable         _watchWake;      // a header is held, or stop
     std::atomic<bool>               _watching{false}; // the watchdog looks at the connections
     bool                            _watchEnd = false;
@@ -483,7 +488,7 @@ void HTTPServer::Impl::keepIdle(AcceptedSocket& accepted) noexcept
     // this one armed, or this sees that it sleeps.
     if (!_keptArmed.load() && !_keptArmed.exchange(true))
     {
-        std::lock_guard<std::mutex> lock(_mutex);
+        std::lock_guard<std::mutex> lock(_watchMutex);
         _watchWake.notify_one();
     }
 }
@@ -559,13 +564,17 @@ bool HTTPServer::Impl::readKept(AcceptedSocket& accepted) noexcept
 bool HTTPServer::Impl::sweepKept()
 {
     // Kept connections idle since before the bound go to the event loops;
-    // true while some stay.
+    // true while some stay. One whose request is already there only waits
+    // for a worker: it stays, as far as the queue would have room for it,
+    // since on a loop it would only be read and queued again.
     const auto bound = (std::chrono::steady_clock::now()
                         - std::min<std::chrono::steady_clock::duration>(KEPT_TIME, _ptrParams->getKeepAliveTimeout()))
                            .time_since_epoch()
                            .count();
     _keptArmed.store(false);
     bool left = false;
+    int room = _ptrParams->getMaxQueued() - _waiting.load();
+    int waiting = 0;
     _keptSlots.forEach([&](int fd, KeptSlot& slot) {
         const std::uint64_t armed = slot.state.load(std::memory_order_acquire);
         if ((armed & 1) == 0)
@@ -573,7 +582,20 @@ bool HTTPServer::Impl::sweepKept()
         AcceptedSocket taken;
         {
             std::unique_lock<std::mutex> arming(slot.arming, std::try_to_lock);
-            if (!arming.owns_lock() || slot.since.load(std::memory_order_relaxed) > bound || !claim(slot, armed, taken))
+            if (!arming.owns_lock() || slot.since.load(std::memory_order_relaxed) > bound)
+            {
+                left = true;
+                return;
+            }
+            // Armed and its arming lock held: the descriptor is the slot's.
+            if (room > 0 && requestWaits(fd))
+            {
+                --room;
+                ++waiting;
+                left = true;
+                return;
+            }
+            if (!claim(slot, armed, taken))
             {
                 left = true;
                 return;
@@ -582,9 +604,18 @@ bool HTTPServer::Impl::sweepKept()
         ::epoll_ctl(_workSet, EPOLL_CTL_DEL, fd, nullptr);
         post(taken);
     });
+    _keptWaiting.store(waiting, std::memory_order_relaxed);
     if (left)
         _keptArmed.store(true);
     return left;
+}
+
+bool HTTPServer::Impl::requestWaits(int fd) noexcept
+{
+    // Bytes, an end or an error: each wakes a worker from the set.
+    char byte = 0;
+    const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
 void HTTPServer::Impl::closeKept() noexcept
@@ -748,10 +779,12 @@ void HTTPServer::Impl::headerTimedOut(Pending& pending)
 bool HTTPServer::Impl::queueFull() const
 {
     // A request waits only when no worker is free and no new one may
-    // start; the queue limit counts those waiting ones.
+    // start.
+    // The limit counts those waiting ones, and the kept connections whose
+    // request waits in the workers' set since the watchdog's last look.
     const std::size_t capacity = static_cast<std::size_t>(_idleThreads + (_ptrParams->getMaxThreads() - _threadsAlive)
                                                           + _ptrParams->getMaxQueued());
-    return _queue.size() >= capacity;
+    return _queue.size() + static_cast<std::size_t>(_keptWaiting.load(std::memory_order_relaxed)) >= capacity;
 }
 
 void HTTPServer::Impl::dispatch(const PendingPtr& pPending)
@@ -904,7 +937,7 @@ void HTTPServer::Impl::headerHeld() noexcept
     // the header, or this sees that it sleeps.
     if (_watching.load())
         return;
-    std::lock_guard<std::mutex> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_watchMutex);
     if (!_watching.load())
     {
         _watching.store(true);
@@ -912,9 +945,10 @@ void HTTPServer::Impl::headerHeld() noexcept
     }
 }
 
-// Under _mutex, which keeps the workers' connections alive.
 bool HTTPServer::Impl::sendLateHeaders()
 {
+    // The lock keeps the workers' connections alive.
+    std::lock_guard<std::mutex> lock(_connectionsMutex);
     const auto bound = std::chrono::steady_clock::now() - LATE_HEADER_TIME;
     bool held = false;
     for (HTTPServerConnection* pConnection: _connections)
@@ -927,25 +961,39 @@ void HTTPServer::Impl::watch()
     // Wakes every tick while replies hold headers, and sleeps once none has
     // for a while: an idle server costs nothing, a loaded one a look per tick.
     // While kept connections wait in the workers' set, it also looks every
-    // KEPT_TICK for those that idled too long.
-    std::unique_lock<std::mutex> lock(_mutex);
+    // KEPT_TICK for those that idled too long. It sleeps on a lock of its
+    // own and looks without it.
+    using Clock = std::chrono::steady_clock;
     int quiet = 0;
+    Clock::time_point lastSweep;
     for (;;)
     {
-        if (_watchEnd)
-            break;
-        const bool headers = _watching.load();
-        if (!headers && !_keptArmed.load())
+        bool headers = false;
         {
-            _watchWake.wait(lock);
-            quiet = 0;
-            continue;
+            std::unique_lock<std::mutex> lock(_watchMutex);
+            if (_watchEnd)
+                break;
+            headers = _watching.load();
+            if (!headers && !_keptArmed.load())
+            {
+                _watchWake.wait(lock);
+                quiet = 0;
+                continue;
+            }
+            _watchWake.wait_for(lock, headers ? std::chrono::duration_cast<std::chrono::microseconds>(WATCH_TICK) : KEPT_TICK);
+            if (_watchEnd)
+                break;
         }
-        _watchWake.wait_for(lock, headers ? std::chrono::duration_cast<std::chrono::microseconds>(WATCH_TICK) : KEPT_TICK);
-        if (_watchEnd)
-            break;
+        // The sweep walks every slot: at its own pace, not at the headers'.
         if (_keptArmed.load())
-            sweepKept();
+        {
+            const Clock::time_point now = Clock::now();
+            if (now - lastSweep >= KEPT_TICK)
+            {
+                lastSweep = now;
+                sweepKept();
+            }
+        }
         if (!headers)
             continue;
         if (sendLateHeaders())
@@ -1004,7 +1052,7 @@ void HTTPServer::Impl::work()
     }
     if (ptrConnection)
     {
-        std::lock_guard<std::mutex> lock(_mutex);
+        std::lock_guard<std::mutex> lock(_connectionsMutex);
         try
         {
             _connections.push_back(ptrConnection.get());
@@ -1076,9 +1124,12 @@ void HTTPServer::Impl::work()
         }
         ++_idleThreads;
     }
-    std::lock_guard<std::mutex> lock(_mutex);
     if (ptrConnection)
+    {
+        std::lock_guard<std::mutex> lock(_connectionsMutex);
         _connections.erase(std::find(_connections.begin(), _connections.end(), ptrConnection.get()));
+    }
+    std::lock_guard<std::mutex> lock(_mutex);
     --_threadsAlive;
 }
 
@@ -1108,8 +1159,11 @@ void HTTPServer::Impl::stop()
         _waiting = 0;
         for (const AcceptedSocket& accepted: queued)
             closeAccepted(accepted);
-        for (HTTPServerConnection* pConnection: _connections)
-            pConnection->closeIfIdle();
+        {
+            std::lock_guard<std::mutex> connectionsLock(_connectionsMutex);
+            for (HTTPServerConnection* pConnection: _connections)
+                pConnection->closeIfIdle();
+        }
         // Every idle worker wakes and ends.
         const std::uint64_t all = std::uint64_t(1) << 40;
         const ssize_t written = ::write(_queueFd, &all, sizeof(all));
@@ -1117,10 +1171,14 @@ void HTTPServer::Impl::stop()
         const bool finished = _connectionDone.wait_for(lock, _ptrParams->getStopTimeout(), [this] { return _busy.load() == 0; });
         if (!finished)
         {
+            std::lock_guard<std::mutex> connectionsLock(_connectionsMutex);
             for (HTTPServerConnection* pConnection: _connections)
                 pConnection->abort();
         }
         workers.swap(_workers);
+    }
+    {
+        std::lock_guard<std::mutex> lock(_watchMutex);
         _watchEnd = true;
         _watchWake.notify_all();
     }

@@ -26,9 +26,6 @@ public:
     /// request: the pool has a free worker for each connection it waits on.
     /// Cheap.
     virtual bool mayWaitOnOne() const noexcept = 0;
-    /// Readable while the pool has a request for a worker: a worker waiting
-    /// on its own connection then hands it over.
-    virtual int workFd() const noexcept = 0;
     /// A reply header was handed over ahead of its body: the pool calls
     /// sendLateHeader() from time to time until it has left.
     virtual void headerHeld() noexcept = 0;
