@@ -344,7 +344,13 @@ private:
             ::close(_workSet);
         _queueFd = _workSet = -1;
     }
-    bool mayWaitOnOne() const noexcept override { return _armedCount.load(std::memory_order_relaxed) <= _idleThreads.load(std::memory_order_relaxed); }
+    // Queued connections need a worker as much as the kept ones do: a worker
+    // waiting on its own connection does not see them come.
+    bool mayWaitOnOne() const noexcept override
+    {
+        return _armedCount.load(std::memory_order_relaxed) + _waiting.load(std::memory_order_relaxed)
+               <= _idleThreads.load(std::memory_order_relaxed);
+    }
     void headerHeld() noexcept override;
     void keepIdle(AcceptedSocket& accepted) noexcept override;
     void reportError(const SocketAddress& client, const std::string& reason, bool dropped) noexcept override;
@@ -600,8 +606,12 @@ bool HTTPServer::Impl::sweepKept()
                 left = true;
                 return;
             }
+            // Under the arming lock: once the connection is back from the
+            // loop, its next arming must find it out of the set, or this
+            // would take it out after it was armed again, and its requests
+            // would wake no one.
+            ::epoll_ctl(_workSet, EPOLL_CTL_DEL, fd, nullptr);
         }
-        ::epoll_ctl(_workSet, EPOLL_CTL_DEL, fd, nullptr);
         post(taken);
     });
     _keptWaiting.store(waiting, std::memory_order_relaxed);

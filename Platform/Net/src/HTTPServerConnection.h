@@ -23,8 +23,8 @@ class WorkerPool
 {
 public:
     /// Whether a worker may wait a moment for its kept connection's next
-    /// request: the pool has a free worker for each connection it waits on.
-    /// Cheap.
+    /// request: the pool has a free worker for each connection it waits on
+    /// and each one queued. Cheap.
     virtual bool mayWaitOnOne() const noexcept = 0;
     /// A reply header was handed over ahead of its body: the pool calls
     /// sendLateHeader() from time to time until it has left.

@@ -856,6 +856,52 @@ TEST(HTTPServerTest, MoreKeptConnectionsThanWorkersAreAllServed)
     EXPECT_LE(server.server().currentThreads(), 4);
 }
 
+// Every worker busy with a kept connection that calls again at once: a new
+// connection's request, queued for a worker, is still served soon, and each
+// caller goes on.
+TEST(HTTPServerTest, QueuedRequestIsServedWhileEveryWorkerHasACaller)
+{
+    HTTPServerParams::Ptr pParams = quickParams();
+    pParams->setMaxThreads(2);
+    pParams->setKeepAliveTimeout(std::chrono::seconds(60));
+    TestServer server([](HTTPServerRequest& request, HTTPServerResponse& response) {
+        response.sendBuffer(request.getURI().data(), request.getURI().size());
+    }, pParams);
+    const unsigned short port = server.port();
+    std::atomic<bool> done{false};
+    std::atomic<int> calling{0};
+    std::vector<std::future<int>> callers;
+    for (int c = 0; c < 2; ++c)
+    {
+        callers.push_back(std::async(std::launch::async, [port, c, &done, &calling] {
+            HTTPClientSession session("127.0.0.1", port);
+            session.setKeepAlive(true);
+            session.setTimeout(std::chrono::seconds(10));
+            const std::string uri = "/caller" + std::to_string(c);
+            int wrong = 0;
+            for (int r = 0; !done || r < 50; ++r)
+            {
+                HTTPRequest request(HTTPRequest::HTTP_GET, uri);
+                HTTPResponse response;
+                if (readAll((session.sendRequest(request), session.receiveResponse(response))) != uri)
+                    ++wrong;
+                if (r == 50)
+                    ++calling;
+            }
+            return wrong;
+        }));
+    }
+    ASSERT_TRUE(waitUntil([&calling] { return calling.load() == 2; }));
+    RawConnection newcomer(server.port());
+    newcomer.send("GET /newcomer HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ("/newcomer", rawBody(newcomer.receiveAll(std::chrono::milliseconds(2000))));
+    done = true;
+    for (auto& caller: callers)
+        EXPECT_EQ(0, caller.get());
+    EXPECT_EQ(0, server.server().refusedConnections());
+    EXPECT_LE(server.server().currentThreads(), 2);
+}
+
 // An idle kept connection is closed when its keep-alive timeout passes,
 // while another connection goes on calling.
 TEST(HTTPServerTest, IdleConnectionTimesOutWhileOthersGoOn)
