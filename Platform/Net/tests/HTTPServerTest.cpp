@@ -902,6 +902,46 @@ TEST(HTTPServerTest, QueuedRequestIsServedWhileEveryWorkerHasACaller)
     EXPECT_LE(server.server().currentThreads(), 2);
 }
 
+// A kept connection whose next request comes while no worker is free waits
+// for one where it is, however long, out of the queue; it still counts
+// against the queue limit, and is served once a worker is free.
+TEST(HTTPServerTest, KeptRequestWaitingForAWorkerStaysOutOfTheQueue)
+{
+    HTTPServerParams::Ptr pParams = quickParams();
+    pParams->setMaxThreads(1);
+    pParams->setMaxQueued(1);
+    Gate gate;
+    TestServer server([&gate](HTTPServerRequest& request, HTTPServerResponse& response) {
+        if (request.getURI() == "/hold")
+            gate.pass();
+        response.sendBuffer(request.getURI().data(), request.getURI().size());
+    }, pParams);
+    RawConnection kept(server.port());
+    kept.send("GET /first HTTP/1.1\r\nHost: a\r\n\r\n");
+    kept.receiveUntil("/first");
+    const auto replied = std::chrono::steady_clock::now();
+    RawConnection busy(server.port());
+    busy.send("GET /hold HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+    ASSERT_TRUE(gate.waitArrived(1));
+    kept.send("GET /second HTTP/1.1\r\nHost: a\r\n\r\n");
+    // The kept connection idles among the workers' connections for some
+    // 20 ms before it goes to an event loop, which would queue its request.
+    if (std::chrono::steady_clock::now() - replied > std::chrono::milliseconds(14))
+    {
+        gate.open();
+        GTEST_SKIP() << "the next request came too late to find the connection among the workers'";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(0, server.server().queuedConnections());
+    RawConnection refused(server.port());
+    refused.send("GET /refused HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ("HTTP/1.1 503 Service Unavailable", statusLine(refused.receiveAll()));
+    gate.open();
+    EXPECT_EQ("/hold", rawBody(busy.receiveAll()));
+    EXPECT_EQ("HTTP/1.1 200 OK", statusLine(kept.receiveUntil("/second")));
+    EXPECT_EQ(1, server.server().refusedConnections());
+}
+
 // An idle kept connection is closed when its keep-alive timeout passes,
 // while another connection goes on calling.
 TEST(HTTPServerTest, IdleConnectionTimesOutWhileOthersGoOn)
