@@ -51,8 +51,9 @@ const int WATCH_QUIET_TICKS = 200;
 
 // A kept connection waits for its next request in the workers' own set, so
 // that the request wakes a worker directly; one idle this long goes to an
-// event loop, which keeps its timer, and whose queue bounds the requests
-// that wait for a worker. The watchdog looks this often.
+// event loop, which keeps its timer. One whose request is there stays, and
+// counts against the queue limit with the queued ones. The watchdog looks
+// this often.
 const std::chrono::milliseconds KEPT_TIME(20);
 const std::chrono::milliseconds KEPT_TICK(5);
 
@@ -352,7 +353,15 @@ private:
                <= _idleThreads.load(std::memory_order_relaxed);
     }
     void headerHeld() noexcept override;
-    void keepIdle(AcceptedSocket& accepted) noexcept override;
+    // From serve(): the worker counts as free from here on, before its
+    // connection counts as waiting in the set, so that the free workers
+    // never seem fewer than those connections while one hands its own over.
+    void keepIdle(AcceptedSocket& accepted) noexcept override
+    {
+        ++_idleThreads;
+        keep(accepted);
+    }
+    void keep(AcceptedSocket& accepted) noexcept;
     void reportError(const SocketAddress& client, const std::string& reason, bool dropped) noexcept override;
     void logAccess(const HTTPServerParams::AccessRecord& record) noexcept override;
     void watch();
@@ -443,7 +452,7 @@ void HTTPServer::Impl::post(AcceptedSocket& accepted) noexcept
     }
 }
 
-void HTTPServer::Impl::keepIdle(AcceptedSocket& accepted) noexcept
+void HTTPServer::Impl::keep(AcceptedSocket& accepted) noexcept
 {
     if (_stopping)
     {
@@ -551,7 +560,7 @@ bool HTTPServer::Impl::readKept(AcceptedSocket& accepted) noexcept
         }
         if (accepted.head.empty())
         {
-            keepIdle(accepted);
+            keep(accepted);
             return false;
         }
         // The worker parses the header anyway; its end is enough to know
@@ -1085,9 +1094,9 @@ void HTTPServer::Impl::work()
         // Woken by a kept connection's request, or by a queued one.
         epoll_event event{};
         const int ready = taken ? 0 : ::epoll_wait(_workSet, &event, 1, -1);
-        --_idleThreads;
         if (_stopping)
         {
+            --_idleThreads;
             if (taken)
                 closeAccepted(accepted);
             break;
@@ -1102,6 +1111,10 @@ void HTTPServer::Impl::work()
         {
             taken = takeKept(static_cast<int>(event.data.u64), accepted);
         }
+        // Busy once what it took counts no more as waiting: the free workers
+        // never seem fewer than the connections that wait for one.
+        --_idleThreads;
+        bool freed = false;
         if (taken)
         {
             // Counted before it looks at the stop flag, which stop() sets
@@ -1118,21 +1131,27 @@ void HTTPServer::Impl::work()
                 }
                 break;
             }
-            // The last idle worker is busy now: another waits for the next
-            // request.
-            if (_idleThreads.load() == 0 && _threadsAlive.load() < _ptrParams->getMaxThreads())
+            // The free workers no longer cover the connections that wait for
+            // one (none is free, or kept ones wait in the set): another
+            // starts, as far as the limit allows. Short of a free worker for
+            // each of them, no worker may wait on its own connection, and the
+            // connections would all go round the set for good.
+            if (_idleThreads.load() <= _armedCount.load(std::memory_order_relaxed) + _waiting.load()
+                && _threadsAlive.load() < _ptrParams->getMaxThreads())
             {
                 std::lock_guard<std::mutex> lock(_mutex);
                 startWorker();
             }
-            ptrConnection->serve(accepted);
+            // A connection handed back to the pool counted this worker free.
+            freed = ptrConnection->serve(accepted);
             if (--_busy == 0 && _stopping)
             {
                 std::lock_guard<std::mutex> lock(_mutex);
                 _connectionDone.notify_all();
             }
         }
-        ++_idleThreads;
+        if (!freed)
+            ++_idleThreads;
     }
     if (ptrConnection)
     {

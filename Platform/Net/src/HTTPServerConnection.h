@@ -30,7 +30,8 @@ public:
     /// sendLateHeader() from time to time until it has left.
     virtual void headerHeld() noexcept = 0;
     /// Takes over a kept connection whose next request is not at hand yet:
-    /// the pool waits for it without a thread, and then owns it.
+    /// the pool waits for it without a thread, and then owns it. The
+    /// calling worker counts as free from then on.
     virtual void keepIdle(AcceptedSocket& accepted) noexcept = 0;
     /// A request refused or a connection dropped because of an error;
     /// dropped tells that the connection closes for it.

@@ -942,6 +942,43 @@ TEST(HTTPServerTest, KeptRequestWaitingForAWorkerStaysOutOfTheQueue)
     EXPECT_EQ(1, server.server().refusedConnections());
 }
 
+// As many callers as the workers allowed, all starting at once: a worker
+// starts for each, however their first requests met the workers, so that
+// each caller can keep one.
+TEST(HTTPServerTest, AWorkerStartsForEachCallerUpToTheMaximum)
+{
+    HTTPServerParams::Ptr pParams = quickParams();
+    pParams->setMaxThreads(8);
+    pParams->setKeepAliveTimeout(std::chrono::seconds(60));
+    TestServer server([](HTTPServerRequest& request, HTTPServerResponse& response) {
+        response.sendBuffer(request.getURI().data(), request.getURI().size());
+    }, pParams);
+    const unsigned short port = server.port();
+    std::vector<std::future<int>> callers;
+    for (int c = 0; c < 8; ++c)
+    {
+        callers.push_back(std::async(std::launch::async, [port, c] {
+            HTTPClientSession session("127.0.0.1", port);
+            session.setKeepAlive(true);
+            session.setTimeout(std::chrono::seconds(10));
+            const std::string uri = "/" + std::to_string(c);
+            int right = 0;
+            for (int r = 0; r < 200; ++r)
+            {
+                HTTPRequest request(HTTPRequest::HTTP_GET, uri);
+                HTTPResponse response;
+                if (readAll((session.sendRequest(request), session.receiveResponse(response))) == uri)
+                    ++right;
+            }
+            return right;
+        }));
+    }
+    for (auto& caller: callers)
+        EXPECT_EQ(200, caller.get());
+    EXPECT_EQ(8, server.server().currentThreads());
+    EXPECT_EQ(0, server.server().refusedConnections());
+}
+
 // An idle kept connection is closed when its keep-alive timeout passes,
 // while another connection goes on calling.
 TEST(HTTPServerTest, IdleConnectionTimesOutWhileOthersGoOn)
