@@ -46,8 +46,9 @@ const std::uint64_t MAX_DRAIN = 1024 * 1024;
 const Duration LINGER_TIME(1000);
 
 // How long a worker may wait for the next request on a kept connection
-// before it hands the connection to the pool. A blocking read re-arms its
-// socket timeout at most this often too.
+// before it hands the connection to the pool (the socket's timeout, which
+// the kernel rounds up to its ticks). A blocking read re-arms its socket
+// timeout at most this often too.
 const std::chrono::microseconds KEEP_WAIT(2000);
 
 // Reads and writes block on the socket itself, each with its deadline.
