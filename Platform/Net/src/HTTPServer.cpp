@@ -51,8 +51,9 @@ const int WATCH_QUIET_TICKS = 200;
 
 // A kept connection waits for its next request in the workers' own set, so
 // that the request wakes a worker directly; one idle this long goes to an
-// event loop, which keeps its timer, and whose queue bounds the requests
-// that wait for a worker. The watchdog looks this often.
+// event loop, which keeps its timer. One whose request is there stays, and
+// counts against the queue limit with the queued ones. The watchdog looks
+// this often.
 const std::chrono::milliseconds KEPT_TIME(20);
 const std::chrono::milliseconds KEPT_TICK(5);
 
@@ -333,6 +334,7 @@ private:
     bool readKept(AcceptedSocket& accepted) noexcept;
     bool claim(KeptSlot& slot, std::uint64_t armed, AcceptedSocket& accepted) noexcept;
     bool sweepKept();
+    static bool requestWaits(int fd) noexcept;
     void closeKept() noexcept;
     void wakeWorker() noexcept;
     void closeWorkSet() noexcept
@@ -343,10 +345,23 @@ private:
             ::close(_workSet);
         _queueFd = _workSet = -1;
     }
-    bool mayWaitOnOne() const noexcept override { return _armedCount.load(std::memory_order_relaxed) <= _idleThreads.load(std::memory_order_relaxed); }
-    int workFd() const noexcept override { return _workSet; }
+    // Queued connections need a worker as much as the kept ones do: a worker
+    // waiting on its own connection does not see them come.
+    bool mayWaitOnOne() const noexcept override
+    {
+        return _armedCount.load(std::memory_order_relaxed) + _waiting.load(std::memory_order_relaxed)
+               <= _idleThreads.load(std::memory_order_relaxed);
+    }
     void headerHeld() noexcept override;
-    void keepIdle(AcceptedSocket& accepted) noexcept override;
+    // From serve(): the worker counts as free from here on, before its
+    // connection counts as waiting in the set, so that the free workers
+    // never seem fewer than those connections while one hands its own over.
+    void keepIdle(AcceptedSocket& accepted) noexcept override
+    {
+        ++_idleThreads;
+        keep(accepted);
+    }
+    void keep(AcceptedSocket& accepted) noexcept;
     void reportError(const SocketAddress& client, const std::string& reason, bool dropped) noexcept override;
     void logAccess(const HTTPServerParams::AccessRecord& record) noexcept override;
     void watch();
@@ -356,6 +371,9 @@ private:
     mutable std::mutex              _mutex;
     std::condition_variable         _connectionDone;
     std::deque<AcceptedSocket>      _queue;          // complete headers waiting for a worker
+    // The workers' connections, which the watchdog looks at; a lock of
+    // their own, so that its looks never hold up the queue.
+    mutable std::mutex              _connectionsMutex;
     std::vector<HTTPServerConnection*> _connections; // one for each worker
     std::atomic<int>                _busy{0};        // workers serving a connection
     // Idle workers wait in _workSet (epoll) for a kept connection's request
@@ -365,9 +383,11 @@ private:
     KeptSlots                       _keptSlots;
     std::atomic<bool>               _keptArmed{false}; // the watchdog looks for idle kept connections
     std::atomic<int>                _armedCount{0};  // kept connections in _workSet
+    std::atomic<int>                _keptWaiting{0}; // of those, with a request, overdue at the last sweep
     std::vector<std::thread>        _workers;
     std::thread                     _acceptor;
     std::thread                     _watchdog;
+    std::mutex                      _watchMutex;     // guards _watchEnd and the watchdog's sleep
     std::condition_variable         _watchWake;      // a header is held, or stop
     std::atomic<bool>               _watching{false}; // the watchdog looks at the connections
     bool                            _watchEnd = false;
@@ -432,7 +452,7 @@ void HTTPServer::Impl::post(AcceptedSocket& accepted) noexcept
     }
 }
 
-void HTTPServer::Impl::keepIdle(AcceptedSocket& accepted) noexcept
+void HTTPServer::Impl::keep(AcceptedSocket& accepted) noexcept
 {
     if (_stopping)
     {
@@ -483,7 +503,7 @@ void HTTPServer::Impl::keepIdle(AcceptedSocket& accepted) noexcept
     // this one armed, or this sees that it sleeps.
     if (!_keptArmed.load() && !_keptArmed.exchange(true))
     {
-        std::lock_guard<std::mutex> lock(_mutex);
+        std::lock_guard<std::mutex> lock(_watchMutex);
         _watchWake.notify_one();
     }
 }
@@ -540,7 +560,7 @@ bool HTTPServer::Impl::readKept(AcceptedSocket& accepted) noexcept
         }
         if (accepted.head.empty())
         {
-            keepIdle(accepted);
+            keep(accepted);
             return false;
         }
         // The worker parses the header anyway; its end is enough to know
@@ -559,13 +579,17 @@ bool HTTPServer::Impl::readKept(AcceptedSocket& accepted) noexcept
 bool HTTPServer::Impl::sweepKept()
 {
     // Kept connections idle since before the bound go to the event loops;
-    // true while some stay.
+    // true while some stay. One whose request is already there only waits
+    // for a worker: it stays, as far as the queue would have room for it,
+    // since on a loop it would only be read and queued again.
     const auto bound = (std::chrono::steady_clock::now()
                         - std::min<std::chrono::steady_clock::duration>(KEPT_TIME, _ptrParams->getKeepAliveTimeout()))
                            .time_since_epoch()
                            .count();
     _keptArmed.store(false);
     bool left = false;
+    int room = _ptrParams->getMaxQueued() - _waiting.load();
+    int waiting = 0;
     _keptSlots.forEach([&](int fd, KeptSlot& slot) {
         const std::uint64_t armed = slot.state.load(std::memory_order_acquire);
         if ((armed & 1) == 0)
@@ -573,18 +597,44 @@ bool HTTPServer::Impl::sweepKept()
         AcceptedSocket taken;
         {
             std::unique_lock<std::mutex> arming(slot.arming, std::try_to_lock);
-            if (!arming.owns_lock() || slot.since.load(std::memory_order_relaxed) > bound || !claim(slot, armed, taken))
+            if (!arming.owns_lock() || slot.since.load(std::memory_order_relaxed) > bound)
             {
                 left = true;
                 return;
             }
+            // Armed and its arming lock held: the descriptor is the slot's.
+            if (room > 0 && requestWaits(fd))
+            {
+                --room;
+                ++waiting;
+                left = true;
+                return;
+            }
+            if (!claim(slot, armed, taken))
+            {
+                left = true;
+                return;
+            }
+            // Under the arming lock: once the connection is back from the
+            // loop, its next arming must find it out of the set, or this
+            // would take it out after it was armed again, and its requests
+            // would wake no one.
+            ::epoll_ctl(_workSet, EPOLL_CTL_DEL, fd, nullptr);
         }
-        ::epoll_ctl(_workSet, EPOLL_CTL_DEL, fd, nullptr);
         post(taken);
     });
+    _keptWaiting.store(waiting, std::memory_order_relaxed);
     if (left)
         _keptArmed.store(true);
     return left;
+}
+
+bool HTTPServer::Impl::requestWaits(int fd) noexcept
+{
+    // Bytes, an end or an error: each wakes a worker from the set.
+    char byte = 0;
+    const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
 void HTTPServer::Impl::closeKept() noexcept
@@ -748,10 +798,12 @@ void HTTPServer::Impl::headerTimedOut(Pending& pending)
 bool HTTPServer::Impl::queueFull() const
 {
     // A request waits only when no worker is free and no new one may
-    // start; the queue limit counts those waiting ones.
+    // start.
+    // The limit counts those waiting ones, and the kept connections whose
+    // request waits in the workers' set since the watchdog's last look.
     const std::size_t capacity = static_cast<std::size_t>(_idleThreads + (_ptrParams->getMaxThreads() - _threadsAlive)
                                                           + _ptrParams->getMaxQueued());
-    return _queue.size() >= capacity;
+    return _queue.size() + static_cast<std::size_t>(_keptWaiting.load(std::memory_order_relaxed)) >= capacity;
 }
 
 void HTTPServer::Impl::dispatch(const PendingPtr& pPending)
@@ -904,7 +956,7 @@ void HTTPServer::Impl::headerHeld() noexcept
     // the header, or this sees that it sleeps.
     if (_watching.load())
         return;
-    std::lock_guard<std::mutex> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_watchMutex);
     if (!_watching.load())
     {
         _watching.store(true);
@@ -912,9 +964,10 @@ void HTTPServer::Impl::headerHeld() noexcept
     }
 }
 
-// Under _mutex, which keeps the workers' connections alive.
 bool HTTPServer::Impl::sendLateHeaders()
 {
+    // The lock keeps the workers' connections alive.
+    std::lock_guard<std::mutex> lock(_connectionsMutex);
     const auto bound = std::chrono::steady_clock::now() - LATE_HEADER_TIME;
     bool held = false;
     for (HTTPServerConnection* pConnection: _connections)
@@ -927,25 +980,39 @@ void HTTPServer::Impl::watch()
     // Wakes every tick while replies hold headers, and sleeps once none has
     // for a while: an idle server costs nothing, a loaded one a look per tick.
     // While kept connections wait in the workers' set, it also looks every
-    // KEPT_TICK for those that idled too long.
-    std::unique_lock<std::mutex> lock(_mutex);
+    // KEPT_TICK for those that idled too long. It sleeps on a lock of its
+    // own and looks without it.
+    using Clock = std::chrono::steady_clock;
     int quiet = 0;
+    Clock::time_point lastSweep;
     for (;;)
     {
-        if (_watchEnd)
-            break;
-        const bool headers = _watching.load();
-        if (!headers && !_keptArmed.load())
+        bool headers = false;
         {
-            _watchWake.wait(lock);
-            quiet = 0;
-            continue;
+            std::unique_lock<std::mutex> lock(_watchMutex);
+            if (_watchEnd)
+                break;
+            headers = _watching.load();
+            if (!headers && !_keptArmed.load())
+            {
+                _watchWake.wait(lock);
+                quiet = 0;
+                continue;
+            }
+            _watchWake.wait_for(lock, headers ? std::chrono::duration_cast<std::chrono::microseconds>(WATCH_TICK) : KEPT_TICK);
+            if (_watchEnd)
+                break;
         }
-        _watchWake.wait_for(lock, headers ? std::chrono::duration_cast<std::chrono::microseconds>(WATCH_TICK) : KEPT_TICK);
-        if (_watchEnd)
-            break;
+        // The sweep walks every slot: at its own pace, not at the headers'.
         if (_keptArmed.load())
-            sweepKept();
+        {
+            const Clock::time_point now = Clock::now();
+            if (now - lastSweep >= KEPT_TICK)
+            {
+                lastSweep = now;
+                sweepKept();
+            }
+        }
         if (!headers)
             continue;
         if (sendLateHeaders())
@@ -1004,7 +1071,7 @@ void HTTPServer::Impl::work()
     }
     if (ptrConnection)
     {
-        std::lock_guard<std::mutex> lock(_mutex);
+        std::lock_guard<std::mutex> lock(_connectionsMutex);
         try
         {
             _connections.push_back(ptrConnection.get());
@@ -1027,9 +1094,9 @@ void HTTPServer::Impl::work()
         // Woken by a kept connection's request, or by a queued one.
         epoll_event event{};
         const int ready = taken ? 0 : ::epoll_wait(_workSet, &event, 1, -1);
-        --_idleThreads;
         if (_stopping)
         {
+            --_idleThreads;
             if (taken)
                 closeAccepted(accepted);
             break;
@@ -1044,6 +1111,10 @@ void HTTPServer::Impl::work()
         {
             taken = takeKept(static_cast<int>(event.data.u64), accepted);
         }
+        // Busy once what it took counts no more as waiting: the free workers
+        // never seem fewer than the connections that wait for one.
+        --_idleThreads;
+        bool freed = false;
         if (taken)
         {
             // Counted before it looks at the stop flag, which stop() sets
@@ -1060,25 +1131,34 @@ void HTTPServer::Impl::work()
                 }
                 break;
             }
-            // The last idle worker is busy now: another waits for the next
-            // request.
-            if (_idleThreads.load() == 0 && _threadsAlive.load() < _ptrParams->getMaxThreads())
+            // The free workers no longer cover the connections that wait for
+            // one (none is free, or kept ones wait in the set): another
+            // starts, as far as the limit allows. Short of a free worker for
+            // each of them, no worker may wait on its own connection, and the
+            // connections would all go round the set for good.
+            if (_idleThreads.load() <= _armedCount.load(std::memory_order_relaxed) + _waiting.load()
+                && _threadsAlive.load() < _ptrParams->getMaxThreads())
             {
                 std::lock_guard<std::mutex> lock(_mutex);
                 startWorker();
             }
-            ptrConnection->serve(accepted);
+            // A connection handed back to the pool counted this worker free.
+            freed = ptrConnection->serve(accepted);
             if (--_busy == 0 && _stopping)
             {
                 std::lock_guard<std::mutex> lock(_mutex);
                 _connectionDone.notify_all();
             }
         }
-        ++_idleThreads;
+        if (!freed)
+            ++_idleThreads;
+    }
+    if (ptrConnection)
+    {
+        std::lock_guard<std::mutex> lock(_connectionsMutex);
+        _connections.erase(std::find(_connections.begin(), _connections.end(), ptrConnection.get()));
     }
     std::lock_guard<std::mutex> lock(_mutex);
-    if (ptrConnection)
-        _connections.erase(std::find(_connections.begin(), _connections.end(), ptrConnection.get()));
     --_threadsAlive;
 }
 
@@ -1108,8 +1188,11 @@ void HTTPServer::Impl::stop()
         _waiting = 0;
         for (const AcceptedSocket& accepted: queued)
             closeAccepted(accepted);
-        for (HTTPServerConnection* pConnection: _connections)
-            pConnection->closeIfIdle();
+        {
+            std::lock_guard<std::mutex> connectionsLock(_connectionsMutex);
+            for (HTTPServerConnection* pConnection: _connections)
+                pConnection->closeIfIdle();
+        }
         // Every idle worker wakes and ends.
         const std::uint64_t all = std::uint64_t(1) << 40;
         const ssize_t written = ::write(_queueFd, &all, sizeof(all));
@@ -1117,10 +1200,14 @@ void HTTPServer::Impl::stop()
         const bool finished = _connectionDone.wait_for(lock, _ptrParams->getStopTimeout(), [this] { return _busy.load() == 0; });
         if (!finished)
         {
+            std::lock_guard<std::mutex> connectionsLock(_connectionsMutex);
             for (HTTPServerConnection* pConnection: _connections)
                 pConnection->abort();
         }
         workers.swap(_workers);
+    }
+    {
+        std::lock_guard<std::mutex> lock(_watchMutex);
         _watchEnd = true;
         _watchWake.notify_all();
     }

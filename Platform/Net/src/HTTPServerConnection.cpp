@@ -23,7 +23,6 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,8 +46,9 @@ const std::uint64_t MAX_DRAIN = 1024 * 1024;
 const Duration LINGER_TIME(1000);
 
 // How long a worker may wait for the next request on a kept connection
-// before it hands the connection to the pool. A blocking read re-arms its
-// socket timeout at most this often too.
+// before it hands the connection to the pool (the socket's timeout, which
+// the kernel rounds up to its ticks). A blocking read re-arms its socket
+// timeout at most this often too.
 const std::chrono::microseconds KEEP_WAIT(2000);
 
 // Reads and writes block on the socket itself, each with its deadline.
@@ -642,35 +642,24 @@ HTTPServerConnection::Impl::Wait HTTPServerConnection::Impl::awaitRequest()
             return Wait::CLOSED;
         _idle = true;
     }
-    // Until the next request comes, KEEP_WAIT passes, or the pool has
-    // something for a worker to do.
+    // Until the next request comes or KEEP_WAIT passes: one blocking read,
+    // bounded by the socket's own timeout, which stays at the wake interval
+    // from here on. The pool's own set is not watched: its events wake every
+    // worker waiting here at once, and a worker that then handed its
+    // connection over would only add to them. The pool lets a worker wait
+    // only while it has a free worker for each connection it waits on.
     Wait result = Wait::IDLE;
-    const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(KEEP_WAIT);
-    for (;;)
+    _socket.expiresAfter(KEEP_WAIT);
+    beast::error_code ec;
+    const std::size_t got = _socket.read_some(_buffer.prepare(READ_BUFFER_SIZE), ec);
+    if (!ec)
     {
-        const Clock::duration left = end - Clock::now();
-        if (left <= Clock::duration::zero())
-            break;
-        const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-        const timespec wait{static_cast<time_t>(nanos / 1000000000), static_cast<long>(nanos % 1000000000)};
-        pollfd fds[2] = {{_socket.fd(), POLLIN, 0}, {_pool.workFd(), POLLIN, 0}};
-        const int ready = ::ppoll(fds, 2, &wait, nullptr);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0 || (fds[0].revents == 0 && fds[1].revents != 0))
-            break;
-        const auto space = _buffer.prepare(READ_BUFFER_SIZE);
-        const ssize_t got = ::recv(_socket.fd(), space.data(), space.size(), MSG_DONTWAIT);
-        if (got > 0)
-        {
-            _buffer.commit(static_cast<std::size_t>(got));
-            result = Wait::READY;
-            break;
-        }
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-            continue;
+        _buffer.commit(got);
+        result = Wait::READY;
+    }
+    else if (ec != beast::error::timeout)
+    {
         result = Wait::CLOSED;
-        break;
     }
     {
         std::lock_guard<std::mutex> lock(_interruptMutex);

@@ -23,17 +23,15 @@ class WorkerPool
 {
 public:
     /// Whether a worker may wait a moment for its kept connection's next
-    /// request: the pool has a free worker for each connection it waits on.
-    /// Cheap.
+    /// request: the pool has a free worker for each connection it waits on
+    /// and each one queued. Cheap.
     virtual bool mayWaitOnOne() const noexcept = 0;
-    /// Readable while the pool has a request for a worker: a worker waiting
-    /// on its own connection then hands it over.
-    virtual int workFd() const noexcept = 0;
     /// A reply header was handed over ahead of its body: the pool calls
     /// sendLateHeader() from time to time until it has left.
     virtual void headerHeld() noexcept = 0;
     /// Takes over a kept connection whose next request is not at hand yet:
-    /// the pool waits for it without a thread, and then owns it.
+    /// the pool waits for it without a thread, and then owns it. The
+    /// calling worker counts as free from then on.
     virtual void keepIdle(AcceptedSocket& accepted) noexcept = 0;
     /// A request refused or a connection dropped because of an error;
     /// dropped tells that the connection closes for it.

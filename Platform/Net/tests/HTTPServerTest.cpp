@@ -856,6 +856,129 @@ TEST(HTTPServerTest, MoreKeptConnectionsThanWorkersAreAllServed)
     EXPECT_LE(server.server().currentThreads(), 4);
 }
 
+// Every worker busy with a kept connection that calls again at once: a new
+// connection's request, queued for a worker, is still served soon, and each
+// caller goes on.
+TEST(HTTPServerTest, QueuedRequestIsServedWhileEveryWorkerHasACaller)
+{
+    HTTPServerParams::Ptr pParams = quickParams();
+    pParams->setMaxThreads(2);
+    pParams->setKeepAliveTimeout(std::chrono::seconds(60));
+    TestServer server([](HTTPServerRequest& request, HTTPServerResponse& response) {
+        response.sendBuffer(request.getURI().data(), request.getURI().size());
+    }, pParams);
+    const unsigned short port = server.port();
+    std::atomic<bool> done{false};
+    std::atomic<int> calling{0};
+    std::vector<std::future<int>> callers;
+    for (int c = 0; c < 2; ++c)
+    {
+        callers.push_back(std::async(std::launch::async, [port, c, &done, &calling] {
+            HTTPClientSession session("127.0.0.1", port);
+            session.setKeepAlive(true);
+            session.setTimeout(std::chrono::seconds(10));
+            const std::string uri = "/caller" + std::to_string(c);
+            int wrong = 0;
+            for (int r = 0; !done || r < 50; ++r)
+            {
+                HTTPRequest request(HTTPRequest::HTTP_GET, uri);
+                HTTPResponse response;
+                if (readAll((session.sendRequest(request), session.receiveResponse(response))) != uri)
+                    ++wrong;
+                if (r == 50)
+                    ++calling;
+            }
+            return wrong;
+        }));
+    }
+    ASSERT_TRUE(waitUntil([&calling] { return calling.load() == 2; }));
+    RawConnection newcomer(server.port());
+    newcomer.send("GET /newcomer HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ("/newcomer", rawBody(newcomer.receiveAll(std::chrono::milliseconds(2000))));
+    done = true;
+    for (auto& caller: callers)
+        EXPECT_EQ(0, caller.get());
+    EXPECT_EQ(0, server.server().refusedConnections());
+    EXPECT_LE(server.server().currentThreads(), 2);
+}
+
+// A kept connection whose next request comes while no worker is free waits
+// for one where it is, however long, out of the queue; it still counts
+// against the queue limit, and is served once a worker is free.
+TEST(HTTPServerTest, KeptRequestWaitingForAWorkerStaysOutOfTheQueue)
+{
+    HTTPServerParams::Ptr pParams = quickParams();
+    pParams->setMaxThreads(1);
+    pParams->setMaxQueued(1);
+    Gate gate;
+    TestServer server([&gate](HTTPServerRequest& request, HTTPServerResponse& response) {
+        if (request.getURI() == "/hold")
+            gate.pass();
+        response.sendBuffer(request.getURI().data(), request.getURI().size());
+    }, pParams);
+    RawConnection kept(server.port());
+    kept.send("GET /first HTTP/1.1\r\nHost: a\r\n\r\n");
+    kept.receiveUntil("/first");
+    const auto replied = std::chrono::steady_clock::now();
+    RawConnection busy(server.port());
+    busy.send("GET /hold HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+    ASSERT_TRUE(gate.waitArrived(1));
+    kept.send("GET /second HTTP/1.1\r\nHost: a\r\n\r\n");
+    // The kept connection idles among the workers' connections for some
+    // 20 ms before it goes to an event loop, which would queue its request.
+    if (std::chrono::steady_clock::now() - replied > std::chrono::milliseconds(14))
+    {
+        gate.open();
+        GTEST_SKIP() << "the next request came too late to find the connection among the workers'";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(0, server.server().queuedConnections());
+    RawConnection refused(server.port());
+    refused.send("GET /refused HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ("HTTP/1.1 503 Service Unavailable", statusLine(refused.receiveAll()));
+    gate.open();
+    EXPECT_EQ("/hold", rawBody(busy.receiveAll()));
+    EXPECT_EQ("HTTP/1.1 200 OK", statusLine(kept.receiveUntil("/second")));
+    EXPECT_EQ(1, server.server().refusedConnections());
+}
+
+// As many callers as the workers allowed, all starting at once: a worker
+// starts for each, however their first requests met the workers, so that
+// each caller can keep one.
+TEST(HTTPServerTest, AWorkerStartsForEachCallerUpToTheMaximum)
+{
+    HTTPServerParams::Ptr pParams = quickParams();
+    pParams->setMaxThreads(8);
+    pParams->setKeepAliveTimeout(std::chrono::seconds(60));
+    TestServer server([](HTTPServerRequest& request, HTTPServerResponse& response) {
+        response.sendBuffer(request.getURI().data(), request.getURI().size());
+    }, pParams);
+    const unsigned short port = server.port();
+    std::vector<std::future<int>> callers;
+    for (int c = 0; c < 8; ++c)
+    {
+        callers.push_back(std::async(std::launch::async, [port, c] {
+            HTTPClientSession session("127.0.0.1", port);
+            session.setKeepAlive(true);
+            session.setTimeout(std::chrono::seconds(10));
+            const std::string uri = "/" + std::to_string(c);
+            int right = 0;
+            for (int r = 0; r < 200; ++r)
+            {
+                HTTPRequest request(HTTPRequest::HTTP_GET, uri);
+                HTTPResponse response;
+                if (readAll((session.sendRequest(request), session.receiveResponse(response))) == uri)
+                    ++right;
+            }
+            return right;
+        }));
+    }
+    for (auto& caller: callers)
+        EXPECT_EQ(200, caller.get());
+    EXPECT_EQ(8, server.server().currentThreads());
+    EXPECT_EQ(0, server.server().refusedConnections());
+}
+
 // An idle kept connection is closed when its keep-alive timeout passes,
 // while another connection goes on calling.
 TEST(HTTPServerTest, IdleConnectionTimesOutWhileOthersGoOn)

@@ -24,12 +24,13 @@ namespace Net {
 ///   the body and write the reply. An idle worker waits (epoll, one-shot)
 ///   for a queued connection or for the next request of any kept one, which
 ///   then wakes it directly; while the pool has a free worker for each
-///   connection it waits on, a worker first waits a moment on its own
-///   connection's next request;
+///   connection it waits on and each queued one, a worker first waits a
+///   moment on its own connection's next request;
 /// - the watchdog sends a reply header that a handler flushed ahead of its
 ///   body once it has waited about a millisecond, hands kept connections
-///   idle for some 20 ms to the event loops, and sleeps while there is
-///   neither.
+///   idle for some 20 ms to the event loops (one whose request is there
+///   and waits for a worker stays, and counts against the queue limit),
+///   and sleeps while there is neither.
 ///
 /// A complete request beyond the free workers and the queue limit is
 /// answered with 503 and Retry-After, and its connection closed. The
