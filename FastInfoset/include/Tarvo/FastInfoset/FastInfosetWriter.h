@@ -159,10 +159,12 @@ public:
     /// Refuses a VOC_VECTOR vocabulary (InvalidArgumentException) and keeps the
     /// current one; otherwise the working vocabulary becomes a copy at once.
     void setDocumentVocabulary(const DocumentVocabulary& vocabulary) override;
-    /// The tables hold every name and value written so far. The writer enters
-    /// new values when the tables are read, so both forms change the writer,
-    /// as its other calls do: one thread at a time. Changes made through the
-    /// first form are seen at the next event.
+    /// The tables hold every name and value written so far, at the indices
+    /// the output used. The const form only reads; the other hands the
+    /// tables out for changes, which are seen at the next event. Values the
+    /// writer entered without the table's look-up (attribute values and
+    /// character chunks) are found by exists() through the const form one by
+    /// one, and by hash in a copy or through the other form.
     DocumentVocabulary& getDocumentVocabulary() override;
     const DocumentVocabulary& getDocumentVocabulary() const override;
     /// Takes effect at the next startDocument.
