@@ -61,7 +61,40 @@ inline unsigned int shortForm(BitStreamReader& reader, const Decoder::Form& form
     return static_cast<unsigned int>(form.value(bits));
 }
 
+/// The same from bytes at hand (p, the reader's current byte, holds at least
+/// form.bytes of them).
+inline unsigned int takeForm(BitStreamReader& reader, const unsigned char* p, const Decoder::Form& form)
+{
+    const unsigned int bits = form.bytes == 1 ? p[0] : (static_cast<unsigned int>(p[0]) << 8 | p[1]);
+    reader.skip(static_cast<int>(8 * form.bytes));
+    return static_cast<unsigned int>(form.value(bits));
+}
+
+/// The length of a one- or two-byte length form at p, whose bytes are at hand.
+inline std::size_t formLength(const unsigned char* p, const Decoder::Form& form)
+{
+    const unsigned int bits = form.bytes == 1 ? p[0] : (static_cast<unsigned int>(p[0]) << 8 | p[1]);
+    return static_cast<std::size_t>(form.value(bits));
+}
+
 } // namespace
+
+
+struct FastInfosetParser::State
+{
+    struct OpenElement
+    {
+        ResolvedQualName name;
+        unsigned int     nameIndex;     // in the element-name table, or NOT_INDEXED
+        std::size_t      prefixesBegin; // its namespace declarations in _declaredPrefixes start here
+    };
+
+    std::vector<OpenElement> openElements;
+    // The qualified name of element name i, built when an element of that
+    // name first starts and kept while the name table keeps the name; empty
+    // until then (a prefixed name never is). At most as long as _elementNames.
+    std::vector<std::string> qnames;
+};
 
 
 inline void FastInfosetParser::deliverText(const std::string& text)
@@ -111,6 +144,7 @@ void FastInfosetParser::init()
     // Buffers and stacks grow with the documents read and keep their
     // memory from one to the next: a new parser allocates only what its
     // first document needs.
+    _pState.reset(new State);
     _nullEncoding = new NullEncoding();
     _nullRefEncoding = new NullRefEncoding(EMPTY_STRING);
     _loadExternalVocabularies = false;
@@ -369,7 +403,7 @@ void FastInfosetParser::parseMemoryNP(const char* data, std::size_t size)
 void FastInfosetParser::parseDocument(BitStreamReader& reader)
 {
     // A parse that failed leaves its state behind; each document starts clean.
-    _openElements.clear();
+    _pState->openElements.clear();
     _declaredPrefixes.clear();
     _unindexed.clear();
 
@@ -444,8 +478,10 @@ void FastInfosetParser::attachTables(bool reset)
         if (namesKept && tables[t] == _attachedNames[t] && size <= cache.size())
         {
             cache.resize(size);
+            if (t == 0 && _pState->qnames.size() > size) _pState->qnames.resize(size);
             continue;
         }
+        if (t == 0) _pState->qnames.clear();
         _attachedNames[t] = tables[t];
         cache.resize(size); // every entry is resolved again below
         // A surrogate that names strings not in the tables stays unresolved
@@ -473,7 +509,7 @@ void FastInfosetParser::parseContent(BitStreamReader& reader)
             if (b == 0xF)
             {
                 reader.skip(4);
-                if (_openElements.empty()) return;
+                if (_pState->openElements.empty()) return;
                 endOpenElement();
             }
             else
@@ -484,7 +520,14 @@ void FastInfosetParser::parseContent(BitStreamReader& reader)
             }
             continue;
         }
-        if (!reader.peek(b, 8)) endOfDocument();
+        // The bytes in the reader's buffer are decoded in place; where fewer
+        // are at hand than a form takes, the readers below fetch them.
+        std::size_t atHand = 0;
+        const unsigned char* p = reader.bytesAtHand(atHand);
+        if (atHand > 0)
+            b = p[0];
+        else if (!reader.peek(b, 8))
+            endOfDocument();
         const bool childRequired = childFollows;
         childFollows = false;
         Decoder::Form form;
@@ -493,7 +536,7 @@ void FastInfosetParser::parseContent(BitStreamReader& reader)
             // A terminator after padding would have been in the padding.
             if (childRequired) throw FISEncodingException("Parse error: unknown element child code");
             reader.skip(4);
-            if (_openElements.empty()) return;
+            if (_pState->openElements.empty()) return;
             endOpenElement();
         }
         else if (!_fastPaths)
@@ -501,19 +544,42 @@ void FastInfosetParser::parseContent(BitStreamReader& reader)
         else if (b < 0x80 && (form = Decoder::integerForm(2, b)).bytes <= 2)
         {
             // Element without namespace attributes, its name an index of one or two bytes.
-            const unsigned int index = shortForm(reader, form);
-            _namespaceAttributes.clear();
-            finishElement(reader, (b & 0x40) != 0, nameAt(true, index), _declaredPrefixes.size());
+            const unsigned int index = form.bytes <= atHand ? takeForm(reader, p, form) : shortForm(reader, form);
+            finishElement(reader, (b & 0x40) != 0, nameAt(true, index), index, _declaredPrefixes.size());
         }
         else if ((b & 0xE0) == 0xA0 && (form = Decoder::integerForm(3, b)).bytes <= 2)
         {
             // Character chunk by an index of one or two bytes.
-            deliverText(stringAt(DocumentVocabulary::CONTENT_CHARACTER_CHUNK, shortForm(reader, form)));
+            const unsigned int index = form.bytes <= atHand ? takeForm(reader, p, form) : shortForm(reader, form);
+            deliverText(stringAt(DocumentVocabulary::CONTENT_CHARACTER_CHUNK, index));
         }
         else if ((b & 0xEC) == 0x80)
         {
             // Literal UTF-8 character chunk; its length starts at position 6.
             form = Decoder::stringLengthForm(6, b);
+            std::size_t length;
+            if (form.bytes <= 2 && form.bytes <= atHand
+                && (length = formLength(p, form)) <= atHand - form.bytes)
+            {
+                // All at hand: a chunk that no table takes goes to the handler
+                // from the input itself.
+                const char* text = reinterpret_cast<const char*>(p + form.bytes);
+                const int consumed = static_cast<int>(8 * (form.bytes + length));
+                if (b & 0x10)
+                {
+                    _rawBuffer.assign(text, length);
+                    reader.skip(consumed);
+                    unsigned int index;
+                    addString(DocumentVocabulary::CONTENT_CHARACTER_CHUNK, _rawBuffer, index);
+                    deliverText(_rawBuffer);
+                }
+                else
+                {
+                    if (_pContentHandler) _pContentHandler->characters(text, 0, static_cast<int>(length));
+                    reader.skip(consumed);
+                }
+                continue;
+            }
             if (form.bytes <= 2)
             {
                 if (!reader.read(_rawBuffer, shortForm(reader, form)))
@@ -591,7 +657,6 @@ void FastInfosetParser::parseElement(BitStreamReader& reader)
     if (!reader.read(hasAttributes) || !reader.peek(next, 6))
         throw FISEncodingException("Incomplete element");
 
-    _namespaceAttributes.clear();
     const std::size_t prefixesBegin = _declaredPrefixes.size();
     if (next == 0x38)
     {
@@ -603,19 +668,19 @@ void FastInfosetParser::parseElement(BitStreamReader& reader)
             reader.skip(4);
             if (nibble == 0xF) break;
             reader.skip(2); // the rest of the identification 110011
-            parseNamespaceAttribute(reader, _namespaceAttributes);
+            namespaceDeclaration(reader);
         }
         reader.skip(6); // the rest of the terminator; the name starts at position 2
     }
 
     ResolvedQualName name;
-    parseQualifiedNameOrIndex(reader, name, true);
-    finishElement(reader, hasAttributes, name, prefixesBegin);
+    const unsigned int nameIndex = qualifiedNameOrIndex(reader, name, true);
+    finishElement(reader, hasAttributes, name, nameIndex, prefixesBegin);
 }
 
 
 inline void FastInfosetParser::finishElement(BitStreamReader& reader, bool hasAttributes, const ResolvedQualName& name,
-                                      std::size_t prefixesBegin)
+                                             unsigned int nameIndex, std::size_t prefixesBegin)
 {
     _attributes.clear();
     if (hasAttributes)
@@ -624,13 +689,15 @@ inline void FastInfosetParser::finishElement(BitStreamReader& reader, bool hasAt
         {
             // At a byte boundary: an attribute named by an index of one or two
             // bytes (1111 would start a literal name).
-            unsigned char b = 0;
-            if (_fastPaths && reader.bitPosition() == 0 && reader.peek(b, 8))
+            std::size_t atHand = 0;
+            const unsigned char* p = nullptr;
+            if (_fastPaths && reader.bitPosition() == 0 && (p = reader.bytesAtHand(atHand)) != nullptr)
             {
+                const unsigned char b = p[0];
                 Decoder::Form form;
-                if (b < 0x78 && (form = Decoder::integerForm(1, b)).bytes <= 2)
+                if (b < 0x78 && (form = Decoder::integerForm(1, b)).bytes <= atHand && form.bytes <= 2)
                 {
-                    attributeValue(reader, _attributes, nameAt(false, shortForm(reader, form)));
+                    attributeValue(reader, _attributes, nameAt(false, takeForm(reader, p, form)));
                     continue;
                 }
                 if (b >= 0xF0)
@@ -650,35 +717,68 @@ inline void FastInfosetParser::finishElement(BitStreamReader& reader, bool hasAt
         }
     }
 
-    if (_openElements.size() >= _maxElementDepth)
+    std::vector<State::OpenElement>& openElements = _pState->openElements;
+    if (openElements.size() >= _maxElementDepth)
         throw FISEncodingException("Elements nested too deeply", Tarvo::NumberFormatter::format(_maxElementDepth));
-    _openElements.push_back(OpenElement{name, prefixesBegin});
+    openElements.push_back(State::OpenElement{name, nameIndex, prefixesBegin});
     if (_pContentHandler)
-        _pContentHandler->startElement(*name.namespaceName, *name.localName, qualifiedName(name), _attributes);
+        _pContentHandler->startElement(*name.namespaceName, *name.localName, qualifiedName(name, nameIndex), _attributes);
 }
 
 
 inline void FastInfosetParser::endOpenElement()
 {
-    const OpenElement& element = _openElements.back();
+    std::vector<State::OpenElement>& openElements = _pState->openElements;
+    const State::OpenElement& element = openElements.back();
     const std::size_t prefixesBegin = element.prefixesBegin;
     if (_pContentHandler)
     {
         _pContentHandler->endElement(*element.name.namespaceName, *element.name.localName,
-                                     qualifiedName(element.name));
+                                     qualifiedName(element.name, element.nameIndex));
         for (std::size_t i = prefixesBegin; i < _declaredPrefixes.size(); ++i)
             _pContentHandler->endPrefixMapping(*_declaredPrefixes[i]);
     }
     _declaredPrefixes.resize(prefixesBegin);
-    _openElements.pop_back();
+    openElements.pop_back();
 }
 
 
-inline const std::string& FastInfosetParser::qualifiedName(const ResolvedQualName& name)
+inline const std::string& FastInfosetParser::qualifiedName(const ResolvedQualName& name, unsigned int nameIndex)
 {
     if (!_namespacePrefixes || name.prefix->empty()) return EMPTY_STRING;
-    _qname.assign(*name.prefix).append(1, ':').append(*name.localName);
-    return _qname;
+    std::vector<std::string>& qnames = _pState->qnames;
+    std::string* pQName = &_qname;
+    if (nameIndex < _elementNames.size())
+    {
+        // A name of the table is named again and again: its text is built once.
+        if (nameIndex >= qnames.size()) qnames.resize(_elementNames.size());
+        pQName = &qnames[nameIndex];
+        if (!pQName->empty()) return *pQName;
+    }
+    const std::string& prefix = *name.prefix;
+    const std::string& localName = *name.localName;
+    pQName->reserve(prefix.size() + 1 + localName.size());
+    pQName->assign(prefix).push_back(':');
+    pQName->append(localName);
+    return *pQName;
+}
+
+
+void FastInfosetParser::namespaceDeclaration(BitStreamReader& reader)
+{
+    if (reader.bitPosition() != 6)
+        throw FISEncodingException("Illegal startposition for a NamespaceAttribute value");
+    unsigned int flags = 0;
+    if (!reader.read(flags, 2))
+        throw FISEncodingException("Encountered end of stream during parseNamespaceAttribute reading");
+    const std::string& prefix =
+        (flags & 2) ? parseIdentifyingStringOrIndex(reader, DocumentVocabulary::PREFIX) : EMPTY_STRING;
+    const std::string& namespaceName =
+        (flags & 1) ? parseIdentifyingStringOrIndex(reader, DocumentVocabulary::NAMESPACE_NAME) : EMPTY_STRING;
+    // Both strings are table entries (or kept for the document), so the
+    // prefix can wait on the stack for its endPrefixMapping.
+    _declaredPrefixes.push_back(&prefix);
+    if (_pContentHandler) _pContentHandler->startPrefixMapping(prefix, namespaceName);
 }
 
 
@@ -725,20 +825,25 @@ inline void FastInfosetParser::attributeValue(BitStreamReader& reader, Attribute
     attribute.namespaceURI = name.namespaceName;
     attribute.localName = name.localName;
     attribute.algorithm = 0;
-    // At a byte boundary: an index, or a UTF-8 literal read straight into
-    // the attribute's buffer, each in a form of one or two bytes.
-    unsigned char b = 0;
-    const bool aligned = _fastPaths && reader.bitPosition() == 0 && reader.peek(b, 8);
+    // At a byte boundary: an index, or a UTF-8 literal copied straight into
+    // the attribute's buffer, each in a form of one or two bytes whose bytes
+    // are all at hand.
+    std::size_t atHand = 0;
+    const unsigned char* p = nullptr;
+    if (_fastPaths && reader.bitPosition() == 0) p = reader.bytesAtHand(atHand);
+    const unsigned char b = p ? p[0] : 0;
     Decoder::Form form;
-    if (aligned && (b & 0x80) && (form = Decoder::integerForm(1, b)).bytes <= 2)
+    std::size_t length;
+    if (p && (b & 0x80) && (form = Decoder::integerForm(1, b)).bytes <= 2 && form.bytes <= atHand)
     {
-        attribute.value = &stringAt(DocumentVocabulary::ATTRIBUTE_VALUE, shortForm(reader, form));
+        attribute.value = &stringAt(DocumentVocabulary::ATTRIBUTE_VALUE, takeForm(reader, p, form));
     }
-    else if (aligned && (b & 0xB0) == 0 && (form = Decoder::stringLengthForm(4, b)).bytes <= 2)
+    else if (p && (b & 0xB0) == 0 && (form = Decoder::stringLengthForm(4, b)).bytes <= 2 && form.bytes <= atHand
+             && (length = formLength(p, form)) <= atHand - form.bytes)
     {
         std::string& value = attributes.buffer();
-        if (!reader.read(value, shortForm(reader, form)))
-            throw FISEncodingException("Encountered end of stream during string reading");
+        value.assign(reinterpret_cast<const char*>(p + form.bytes), length);
+        reader.skip(static_cast<int>(8 * (form.bytes + length)));
         attribute.value = &value;
         if (b & 0x40)
         {
@@ -833,6 +938,12 @@ const std::string& FastInfosetParser::AttributeList::getValue(const std::string&
 
 void FastInfosetParser::parseQualifiedNameOrIndex(BitStreamReader& reader, ResolvedQualName& name, bool isElement)
 {
+    qualifiedNameOrIndex(reader, name, isElement);
+}
+
+
+unsigned int FastInfosetParser::qualifiedNameOrIndex(BitStreamReader& reader, ResolvedQualName& name, bool isElement)
+{
     const unsigned int position = reader.bitPosition();
     if (position != 1 && position != 2)
         throw FISEncodingException("Illegal startposition for a parseQualifiedNameOrIndex value");
@@ -843,7 +954,7 @@ void FastInfosetParser::parseQualifiedNameOrIndex(BitStreamReader& reader, Resol
         unsigned int index;
         Decoder::integer(reader, index);
         name = nameAt(isElement, index);
-        return;
+        return index;
     }
 
     reader.skip(position == 1 ? 5 : 4);
@@ -857,8 +968,8 @@ void FastInfosetParser::parseQualifiedNameOrIndex(BitStreamReader& reader, Resol
         ? &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::NAMESPACE_NAME, entry.namespaceNameIndex)
         : &EMPTY_STRING;
     resolved.localName = &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::LOCAL_NAME, entry.localNameIndex);
-    addName(isElement, entry, resolved);
     name = resolved;
+    return addName(isElement, entry, resolved);
 }
 
 
@@ -1051,15 +1162,15 @@ inline const std::string& FastInfosetParser::addString(DocumentVocabulary::ID id
 }
 
 
-void FastInfosetParser::addName(bool isElement, const QualifiedNameEntry& entry, const ResolvedQualName& name)
+unsigned int FastInfosetParser::addName(bool isElement, const QualifiedNameEntry& entry, const ResolvedQualName& name)
 {
     const int position = isElement ? ELEMENT_NAMES : ATTRIBUTE_NAMES;
     std::vector<ResolvedQualName>& names = isElement ? _elementNames : _attributeNames;
-    if (_tableFull[position] || names.size() > Decoder::MAX_TABLE_INDEX) return;
+    if (_tableFull[position] || names.size() > Decoder::MAX_TABLE_INDEX) return NOT_INDEXED;
     // A name whose parts did not all enter their tables has no surrogate.
     if (entry.prefixIndex == NOT_INDEXED || entry.namespaceNameIndex == NOT_INDEXED
         || entry.localNameIndex == NOT_INDEXED)
-        return;
+        return NOT_INDEXED;
     Vocabulary<QualifiedNameEntry>& table = isElement ? *_vocabulary.elementNames() : *_vocabulary.attributeNames();
     bool existed;
     unsigned int index;
@@ -1070,9 +1181,13 @@ void FastInfosetParser::addName(bool isElement, const QualifiedNameEntry& entry,
     catch (Tarvo::PoolOverflowException&)
     {
         _tableFull[position] = true;
-        return;
+        return NOT_INDEXED;
     }
     if (index == names.size()) names.push_back(name);
+    // A name the table held already stands as it was resolved; the literal's
+    // own parts go to this element alone.
+    return index < names.size() && names[index].prefix == name.prefix && names[index].localName == name.localName
+        ? index : NOT_INDEXED;
 }
 
 
@@ -1086,6 +1201,7 @@ const FastInfosetParser::ResolvedQualName& FastInfosetParser::unresolvedName(boo
         isElement ? *vocabulary.elementNames() : *vocabulary.attributeNames();
     if (!resolve(table.value(index), names[index]))
         indexRefused("Name surrogate refers to a string not in the vocabulary", index);
+    if (isElement && index < _pState->qnames.size()) _pState->qnames[index].clear();
     return names[index];
 }
 

@@ -229,12 +229,9 @@ protected:
     void parseUnexpandedEntityReference(BitStreamReader& reader);
 
 private:
-    /// An element whose children are being read.
-    struct OpenElement
-    {
-        ResolvedQualName name;
-        std::size_t      prefixesBegin; // its namespace declarations in _declaredPrefixes start here
-    };
+    /// What the parser keeps beyond the members below: the element stack and
+    /// the qualified names built for it (FastInfosetParser.cpp).
+    struct State;
 
     void init();
     /// Points the table shortcuts at the vocabulary the header set up; reset
@@ -244,13 +241,20 @@ private:
     void parseContent(BitStreamReader& reader);
     /// The attributes of an element whose name is read, then its start event.
     void finishElement(BitStreamReader& reader, bool hasAttributes, const ResolvedQualName& name,
-                       std::size_t prefixesBegin);
+                       unsigned int nameIndex, std::size_t prefixesBegin);
+    /// The name (prefix, namespace, local name) at an element or attribute;
+    /// returns its index in the name table, or NOT_INDEXED.
+    unsigned int qualifiedNameOrIndex(BitStreamReader& reader, ResolvedQualName& name, bool isElement);
+    /// A namespace declaration, reported and kept for its endPrefixMapping.
+    void namespaceDeclaration(BitStreamReader& reader);
     /// The value of an attribute whose name is read, appended to _attributes.
     void attributeValue(BitStreamReader& reader, AttributeList& attributes, const ResolvedQualName& name);
     /// Plain text to the content handler, in one call.
     void deliverText(const std::string& text);
     void endOpenElement();
-    const std::string& qualifiedName(const ResolvedQualName& name);
+    /// The qualified name of element name; nameIndex (or NOT_INDEXED) is its
+    /// index in the element-name table, whose names are built once.
+    const std::string& qualifiedName(const ResolvedQualName& name, unsigned int nameIndex);
     /// The one reader of non-identifying strings: an index or a literal,
     /// entered into table id when the document says so, as an object the
     /// parser keeps; the text forms read it through textOf().
@@ -262,7 +266,8 @@ private:
     /// Enters value into table id when the table can take it and returns the
     /// stored string; index is the entry's, or NOT_INDEXED.
     const std::string& addString(DocumentVocabulary::ID id, const std::string& value, unsigned int& index);
-    void addName(bool isElement, const QualifiedNameEntry& entry, const ResolvedQualName& name);
+    /// Enters a literal name; returns its index, or NOT_INDEXED.
+    unsigned int addName(bool isElement, const QualifiedNameEntry& entry, const ResolvedQualName& name);
     const std::string& stringAt(DocumentVocabulary::ID id, unsigned int index) const;
     const ResolvedQualName& nameAt(bool isElement, unsigned int index);
     const ResolvedQualName& unresolvedName(bool isElement, unsigned int index);
@@ -283,7 +288,6 @@ private:
     bool                         _namespacePrefixes;
     DocumentVocabulary           _vocabulary;
     AttributeList                _attributes;
-    Tarvo::XML::AttributesImpl   _namespaceAttributes;
     std::string                  _rawBuffer;
     std::string                  _textBuffer;
     std::string                  _scratch;
@@ -309,8 +313,8 @@ private:
     std::vector<ResolvedQualName>    _attributeNames;
     std::list<std::string>           _unindexed; // literal names no table could take, kept for the document
 
-    // The element stack and per-element state, reused across elements.
-    std::vector<OpenElement>         _openElements;
+    // Per-element state, reused across elements.
+    std::unique_ptr<State>           _pState;
     std::vector<const std::string*>  _declaredPrefixes;
     Tarvo::AutoPtr<Encoding>         _ptrDecoded; // the last value an encoding algorithm decoded
     std::size_t                      _maxElementDepth;
