@@ -66,7 +66,7 @@ inline unsigned int shortForm(BitStreamReader& reader, const Decoder::Form& form
 inline unsigned int takeForm(BitStreamReader& reader, const unsigned char* p, const Decoder::Form& form)
 {
     const unsigned int bits = form.bytes == 1 ? p[0] : (static_cast<unsigned int>(p[0]) << 8 | p[1]);
-    reader.skip(static_cast<int>(8 * form.bytes));
+    reader.skipAtHand(8 * form.bytes);
     return static_cast<unsigned int>(form.value(bits));
 }
 
@@ -503,19 +503,32 @@ void FastInfosetParser::parseContent(BitStreamReader& reader)
     for (;;)
     {
         unsigned char b = 0;
-        if (reader.bitPosition() != 0)
+        const unsigned int position = reader.bitPosition();
+        if (position != 0)
         {
-            if (!reader.peek(b, 4)) endOfDocument();
+            // Mostly at position 4, after a terminator: the rest of its byte.
+            std::size_t atHand = 0;
+            const unsigned char* p = position == 4 ? reader.bytesAtHand(atHand) : nullptr;
+            if (p)
+                b = p[0] & 0x0F;
+            else if (!reader.peek(b, 4))
+                endOfDocument();
             if (b == 0xF)
             {
-                reader.skip(4);
+                if (p)
+                    reader.skipAtHand(4);
+                else
+                    reader.skip(4);
                 if (_pState->openElements.empty()) return;
                 endOpenElement();
             }
             else
             {
                 // A child starts at the next byte boundary; the rest is padding.
-                reader.skip(static_cast<int>(8 - reader.bitPosition()));
+                if (p)
+                    reader.skipAtHand(4);
+                else
+                    reader.skip(static_cast<int>(8 - position));
                 childFollows = true;
             }
             continue;
@@ -535,7 +548,10 @@ void FastInfosetParser::parseContent(BitStreamReader& reader)
         {
             // A terminator after padding would have been in the padding.
             if (childRequired) throw FISEncodingException("Parse error: unknown element child code");
-            reader.skip(4);
+            if (atHand > 0)
+                reader.skipAtHand(4);
+            else
+                reader.skip(4);
             if (_pState->openElements.empty()) return;
             endOpenElement();
         }
@@ -564,11 +580,11 @@ void FastInfosetParser::parseContent(BitStreamReader& reader)
                 // All at hand: a chunk that no table takes goes to the handler
                 // from the input itself.
                 const char* text = reinterpret_cast<const char*>(p + form.bytes);
-                const int consumed = static_cast<int>(8 * (form.bytes + length));
+                const std::size_t consumed = form.bytes + length;
                 if (b & 0x10)
                 {
                     _rawBuffer.assign(text, length);
-                    reader.skip(consumed);
+                    reader.skipAtHand(8 * consumed);
                     unsigned int index;
                     addString(DocumentVocabulary::CONTENT_CHARACTER_CHUNK, _rawBuffer, index);
                     deliverText(_rawBuffer);
@@ -576,7 +592,7 @@ void FastInfosetParser::parseContent(BitStreamReader& reader)
                 else
                 {
                     if (_pContentHandler) _pContentHandler->characters(text, 0, static_cast<int>(length));
-                    reader.skip(consumed);
+                    reader.skipAtHand(8 * consumed);
                 }
                 continue;
             }
@@ -702,7 +718,7 @@ inline void FastInfosetParser::finishElement(BitStreamReader& reader, bool hasAt
                 }
                 if (b >= 0xF0)
                 {
-                    reader.skip(4); // the terminator 1111
+                    reader.skipAtHand(4); // the terminator 1111
                     break;
                 }
             }
@@ -843,7 +859,7 @@ inline void FastInfosetParser::attributeValue(BitStreamReader& reader, Attribute
     {
         std::string& value = attributes.buffer();
         value.assign(reinterpret_cast<const char*>(p + form.bytes), length);
-        reader.skip(static_cast<int>(8 * (form.bytes + length)));
+        reader.skipAtHand(8 * (form.bytes + length));
         attribute.value = &value;
         if (b & 0x40)
         {

@@ -68,6 +68,13 @@ public:
         count = (_bufferBits - _bitPos + 7) >> 3;
         return _buffer + (_bitPos >> 3);
     }
+    /// Advances past numOfBits bits of the bytes bytesAtHand() gave: skip()
+    /// for bits known to be buffered.
+    void skipAtHand(std::size_t numOfBits)
+    {
+        tarvo_assert_dbg(_bitPos + numOfBits <= _bufferBits);
+        _bitPos += numOfBits;
+    }
 
 private:
     /// Keeps the unread bytes, moved to the start of the buffer, and fills
