@@ -563,6 +563,15 @@ void FastInfosetParser::parseContent(BitStreamReader& reader)
             const unsigned int index = form.bytes <= atHand ? takeForm(reader, p, form) : shortForm(reader, form);
             finishElement(reader, (b & 0x40) != 0, nameAt(true, index), index, _declaredPrefixes.size());
         }
+        else if (b < 0x80 && (b & 0x3C) == 0x3C && atHand > 0)
+        {
+            // Element without namespace attributes, its name literal: the
+            // byte holds 1111 and the flags of the prefix and the namespace.
+            reader.skipAtHand(8);
+            ResolvedQualName name;
+            const unsigned int index = literalName(reader, b & 3, true, name);
+            finishElement(reader, (b & 0x40) != 0, name, index, _declaredPrefixes.size());
+        }
         else if ((b & 0xE0) == 0xA0 && (form = Decoder::integerForm(3, b)).bytes <= 2)
         {
             // Character chunk by an index of one or two bytes.
@@ -716,6 +725,15 @@ inline void FastInfosetParser::finishElement(BitStreamReader& reader, bool hasAt
                     attributeValue(reader, _attributes, nameAt(false, takeForm(reader, p, form)));
                     continue;
                 }
+                if (b < 0x80 && b >= 0x78)
+                {
+                    // A literal name: 1111, a padding bit and the two flags.
+                    reader.skipAtHand(8);
+                    ResolvedQualName attributeName;
+                    literalName(reader, b & 3, false, attributeName);
+                    attributeValue(reader, _attributes, attributeName);
+                    continue;
+                }
                 if (b >= 0xF0)
                 {
                     reader.skipAtHand(4); // the terminator 1111
@@ -787,10 +805,11 @@ void FastInfosetParser::namespaceDeclaration(BitStreamReader& reader)
     unsigned int flags = 0;
     if (!reader.read(flags, 2))
         throw FISEncodingException("Encountered end of stream during parseNamespaceAttribute reading");
+    unsigned int index;
     const std::string& prefix =
-        (flags & 2) ? parseIdentifyingStringOrIndex(reader, DocumentVocabulary::PREFIX) : EMPTY_STRING;
+        (flags & 2) ? identifyingString(reader, DocumentVocabulary::PREFIX, index) : EMPTY_STRING;
     const std::string& namespaceName =
-        (flags & 1) ? parseIdentifyingStringOrIndex(reader, DocumentVocabulary::NAMESPACE_NAME) : EMPTY_STRING;
+        (flags & 1) ? identifyingString(reader, DocumentVocabulary::NAMESPACE_NAME, index) : EMPTY_STRING;
     // Both strings are table entries (or kept for the document), so the
     // prefix can wait on the stack for its endPrefixMapping.
     _declaredPrefixes.push_back(&prefix);
@@ -976,16 +995,7 @@ unsigned int FastInfosetParser::qualifiedNameOrIndex(BitStreamReader& reader, Re
     reader.skip(position == 1 ? 5 : 4);
     unsigned int flags = 0;
     if (!reader.read(flags, 2)) endOfDocument();
-    QualifiedNameEntry entry;
-    ResolvedQualName resolved;
-    resolved.prefix = (flags & 2)
-        ? &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::PREFIX, entry.prefixIndex) : &EMPTY_STRING;
-    resolved.namespaceName = (flags & 1)
-        ? &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::NAMESPACE_NAME, entry.namespaceNameIndex)
-        : &EMPTY_STRING;
-    resolved.localName = &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::LOCAL_NAME, entry.localNameIndex);
-    name = resolved;
-    return addName(isElement, entry, resolved);
+    return literalName(reader, flags, isElement, name);
 }
 
 
@@ -1002,12 +1012,64 @@ const std::string& FastInfosetParser::parseIdentifyingStringOrIndex(BitStreamRea
         return stringAt(id, index);
     }
     Decoder::nonEmptyOctetString(reader, _scratch);
+    return enterIdentifying(id, index);
+}
+
+
+inline const std::string& FastInfosetParser::enterIdentifying(DocumentVocabulary::ID id, unsigned int& index)
+{
     const std::string& stored = addString(id, _scratch, index);
     if (index != NOT_INDEXED) return stored;
     // A name the table cannot take is kept for the document: handlers and
     // the element stack refer to it.
     _unindexed.push_back(_scratch);
     return _unindexed.back();
+}
+
+
+inline const std::string& FastInfosetParser::identifyingString(BitStreamReader& reader, DocumentVocabulary::ID id,
+                                                               unsigned int& index)
+{
+    // An index or a literal in a form of one or two bytes, all at hand.
+    std::size_t atHand = 0;
+    const unsigned char* p = _fastPaths && reader.bitPosition() == 0 ? reader.bytesAtHand(atHand) : nullptr;
+    if (p)
+    {
+        const unsigned char b = p[0];
+        if (b & 0x80)
+        {
+            const Decoder::Form form = Decoder::integerForm(1, b);
+            if (form.bytes <= 2 && form.bytes <= atHand)
+            {
+                index = takeForm(reader, p, form);
+                return stringAt(id, index);
+            }
+        }
+        else
+        {
+            const Decoder::Form form = Decoder::stringLengthForm(1, b);
+            std::size_t length;
+            if (form.bytes <= 2 && form.bytes <= atHand && (length = formLength(p, form)) <= atHand - form.bytes)
+            {
+                _scratch.assign(reinterpret_cast<const char*>(p + form.bytes), length);
+                reader.skipAtHand(8 * (form.bytes + length));
+                return enterIdentifying(id, index);
+            }
+        }
+    }
+    return parseIdentifyingStringOrIndex(reader, id, index);
+}
+
+
+inline unsigned int FastInfosetParser::literalName(BitStreamReader& reader, unsigned int flags, bool isElement,
+                                                   ResolvedQualName& name)
+{
+    QualifiedNameEntry entry;
+    name.prefix = (flags & 2) ? &identifyingString(reader, DocumentVocabulary::PREFIX, entry.prefixIndex) : &EMPTY_STRING;
+    name.namespaceName = (flags & 1)
+        ? &identifyingString(reader, DocumentVocabulary::NAMESPACE_NAME, entry.namespaceNameIndex) : &EMPTY_STRING;
+    name.localName = &identifyingString(reader, DocumentVocabulary::LOCAL_NAME, entry.localNameIndex);
+    return addName(isElement, entry, name);
 }
 
 

@@ -245,6 +245,13 @@ private:
     /// The name (prefix, namespace, local name) at an element or attribute;
     /// returns its index in the name table, or NOT_INDEXED.
     unsigned int qualifiedNameOrIndex(BitStreamReader& reader, ResolvedQualName& name, bool isElement);
+    /// The parts of a literal name whose flags are read; returns its index
+    /// in the name table, or NOT_INDEXED.
+    unsigned int literalName(BitStreamReader& reader, unsigned int flags, bool isElement, ResolvedQualName& name);
+    /// parseIdentifyingStringOrIndex, taking the forms of one or two bytes in place.
+    const std::string& identifyingString(BitStreamReader& reader, DocumentVocabulary::ID id, unsigned int& index);
+    /// Enters the literal in _scratch into table id (or keeps it for the document).
+    const std::string& enterIdentifying(DocumentVocabulary::ID id, unsigned int& index);
     /// A namespace declaration, reported and kept for its endPrefixMapping.
     void namespaceDeclaration(BitStreamReader& reader);
     /// The value of an attribute whose name is read, appended to _attributes.
