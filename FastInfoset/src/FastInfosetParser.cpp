@@ -94,6 +94,12 @@ struct FastInfosetParser::State
     // name first starts and kept while the name table keeps the name; empty
     // until then (a prefixed name never is). At most as long as _elementNames.
     std::vector<std::string> qnames;
+    // The tables the document entered names or strings into since the last
+    // attachTables (bit id; ELEMENT_NAMES and ATTRIBUTE_NAMES for the names),
+    // and whether that one attached the vocabulary as a reset leaves it: then
+    // a reset gives every other table back exactly as it was attached.
+    unsigned int touched = ~0u;
+    bool         attachedReset = false;
 };
 
 
@@ -421,6 +427,7 @@ void FastInfosetParser::parseDocument(BitStreamReader& reader)
     const Decoder::OpenHeaderParts parts =
         Decoder::documentHeader(reader, _vocabulary, _pDocumentHandler, _pNesting ? _pNesting : &external);
     attachTables(attached && !parts.initialVocabulary);
+    _pState->attachedReset = !parts.initialVocabulary;
     _attachedValid = true;
     if (_pDocumentHandler)
     {
@@ -441,11 +448,18 @@ void FastInfosetParser::attachTables(bool reset)
 {
     const DocumentVocabulary& vocabulary = _vocabulary;
     bool namesKept = reset;
+    // After a reset from a reset, the tables the last document left alone
+    // stand as they were attached.
+    const unsigned int touched = reset && _pState->attachedReset ? _pState->touched : ~0u;
+    _pState->touched = 0;
+    _pState->attachedReset = false;
     for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CONTENT_CHARACTER_CHUNK; ++id)
     {
         // The shared form of a table that holds only its predefined entries
         // is read from; the table is made when the document enters a value.
         const Vocabulary<std::string>* pTable = vocabulary.vocabulary(static_cast<DocumentVocabulary::ID>(id));
+        // (A table that cannot cut itself back is replaced by the reset.)
+        if (!(touched & (1u << id)) && pTable == _attached[id]) continue;
         // A bare vocabulary (registered by an application) has no tables to read into.
         if (!pTable) throw FISException("The vocabulary of the document has no tables");
         _pTables[id] = vocabulary.isInitial(id) ? nullptr : _vocabulary.vocabulary(static_cast<DocumentVocabulary::ID>(id));
@@ -471,6 +485,7 @@ void FastInfosetParser::attachTables(bool reset)
     std::vector<ResolvedQualName>* caches[2] = {&_elementNames, &_attributeNames};
     for (int t = 0; t < 2; ++t)
     {
+        if (!(touched & (1u << (ELEMENT_NAMES + t))) && tables[t] == _attachedNames[t]) continue;
         if (!tables[t]) throw FISException("The vocabulary of the document has no tables");
         std::vector<ResolvedQualName>& cache = *caches[t];
         const std::size_t size = tables[t]->size();
@@ -1219,6 +1234,7 @@ inline const std::string& FastInfosetParser::addString(DocumentVocabulary::ID id
     // parser, which keeps both sides' indices in step.
     std::vector<const std::string*>& strings = _strings[id];
     index = NOT_INDEXED;
+    _pState->touched |= 1u << id;
     if (_tableFull[id] || strings.size() > Decoder::MAX_TABLE_INDEX) return value;
     if (!_pTables[id]) _pTables[id] = _vocabulary.vocabulary(id);
     Vocabulary<std::string>& table = *_pTables[id];
@@ -1244,6 +1260,7 @@ unsigned int FastInfosetParser::addName(bool isElement, const QualifiedNameEntry
 {
     const int position = isElement ? ELEMENT_NAMES : ATTRIBUTE_NAMES;
     std::vector<ResolvedQualName>& names = isElement ? _elementNames : _attributeNames;
+    _pState->touched |= 1u << position;
     if (_tableFull[position] || names.size() > Decoder::MAX_TABLE_INDEX) return NOT_INDEXED;
     // A name whose parts did not all enter their tables has no surrogate.
     if (entry.prefixIndex == NOT_INDEXED || entry.namespaceNameIndex == NOT_INDEXED
@@ -1273,6 +1290,7 @@ const FastInfosetParser::ResolvedQualName& FastInfosetParser::unresolvedName(boo
 {
     std::vector<ResolvedQualName>& names = isElement ? _elementNames : _attributeNames;
     if (index >= names.size()) indexRefused("Qualified name index out of range", index);
+    _pState->touched |= 1u << (isElement ? ELEMENT_NAMES : ATTRIBUTE_NAMES);
     // A surrogate from the initial vocabulary may name strings entered since.
     const DocumentVocabulary& vocabulary = _vocabulary;
     const Vocabulary<QualifiedNameEntry>& table =

@@ -685,37 +685,43 @@ TEST(FastInfosetParserTest, KeptParserGivesTheEventsOfANewOne)
     std::vector<std::string> expected;
     for (const auto& doc: docs) expected.push_back(listing(doc.second, MEMORY, true));
 
-    FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
-    auto attach = [&parser](EventRecorder& recorder)
+    // Tables of both kinds: at the next document a vector table is cut back
+    // in place, a map table replaced by the shared predefined one.
+    for (DocumentVocabulary::VocabularyImpl impl: {DocumentVocabulary::VOC_VECTOR, DocumentVocabulary::VOC_MAP})
     {
-        parser.setContentHandler(&recorder);
-        recorder.setParser(&parser);
-        parser.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER,
-                           static_cast<Tarvo::XML::LexicalHandler*>(&recorder));
-        parser.setDTDHandler(&recorder);
-    };
-    EventRecorder recorder;
-    attach(recorder);
-    std::size_t documents = 0;
-    auto parseKept = [&](std::size_t i)
-    {
-        SCOPED_TRACE(docs[i].first);
-        parseIn(documents++ % 2 ? STREAM : MEMORY, docs[i].second, parser);
-        const std::string actual = recorder.takeListing();
-        EXPECT_TRUE(expected[i] == actual) << firstDifference(expected[i], actual);
-    };
-    for (std::size_t i = 0; i < docs.size(); ++i) parseKept(i);
-    for (std::size_t i = docs.size(); i-- > 0;)
-    {
-        parseKept(i);
-        // A document cut short leaves the parser's tables and stacks half
-        // filled; it goes to a handler of its own, which keeps the text it
-        // had not yet listed.
-        EventRecorder cut;
-        attach(cut);
-        const std::string& doc = docs[i].second;
-        EXPECT_THROW(parser.parseMemoryNP(doc.data(), doc.size() * 2 / 3), Tarvo::Exception);
+        SCOPED_TRACE(impl == DocumentVocabulary::VOC_MAP ? "map tables" : "vector tables");
+        FastInfosetParser parser(impl);
+        auto attach = [&parser](EventRecorder& recorder)
+        {
+            parser.setContentHandler(&recorder);
+            recorder.setParser(&parser);
+            parser.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER,
+                               static_cast<Tarvo::XML::LexicalHandler*>(&recorder));
+            parser.setDTDHandler(&recorder);
+        };
+        EventRecorder recorder;
         attach(recorder);
+        std::size_t documents = 0;
+        auto parseKept = [&](std::size_t i)
+        {
+            SCOPED_TRACE(docs[i].first);
+            parseIn(documents++ % 2 ? STREAM : MEMORY, docs[i].second, parser);
+            const std::string actual = recorder.takeListing();
+            EXPECT_TRUE(expected[i] == actual) << firstDifference(expected[i], actual);
+        };
+        for (std::size_t i = 0; i < docs.size(); ++i) parseKept(i);
+        for (std::size_t i = docs.size(); i-- > 0;)
+        {
+            parseKept(i);
+            // A document cut short leaves the parser's tables and stacks half
+            // filled; it goes to a handler of its own, which keeps the text it
+            // had not yet listed.
+            EventRecorder cut;
+            attach(cut);
+            const std::string& doc = docs[i].second;
+            EXPECT_THROW(parser.parseMemoryNP(doc.data(), doc.size() * 2 / 3), Tarvo::Exception);
+            attach(recorder);
+        }
     }
 }
 
