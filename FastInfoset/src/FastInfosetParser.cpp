@@ -449,17 +449,18 @@ void FastInfosetParser::attachTables(bool reset)
     const DocumentVocabulary& vocabulary = _vocabulary;
     bool namesKept = reset;
     // After a reset from a reset, the tables the last document left alone
-    // stand as they were attached.
+    // stand as they were attached: a reset changes a table only where a
+    // document made it its own by entering into it, and a table that cannot
+    // cut itself back is replaced by the shared one at the first reset.
     const unsigned int touched = reset && _pState->attachedReset ? _pState->touched : ~0u;
     _pState->touched = 0;
     _pState->attachedReset = false;
     for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CONTENT_CHARACTER_CHUNK; ++id)
     {
+        if (!(touched & (1u << id))) continue;
         // The shared form of a table that holds only its predefined entries
         // is read from; the table is made when the document enters a value.
         const Vocabulary<std::string>* pTable = vocabulary.vocabulary(static_cast<DocumentVocabulary::ID>(id));
-        // (A table that cannot cut itself back is replaced by the reset.)
-        if (!(touched & (1u << id)) && pTable == _attached[id]) continue;
         // A bare vocabulary (registered by an application) has no tables to read into.
         if (!pTable) throw FISException("The vocabulary of the document has no tables");
         _pTables[id] = vocabulary.isInitial(id) ? nullptr : _vocabulary.vocabulary(static_cast<DocumentVocabulary::ID>(id));
@@ -485,7 +486,7 @@ void FastInfosetParser::attachTables(bool reset)
     std::vector<ResolvedQualName>* caches[2] = {&_elementNames, &_attributeNames};
     for (int t = 0; t < 2; ++t)
     {
-        if (!(touched & (1u << (ELEMENT_NAMES + t))) && tables[t] == _attachedNames[t]) continue;
+        if (!(touched & (1u << (ELEMENT_NAMES + t)))) continue;
         if (!tables[t]) throw FISException("The vocabulary of the document has no tables");
         std::vector<ResolvedQualName>& cache = *caches[t];
         const std::size_t size = tables[t]->size();
