@@ -22,7 +22,9 @@
 #include "Tarvo/XML/SAXException.h"
 #include "Tarvo/XML/XMLWriter.h"
 
+#include <algorithm>
 #include <climits>
+#include <type_traits>
 #include <typeinfo>
 
 namespace Tarvo {
@@ -82,6 +84,69 @@ inline std::size_t formLength(const unsigned char* p, const Decoder::Form& form)
 
 struct FastInfosetParser::State
 {
+    /// A growable array of trivially copyable elements whose first N live in
+    /// the object itself, where the tables of most documents' first use fit:
+    /// a new parser allocates none of them.
+    template <class T, std::size_t N>
+    class SmallList
+    {
+    public:
+        static_assert(std::is_trivially_copyable<T>::value, "elements are copied as bytes");
+
+        SmallList(): _pData(_inline), _size(0), _capacity(N) {}
+        ~SmallList()
+        {
+            if (_pData != _inline) delete[] _pData;
+        }
+        SmallList(const SmallList&) = delete;
+        SmallList& operator=(const SmallList&) = delete;
+
+        std::size_t size() const { return _size; }
+        T& operator[](std::size_t i) { return _pData[i]; }
+        const T& operator[](std::size_t i) const { return _pData[i]; }
+        void clear() { _size = 0; }
+        void reserve(std::size_t n)
+        {
+            if (n > _capacity) grow(n);
+        }
+        void push_back(const T& value)
+        {
+            if (_size == _capacity) grow(2 * _capacity);
+            _pData[_size++] = value;
+        }
+        /// Entries beyond the old size are value-initialized.
+        void resize(std::size_t n)
+        {
+            if (n > _capacity) grow(n > 2 * _capacity ? n : 2 * _capacity);
+            for (std::size_t i = _size; i < n; ++i) _pData[i] = T();
+            _size = n;
+        }
+
+    private:
+        void grow(std::size_t capacity)
+        {
+            T* pData = new T[capacity];
+            std::copy(_pData, _pData + _size, pData);
+            if (_pData != _inline) delete[] _pData;
+            _pData = pData;
+            _capacity = capacity;
+        }
+
+        T*          _pData;
+        std::size_t _size;
+        std::size_t _capacity;
+        T           _inline[N];
+    };
+    using Strings = SmallList<const std::string*, 4>;
+    using Names = SmallList<ResolvedQualName, 2>;
+
+    // Shortcuts into the vocabulary: entry i of strings[id] is the address of
+    // entry i of table id, so an index costs one bounds check and no virtual
+    // call; the names of the two name tables, resolved the same way.
+    Strings strings[10];
+    Names   elementNames;
+    Names   attributeNames;
+
     struct OpenElement
     {
         ResolvedQualName name;
@@ -92,7 +157,7 @@ struct FastInfosetParser::State
     std::vector<OpenElement> openElements;
     // The qualified name of element name i, built when an element of that
     // name first starts and kept while the name table keeps the name; empty
-    // until then (a prefixed name never is). At most as long as _elementNames.
+    // until then (a prefixed name never is). At most as long as elementNames.
     std::vector<std::string> qnames;
     // The tables the document entered names or strings into since the last
     // attachTables (bit id; ELEMENT_NAMES and ATTRIBUTE_NAMES for the names),
@@ -101,6 +166,23 @@ struct FastInfosetParser::State
     unsigned int touched = ~0u;
     bool         attachedReset = false;
 };
+
+
+inline const std::string& FastInfosetParser::stringAt(DocumentVocabulary::ID id, unsigned int index) const
+{
+    // The index comes from the document: it must name an entry of the table.
+    const State::Strings& strings = _pState->strings[id];
+    if (index >= strings.size()) stringIndexRefused(index);
+    return *strings[index];
+}
+
+
+inline const FastInfosetParser::ResolvedQualName& FastInfosetParser::nameAt(bool isElement, unsigned int index)
+{
+    const State::Names& names = isElement ? _pState->elementNames : _pState->attributeNames;
+    if (index < names.size() && names[index].localName) return names[index];
+    return unresolvedName(isElement, index);
+}
 
 
 inline void FastInfosetParser::deliverText(const std::string& text)
@@ -464,7 +546,7 @@ void FastInfosetParser::attachTables(bool reset)
         // A bare vocabulary (registered by an application) has no tables to read into.
         if (!pTable) throw FISException("The vocabulary of the document has no tables");
         _pTables[id] = vocabulary.isInitial(id) ? nullptr : _vocabulary.vocabulary(static_cast<DocumentVocabulary::ID>(id));
-        std::vector<const std::string*>& strings = _strings[id];
+        State::Strings& strings = _pState->strings[id];
         const std::size_t size = pTable->size();
         // After a reset, a table the last document read from is the same
         // object cut back to entries that never moved: their addresses stand.
@@ -483,12 +565,12 @@ void FastInfosetParser::attachTables(bool reset)
     for (bool& full: _tableFull) full = false;
 
     const Vocabulary<QualifiedNameEntry>* tables[2] = {vocabulary.elementNames(), vocabulary.attributeNames()};
-    std::vector<ResolvedQualName>* caches[2] = {&_elementNames, &_attributeNames};
+    State::Names* caches[2] = {&_pState->elementNames, &_pState->attributeNames};
     for (int t = 0; t < 2; ++t)
     {
         if (!(touched & (1u << (ELEMENT_NAMES + t)))) continue;
         if (!tables[t]) throw FISException("The vocabulary of the document has no tables");
-        std::vector<ResolvedQualName>& cache = *caches[t];
+        State::Names& cache = *caches[t];
         const std::size_t size = tables[t]->size();
         // The same: the names a kept table still holds resolve as they did.
         if (namesKept && tables[t] == _attachedNames[t] && size <= cache.size())
@@ -798,10 +880,11 @@ inline const std::string& FastInfosetParser::qualifiedName(const ResolvedQualNam
     if (!_namespacePrefixes || name.prefix->empty()) return EMPTY_STRING;
     std::vector<std::string>& qnames = _pState->qnames;
     std::string* pQName = &_qname;
-    if (nameIndex < _elementNames.size())
+    const std::size_t names = _pState->elementNames.size();
+    if (nameIndex < names)
     {
         // A name of the table is named again and again: its text is built once.
-        if (nameIndex >= qnames.size()) qnames.resize(_elementNames.size());
+        if (nameIndex >= qnames.size()) qnames.resize(names);
         pQName = &qnames[nameIndex];
         if (!pQName->empty()) return *pQName;
     }
@@ -1233,7 +1316,7 @@ inline const std::string& FastInfosetParser::addString(DocumentVocabulary::ID id
     // The writer stops entering values once a table reaches the largest
     // index the format can express, or its hash table is full; so does the
     // parser, which keeps both sides' indices in step.
-    std::vector<const std::string*>& strings = _strings[id];
+    State::Strings& strings = _pState->strings[id];
     index = NOT_INDEXED;
     _pState->touched |= 1u << id;
     if (_tableFull[id] || strings.size() > Decoder::MAX_TABLE_INDEX) return value;
@@ -1260,7 +1343,7 @@ inline const std::string& FastInfosetParser::addString(DocumentVocabulary::ID id
 unsigned int FastInfosetParser::addName(bool isElement, const QualifiedNameEntry& entry, const ResolvedQualName& name)
 {
     const int position = isElement ? ELEMENT_NAMES : ATTRIBUTE_NAMES;
-    std::vector<ResolvedQualName>& names = isElement ? _elementNames : _attributeNames;
+    State::Names& names = isElement ? _pState->elementNames : _pState->attributeNames;
     _pState->touched |= 1u << position;
     if (_tableFull[position] || names.size() > Decoder::MAX_TABLE_INDEX) return NOT_INDEXED;
     // A name whose parts did not all enter their tables has no surrogate.
@@ -1289,7 +1372,7 @@ unsigned int FastInfosetParser::addName(bool isElement, const QualifiedNameEntry
 
 const FastInfosetParser::ResolvedQualName& FastInfosetParser::unresolvedName(bool isElement, unsigned int index)
 {
-    std::vector<ResolvedQualName>& names = isElement ? _elementNames : _attributeNames;
+    State::Names& names = isElement ? _pState->elementNames : _pState->attributeNames;
     if (index >= names.size()) indexRefused("Qualified name index out of range", index);
     _pState->touched |= 1u << (isElement ? ELEMENT_NAMES : ATTRIBUTE_NAMES);
     // A surrogate from the initial vocabulary may name strings entered since.
@@ -1305,9 +1388,9 @@ const FastInfosetParser::ResolvedQualName& FastInfosetParser::unresolvedName(boo
 
 bool FastInfosetParser::resolve(const QualifiedNameEntry& entry, ResolvedQualName& name) const
 {
-    const std::vector<const std::string*>& prefixes = _strings[DocumentVocabulary::PREFIX];
-    const std::vector<const std::string*>& namespaces = _strings[DocumentVocabulary::NAMESPACE_NAME];
-    const std::vector<const std::string*>& localNames = _strings[DocumentVocabulary::LOCAL_NAME];
+    const State::Strings& prefixes = _pState->strings[DocumentVocabulary::PREFIX];
+    const State::Strings& namespaces = _pState->strings[DocumentVocabulary::NAMESPACE_NAME];
+    const State::Strings& localNames = _pState->strings[DocumentVocabulary::LOCAL_NAME];
     if (entry.prefixIndex >= prefixes.size() || entry.namespaceNameIndex >= namespaces.size()
         || entry.localNameIndex >= localNames.size())
     {

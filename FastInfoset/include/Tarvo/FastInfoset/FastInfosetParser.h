@@ -307,20 +307,16 @@ private:
     bool                         _loadExternalVocabularies;
     const Decoder::ExternalVocabularies* _pNesting; // set while this parser loads a vocabulary for another
 
-    // Shortcuts into the vocabulary, rebuilt after each header: entry i of
-    // _strings[id] is the address of entry i of table id, so an index costs
-    // one bounds check and no virtual call.
+    // The tables behind the shortcuts into the vocabulary (State's), rebuilt
+    // after each header.
     Vocabulary<std::string>*         _pTables[10]; // null while a table is still shared: made on its first entry
-    const Vocabulary<std::string>*   _attached[10]; // the table _strings[id] was last built from
+    const Vocabulary<std::string>*   _attached[10]; // the table the shortcuts of table id were last built from
     const Vocabulary<QualifiedNameEntry>* _attachedNames[2]; // the same for the name caches
     bool                             _attachedValid; // the shortcuts match the tables as the last header left them
-    std::vector<const std::string*>  _strings[10];
     bool                             _tableFull[12];
-    std::vector<ResolvedQualName>    _elementNames;
-    std::vector<ResolvedQualName>    _attributeNames;
     std::list<std::string>           _unindexed; // literal names no table could take, kept for the document
 
-    // Per-element state, reused across elements.
+    // The shortcuts, the element stack and per-element state, reused across documents.
     std::unique_ptr<State>           _pState;
     std::vector<const std::string*>  _declaredPrefixes;
     Tarvo::AutoPtr<Encoding>         _ptrDecoded; // the last value an encoding algorithm decoded
@@ -350,21 +346,6 @@ inline const FastInfosetParser::AttributeList::Entry& FastInfosetParser::Attribu
 {
     tarvo_assert(i >= 0 && static_cast<std::size_t>(i) < _length);
     return _entries[static_cast<std::size_t>(i)];
-}
-
-inline const std::string& FastInfosetParser::stringAt(DocumentVocabulary::ID id, unsigned int index) const
-{
-    // The index comes from the document: it must name an entry of the table.
-    const std::vector<const std::string*>& strings = _strings[id];
-    if (index >= strings.size()) stringIndexRefused(index);
-    return *strings[index];
-}
-
-inline const FastInfosetParser::ResolvedQualName& FastInfosetParser::nameAt(bool isElement, unsigned int index)
-{
-    const std::vector<ResolvedQualName>& names = isElement ? _elementNames : _attributeNames;
-    if (index < names.size() && names[index].localName) return names[index];
-    return unresolvedName(isElement, index);
 }
 
 } } // namespace Tarvo::FastInfoset
