@@ -185,6 +185,20 @@ inline const FastInfosetParser::ResolvedQualName& FastInfosetParser::nameAt(bool
 }
 
 
+NullEncoding& FastInfosetParser::nullEncoding()
+{
+    if (_nullEncoding.isNull()) _nullEncoding = new NullEncoding();
+    return *_nullEncoding;
+}
+
+
+NullRefEncoding& FastInfosetParser::nullRefEncoding()
+{
+    if (_nullRefEncoding.isNull()) _nullRefEncoding = new NullRefEncoding(EMPTY_STRING);
+    return *_nullRefEncoding;
+}
+
+
 inline void FastInfosetParser::deliverText(const std::string& text)
 {
     if (!_pContentHandler) return;
@@ -192,7 +206,7 @@ inline void FastInfosetParser::deliverText(const std::string& text)
         _pContentHandler->characters(text.data(), 0, static_cast<int>(text.size()));
     else
     {
-        _nullRefEncoding->setData(text);
+        nullRefEncoding().setData(text);
         _nullRefEncoding->handle(_pContentHandler);
     }
 }
@@ -233,8 +247,6 @@ void FastInfosetParser::init()
     // memory from one to the next: a new parser allocates only what its
     // first document needs.
     _pState.reset(new State);
-    _nullEncoding = new NullEncoding();
-    _nullRefEncoding = new NullRefEncoding(EMPTY_STRING);
     _loadExternalVocabularies = false;
     _pNesting = nullptr;
     for (auto& pTable: _pTables) pTable = nullptr;
@@ -989,7 +1001,7 @@ inline void FastInfosetParser::attributeValue(BitStreamReader& reader, Attribute
     {
         const std::string& value =
             parseNonIdentifyingStringOrIndexXML(reader, DocumentVocabulary::ATTRIBUTE_VALUE, attribute.algorithm);
-        if (&value == &_nullEncoding->content() || &value == &_textBuffer)
+        if ((!_nullEncoding.isNull() && &value == &_nullEncoding->content()) || &value == &_textBuffer)
         {
             std::string& buffer = attributes.buffer();
             buffer = value;
@@ -1197,7 +1209,7 @@ Encoding* FastInfosetParser::nonIdentifyingEncoding(BitStreamReader& reader, Doc
     {
         unsigned int index;
         Decoder::integer(reader, index);
-        _nullRefEncoding->setData(stringAt(id, index));
+        nullRefEncoding().setData(stringAt(id, index));
         return _nullRefEncoding.get();
     }
     bool addToTable = false;
@@ -1209,7 +1221,7 @@ Encoding* FastInfosetParser::nonIdentifyingEncoding(BitStreamReader& reader, Doc
         if (pEncoding == _nullEncoding.get())
         {
             // Delivered from the table entry from here on, as an index would be.
-            _nullRefEncoding->setData(addString(id, pEncoding->content(), index));
+            nullRefEncoding().setData(addString(id, pEncoding->content(), index));
             return _nullRefEncoding.get();
         }
         // The table holds text: a later reference must deliver what the
@@ -1245,12 +1257,12 @@ Encoding* FastInfosetParser::encodedCharacterString(BitStreamReader& reader)
     switch (form)
     {
     case DocumentVocabulary::ENC_UTF8:
-        Decoder::nonEmptyOctetString(reader, _nullEncoding->content());
+        Decoder::nonEmptyOctetString(reader, nullEncoding().content());
         return _nullEncoding.get();
     case DocumentVocabulary::ENC_UTF16:
     {
         Decoder::nonEmptyOctetString(reader, _rawBuffer);
-        std::string& text = _nullEncoding->content();
+        std::string& text = nullEncoding().content();
         text.clear();
         StringDecoder::decodeUTF16(_rawBuffer, text);
         return _nullEncoding.get();
@@ -1260,7 +1272,7 @@ Encoding* FastInfosetParser::encodedCharacterString(BitStreamReader& reader)
         unsigned int index;
         Decoder::integer(reader, index);
         Decoder::nonEmptyOctetString(reader, _rawBuffer);
-        decodeAlphabet(index, _rawBuffer, _nullEncoding->content());
+        decodeAlphabet(index, _rawBuffer, nullEncoding().content());
         return _nullEncoding.get();
     }
     default:

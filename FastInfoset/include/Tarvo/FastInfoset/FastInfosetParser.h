@@ -234,6 +234,10 @@ private:
     struct State;
 
     void init();
+    /// The objects that carry literal text and table entries out of the
+    /// general readers, made on first use.
+    NullEncoding& nullEncoding();
+    NullRefEncoding& nullRefEncoding();
     /// Points the table shortcuts at the vocabulary the header set up; reset
     /// when the header only cut the tables of the last document back.
     void attachTables(bool reset);
@@ -299,7 +303,7 @@ private:
     std::string                  _textBuffer;
     std::string                  _scratch;
     std::string                  _qname;
-    Tarvo::AutoPtr<NullEncoding>    _nullEncoding;
+    Tarvo::AutoPtr<NullEncoding>    _nullEncoding;    // made on first use, as is the next
     Tarvo::AutoPtr<NullRefEncoding> _nullRefEncoding;
 
     // External vocabularies.
