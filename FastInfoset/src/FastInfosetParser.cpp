@@ -673,6 +673,12 @@ void FastInfosetParser::parseContent(BitStreamReader& reader)
             const unsigned int index = form.bytes <= atHand ? takeForm(reader, p, form) : shortForm(reader, form);
             finishElement(reader, (b & 0x40) != 0, nameAt(true, index), index, _declaredPrefixes.size());
         }
+        else if (b < 0x80 && (b & 0x3F) == 0x38 && atHand > 0)
+        {
+            // Element with namespace attributes.
+            reader.skipAtHand(8);
+            namespacedElement(reader, (b & 0x40) != 0);
+        }
         else if (b < 0x80 && (b & 0x3C) == 0x3C && atHand > 0)
         {
             // Element without namespace attributes, its name literal: the
@@ -814,6 +820,65 @@ void FastInfosetParser::parseElement(BitStreamReader& reader)
 }
 
 
+void FastInfosetParser::namespacedElement(BitStreamReader& reader, bool hasAttributes)
+{
+    // The byte that announced the declarations is read; each declaration
+    // (any nibble but 1111, two more bits, two flags) fills a byte, the
+    // terminator 1111 and six bits lead to the name at position 2.
+    const std::size_t prefixesBegin = _declaredPrefixes.size();
+    std::size_t atHand = 0;
+    const unsigned char* p;
+    for (;;)
+    {
+        p = reader.bytesAtHand(atHand);
+        unsigned char b = 0;
+        if (p)
+            b = p[0];
+        else if (!reader.peek(b, 8))
+            endOfDocument();
+        if ((b & 0xF0) == 0xF0) break;
+        if (p)
+        {
+            reader.skipAtHand(8);
+            namespaceDeclaration(reader, b & 3);
+        }
+        else
+        {
+            reader.skip(6);
+            namespaceDeclaration(reader);
+        }
+    }
+    ResolvedQualName name;
+    unsigned int index;
+    Decoder::Form form;
+    if (p && atHand >= 2)
+    {
+        reader.skipAtHand(8);
+        p += 1;
+        atHand -= 1;
+        const unsigned char b = p[0];
+        if ((form = Decoder::integerForm(2, b)).bytes <= 2 && form.bytes <= atHand)
+        {
+            index = takeForm(reader, p, form);
+            finishElement(reader, hasAttributes, nameAt(true, index), index, prefixesBegin);
+            return;
+        }
+        if ((b & 0x3C) == 0x3C)
+        {
+            reader.skipAtHand(8);
+            index = literalName(reader, b & 3, true, name);
+            finishElement(reader, hasAttributes, name, index, prefixesBegin);
+            return;
+        }
+        reader.skipAtHand(2);
+    }
+    else
+        reader.skip(10);
+    index = qualifiedNameOrIndex(reader, name, true);
+    finishElement(reader, hasAttributes, name, index, prefixesBegin);
+}
+
+
 inline void FastInfosetParser::finishElement(BitStreamReader& reader, bool hasAttributes, const ResolvedQualName& name,
                                              unsigned int nameIndex, std::size_t prefixesBegin)
 {
@@ -916,6 +981,12 @@ void FastInfosetParser::namespaceDeclaration(BitStreamReader& reader)
     unsigned int flags = 0;
     if (!reader.read(flags, 2))
         throw FISEncodingException("Encountered end of stream during parseNamespaceAttribute reading");
+    namespaceDeclaration(reader, flags);
+}
+
+
+void FastInfosetParser::namespaceDeclaration(BitStreamReader& reader, unsigned int flags)
+{
     unsigned int index;
     const std::string& prefix =
         (flags & 2) ? identifyingString(reader, DocumentVocabulary::PREFIX, index) : EMPTY_STRING;

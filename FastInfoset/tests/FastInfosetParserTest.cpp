@@ -751,10 +751,10 @@ TEST(FastInfosetParserTest, ParsersOnSeveralThreadsShareTheInitialTables)
 }
 
 
-// The byte-level paths take the one- and two-byte forms of names, values
-// and lengths, the general readers the rest. A document whose indices and
-// literal lengths cross every such edge reads the same with the fast paths
-// and without them, and as its XML text.
+// The byte-level paths take the one- and two-byte forms of names, values,
+// namespace declarations and lengths, the general readers the rest. A
+// document whose indices and literal lengths cross every such edge reads the
+// same with the fast paths and without them, and as its XML text.
 TEST(FastInfosetParserTest, FastPathsReadWhatTheGeneralReadersRead)
 {
     // Element, attribute name, attribute value and chunk i take index i + 1
@@ -773,6 +773,16 @@ TEST(FastInfosetParserTest, FastPathsReadWhatTheGeneralReadersRead)
     {
         const std::string text(length, static_cast<char>('a' + length % 26));
         xml += "<l v='" + text + "'>" + text + "</l>";
+        // Names, prefixes and namespaces of that length, as literals and then by index.
+        const std::string name = "n" + text;
+        for (int pass = 0; pass < 2; ++pass)
+            xml += "<" + name + ":" + name + " xmlns:" + name + "='" + text + "' xmlns='" + name + "' " + name + "='x'/>";
+    }
+    // Prefixes and namespaces by indices across the edge of the one-byte form.
+    for (int i = 1; i <= 70; ++i)
+    {
+        const std::string n = std::to_string(i);
+        xml += "<p" + n + ":e xmlns:p" + n + "='u" + n + "'><p" + n + ":e xmlns:p" + n + "='u" + n + "'/></p" + n + ":e>";
     }
     xml += "</r>";
     const std::string fi = xmlToFi(xml);

@@ -256,8 +256,14 @@ private:
     const std::string& identifyingString(BitStreamReader& reader, DocumentVocabulary::ID id, unsigned int& index);
     /// Enters the literal in _scratch into table id (or keeps it for the document).
     const std::string& enterIdentifying(DocumentVocabulary::ID id, unsigned int& index);
-    /// A namespace declaration, reported and kept for its endPrefixMapping.
+    /// A namespace declaration, reported and kept for its endPrefixMapping;
+    /// the second form from its byte-aligned parts, its flags read.
     void namespaceDeclaration(BitStreamReader& reader);
+    void namespaceDeclaration(BitStreamReader& reader, unsigned int flags);
+    /// An element whose first byte (identification, attribute flag and the
+    /// announcement of namespace attributes) is read: its declarations, its
+    /// name, then finishElement.
+    void namespacedElement(BitStreamReader& reader, bool hasAttributes);
     /// The value of an attribute whose name is read, appended to _attributes.
     void attributeValue(BitStreamReader& reader, AttributeList& attributes, const ResolvedQualName& name);
     /// Plain text to the content handler, in one call.
