@@ -1416,7 +1416,8 @@ inline const std::string& FastInfosetParser::addString(DocumentVocabulary::ID id
         _tableFull[id] = true;
         return value;
     }
-    if (entry == strings.size()) strings.push_back(&table.value(entry));
+    // Every kind of table keeps its values in entries(), in index order.
+    if (entry == strings.size()) strings.push_back(&table.entries().at(entry));
     tarvo_assert_dbg(entry < strings.size());
     index = entry;
     return *strings[entry];
