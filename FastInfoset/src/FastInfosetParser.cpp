@@ -1602,6 +1602,13 @@ void FastInfosetParser::parseComment(BitStreamReader& reader)
 {
     if (reader.bitPosition() != 0)
         throw FISEncodingException("Illegal startposition for a Comment value");
+    const char* pText;
+    std::size_t size;
+    if (plainString(reader, DocumentVocabulary::OTHER_STRING, pText, size))
+    {
+        if (_pLexicalHandler) _pLexicalHandler->comment(pText, 0, static_cast<int>(size));
+        return;
+    }
     unsigned int type = 0;
     const std::string& text = parseNonIdentifyingStringOrIndexXML(reader, DocumentVocabulary::OTHER_STRING, type);
     if (_pLexicalHandler)
@@ -1612,9 +1619,43 @@ void FastInfosetParser::parseComment(BitStreamReader& reader)
 }
 
 
+bool FastInfosetParser::plainString(BitStreamReader& reader, DocumentVocabulary::ID id, const char*& pText,
+                                    std::size_t& size)
+{
+    std::size_t atHand = 0;
+    const unsigned char* p = _fastPaths && reader.bitPosition() == 0 ? reader.bytesAtHand(atHand) : nullptr;
+    if (!p) return false;
+    const unsigned char b = p[0];
+    Decoder::Form form;
+    if (b & 0x80)
+    {
+        form = Decoder::integerForm(1, b);
+        if (form.bytes > 2 || form.bytes > atHand) return false;
+        const std::string& entry = stringAt(id, takeForm(reader, p, form));
+        pText = entry.data();
+        size = entry.size();
+        return true;
+    }
+    // A literal of the UTF-8 form: its length starts at position 4.
+    if ((b & 0x30) != 0) return false;
+    form = Decoder::stringLengthForm(4, b);
+    if (form.bytes > 2 || form.bytes > atHand || (size = formLength(p, form)) > atHand - form.bytes) return false;
+    pText = reinterpret_cast<const char*>(p + form.bytes);
+    reader.skipAtHand(8 * (form.bytes + size));
+    if (b & 0x40)
+    {
+        _rawBuffer.assign(pText, size);
+        unsigned int index;
+        pText = addString(id, _rawBuffer, index).data();
+    }
+    return true;
+}
+
+
 void FastInfosetParser::parseProcessingInstruction(BitStreamReader& reader)
 {
-    const std::string& target = parseIdentifyingStringOrIndex(reader, DocumentVocabulary::OTHER_NCNAME);
+    unsigned int index;
+    const std::string& target = identifyingString(reader, DocumentVocabulary::OTHER_NCNAME, index);
     unsigned int type = 0;
     const std::string& data = parseNonIdentifyingStringOrIndexXML(reader, DocumentVocabulary::OTHER_STRING, type);
     if (_pContentHandler) _pContentHandler->processingInstruction(target, data);

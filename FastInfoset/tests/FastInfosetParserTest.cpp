@@ -752,7 +752,7 @@ TEST(FastInfosetParserTest, ParsersOnSeveralThreadsShareTheInitialTables)
 
 
 // The byte-level paths take the one- and two-byte forms of names, values,
-// namespace declarations and lengths, the general readers the rest. A
+// namespace declarations, comments and lengths, the general readers the rest. A
 // document whose indices and literal lengths cross every such edge reads the
 // same with the fast paths and without them, and as its XML text.
 TEST(FastInfosetParserTest, FastPathsReadWhatTheGeneralReadersRead)
@@ -776,7 +776,10 @@ TEST(FastInfosetParserTest, FastPathsReadWhatTheGeneralReadersRead)
         // Names, prefixes and namespaces of that length, as literals and then by index.
         const std::string name = "n" + text;
         for (int pass = 0; pass < 2; ++pass)
+        {
             xml += "<" + name + ":" + name + " xmlns:" + name + "='" + text + "' xmlns='" + name + "' " + name + "='x'/>";
+            xml += "<!--" + text + "--><?" + name + " " + text + "?>";
+        }
     }
     // Prefixes and namespaces by indices across the edge of the one-byte form.
     for (int i = 1; i <= 70; ++i)
@@ -797,6 +800,8 @@ TEST(FastInfosetParserTest, FastPathsReadWhatTheGeneralReadersRead)
             ParserPaths::setFastPaths(parser, fastPaths);
             EventRecorder recorder;
             parser.setContentHandler(recorder.plain());
+            parser.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER,
+                               static_cast<Tarvo::XML::LexicalHandler*>(&recorder));
             parseIn(mode, fi, parser);
             EXPECT_TRUE(expected == recorder.listing()) << firstDifference(expected, recorder.listing());
             // Values and chunks went through the tables, so their second pass reached every index edge.

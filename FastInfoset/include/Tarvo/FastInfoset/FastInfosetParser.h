@@ -254,6 +254,11 @@ private:
     unsigned int literalName(BitStreamReader& reader, unsigned int flags, bool isElement, ResolvedQualName& name);
     /// parseIdentifyingStringOrIndex, taking the forms of one or two bytes in place.
     const std::string& identifyingString(BitStreamReader& reader, DocumentVocabulary::ID id, unsigned int& index);
+    /// A non-identifying string at a byte boundary in an index or UTF-8
+    /// literal form of one or two bytes, all at hand: its text (a table entry
+    /// or the input itself, valid until the next read), entered into table id
+    /// when it says so. False, with nothing read, for the other forms.
+    bool plainString(BitStreamReader& reader, DocumentVocabulary::ID id, const char*& pText, std::size_t& size);
     /// Enters the literal in _scratch into table id (or keeps it for the document).
     const std::string& enterIdentifying(DocumentVocabulary::ID id, unsigned int& index);
     /// A namespace declaration, reported and kept for its endPrefixMapping;
