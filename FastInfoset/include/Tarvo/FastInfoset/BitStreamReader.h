@@ -56,8 +56,9 @@ public:
     /// The byte that holds the read position and those after it that are
     /// buffered (memory mode: the rest of the block), with their number in
     /// count; null with count 0 when none is. For a caller that decodes bytes
-    /// in place and then skip()s what it took: the pointer stands until the
-    /// next read, peek or skip.
+    /// in place and then steps over them with skipAtHand(): the pointer
+    /// stands until the next read, peek or skip() (skipAtHand() moves the
+    /// position only).
     const unsigned char* bytesAtHand(std::size_t& count) const
     {
         if (_bitPos >= _bufferBits)

@@ -229,8 +229,9 @@ protected:
     void parseUnexpandedEntityReference(BitStreamReader& reader);
 
 private:
-    /// What the parser keeps beyond the members below: the element stack and
-    /// the qualified names built for it (FastInfosetParser.cpp).
+    /// What the parser keeps beyond the members below (FastInfosetParser.cpp):
+    /// the shortcuts into the tables, the element stack and the qualified
+    /// names built for it.
     struct State;
 
     void init();
