@@ -85,8 +85,8 @@ inline std::size_t formLength(const unsigned char* p, const Decoder::Form& form)
 struct FastInfosetParser::State
 {
     /// A growable array of trivially copyable elements whose first N live in
-    /// the object itself, where the tables of most documents' first use fit:
-    /// a new parser allocates none of them.
+    /// the object itself, where most documents' tables and element nesting
+    /// fit: a new parser allocates none of them.
     template <class T, std::size_t N>
     class SmallList
     {
@@ -102,6 +102,9 @@ struct FastInfosetParser::State
         SmallList& operator=(const SmallList&) = delete;
 
         std::size_t size() const { return _size; }
+        bool empty() const { return _size == 0; }
+        T& back() { return _pData[_size - 1]; }
+        void pop_back() { --_size; }
         T& operator[](std::size_t i) { return _pData[i]; }
         const T& operator[](std::size_t i) const { return _pData[i]; }
         void clear() { _size = 0; }
@@ -154,7 +157,9 @@ struct FastInfosetParser::State
         std::size_t      prefixesBegin; // its namespace declarations in _declaredPrefixes start here
     };
 
-    std::vector<OpenElement> openElements;
+    // Few in place: the whole state stays within a small allocation, which
+    // costs a new parser less than a large one.
+    SmallList<OpenElement, 4> openElements;
     // The qualified name of element name i, built when an element of that
     // name first starts and kept while the name table keeps the name; empty
     // until then (a prefixed name never is). At most as long as elementNames.
@@ -926,7 +931,7 @@ inline void FastInfosetParser::finishElement(BitStreamReader& reader, bool hasAt
         }
     }
 
-    std::vector<State::OpenElement>& openElements = _pState->openElements;
+    auto& openElements = _pState->openElements;
     if (openElements.size() >= _maxElementDepth)
         throw FISEncodingException("Elements nested too deeply", Tarvo::NumberFormatter::format(_maxElementDepth));
     openElements.push_back(State::OpenElement{name, nameIndex, prefixesBegin});
@@ -937,7 +942,7 @@ inline void FastInfosetParser::finishElement(BitStreamReader& reader, bool hasAt
 
 inline void FastInfosetParser::endOpenElement()
 {
-    std::vector<State::OpenElement>& openElements = _pState->openElements;
+    auto& openElements = _pState->openElements;
     const State::OpenElement& element = openElements.back();
     const std::size_t prefixesBegin = element.prefixesBegin;
     if (_pContentHandler)
