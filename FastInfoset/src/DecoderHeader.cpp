@@ -74,6 +74,15 @@ void xmlVocabulary(std::istream& stream, DocumentVocabulary& vocabulary)
 void Decoder::documentPreHeader(BitStreamReader& reader, std::string& declaration)
 {
     declaration.clear();
+    // Mostly the identification and version alone, at hand in a block.
+    std::size_t atHand = 0;
+    const unsigned char* p = reader.bitPosition() == 0 ? reader.bytesAtHand(atHand) : nullptr;
+    if (p && atHand >= 5 && p[0] == (Encoder::DOCUMENTSTART >> 8) && p[1] == (Encoder::DOCUMENTSTART & 0xFF)
+        && p[2] == 0 && p[3] == 1)
+    {
+        reader.skipAtHand(33);
+        return;
+    }
     unsigned int id = 0;
     reader.read(id, 16);
     if (id == Encoder::XMLDECLARATION)

@@ -22,7 +22,9 @@
 #include "Tarvo/XML/SAXException.h"
 #include "Tarvo/XML/XMLWriter.h"
 
+#include <algorithm>
 #include <climits>
+#include <type_traits>
 #include <typeinfo>
 
 namespace Tarvo {
@@ -61,7 +63,145 @@ inline unsigned int shortForm(BitStreamReader& reader, const Decoder::Form& form
     return static_cast<unsigned int>(form.value(bits));
 }
 
+/// The same from bytes at hand (p, the reader's current byte, holds at least
+/// form.bytes of them).
+inline unsigned int takeForm(BitStreamReader& reader, const unsigned char* p, const Decoder::Form& form)
+{
+    const unsigned int bits = form.bytes == 1 ? p[0] : (static_cast<unsigned int>(p[0]) << 8 | p[1]);
+    reader.skipAtHand(8 * form.bytes);
+    return static_cast<unsigned int>(form.value(bits));
+}
+
+/// The length of a one- or two-byte length form at p, whose bytes are at hand.
+inline std::size_t formLength(const unsigned char* p, const Decoder::Form& form)
+{
+    const unsigned int bits = form.bytes == 1 ? p[0] : (static_cast<unsigned int>(p[0]) << 8 | p[1]);
+    return static_cast<std::size_t>(form.value(bits));
+}
+
 } // namespace
+
+
+struct FastInfosetParser::State
+{
+    /// A growable array of trivially copyable elements whose first N live in
+    /// the object itself, where most documents' tables and element nesting
+    /// fit: a new parser allocates none of them.
+    template <class T, std::size_t N>
+    class SmallList
+    {
+    public:
+        static_assert(std::is_trivially_copyable<T>::value, "elements are copied as bytes");
+
+        SmallList(): _pData(_inline), _size(0), _capacity(N) {}
+        ~SmallList()
+        {
+            if (_pData != _inline) delete[] _pData;
+        }
+        SmallList(const SmallList&) = delete;
+        SmallList& operator=(const SmallList&) = delete;
+
+        std::size_t size() const { return _size; }
+        bool empty() const { return _size == 0; }
+        T& back() { return _pData[_size - 1]; }
+        void pop_back() { --_size; }
+        T& operator[](std::size_t i) { return _pData[i]; }
+        const T& operator[](std::size_t i) const { return _pData[i]; }
+        void clear() { _size = 0; }
+        void reserve(std::size_t n)
+        {
+            if (n > _capacity) grow(n);
+        }
+        void push_back(const T& value)
+        {
+            if (_size == _capacity) grow(2 * _capacity);
+            _pData[_size++] = value;
+        }
+        /// Entries beyond the old size are value-initialized.
+        void resize(std::size_t n)
+        {
+            if (n > _capacity) grow(n > 2 * _capacity ? n : 2 * _capacity);
+            for (std::size_t i = _size; i < n; ++i) _pData[i] = T();
+            _size = n;
+        }
+
+    private:
+        void grow(std::size_t capacity)
+        {
+            T* pData = new T[capacity];
+            std::copy(_pData, _pData + _size, pData);
+            if (_pData != _inline) delete[] _pData;
+            _pData = pData;
+            _capacity = capacity;
+        }
+
+        T*          _pData;
+        std::size_t _size;
+        std::size_t _capacity;
+        T           _inline[N];
+    };
+    using Strings = SmallList<const std::string*, 4>;
+    using Names = SmallList<ResolvedQualName, 2>;
+
+    // Shortcuts into the vocabulary: entry i of strings[id] is the address of
+    // entry i of table id, so an index costs one bounds check and no virtual
+    // call; the names of the two name tables, resolved the same way.
+    Strings strings[10];
+    Names   elementNames;
+    Names   attributeNames;
+
+    struct OpenElement
+    {
+        ResolvedQualName name;
+        unsigned int     nameIndex;     // in the element-name table, or NOT_INDEXED
+        std::size_t      prefixesBegin; // its namespace declarations in _declaredPrefixes start here
+    };
+
+    // Few in place: the whole state stays within a small allocation, which
+    // costs a new parser less than a large one.
+    SmallList<OpenElement, 4> openElements;
+    // The qualified name of element name i, built when an element of that
+    // name first starts and kept while the name table keeps the name; empty
+    // until then (a prefixed name never is). At most as long as elementNames.
+    std::vector<std::string> qnames;
+    // The tables the document entered names or strings into since the last
+    // attachTables (bit id; ELEMENT_NAMES and ATTRIBUTE_NAMES for the names),
+    // and whether that one attached the vocabulary as a reset leaves it: then
+    // a reset gives every other table back exactly as it was attached.
+    unsigned int touched = ~0u;
+    bool         attachedReset = false;
+};
+
+
+inline const std::string& FastInfosetParser::stringAt(DocumentVocabulary::ID id, unsigned int index) const
+{
+    // The index comes from the document: it must name an entry of the table.
+    const State::Strings& strings = _pState->strings[id];
+    if (index >= strings.size()) stringIndexRefused(index);
+    return *strings[index];
+}
+
+
+inline const FastInfosetParser::ResolvedQualName& FastInfosetParser::nameAt(bool isElement, unsigned int index)
+{
+    const State::Names& names = isElement ? _pState->elementNames : _pState->attributeNames;
+    if (index < names.size() && names[index].localName) return names[index];
+    return unresolvedName(isElement, index);
+}
+
+
+NullEncoding& FastInfosetParser::nullEncoding()
+{
+    if (_nullEncoding.isNull()) _nullEncoding = new NullEncoding();
+    return *_nullEncoding;
+}
+
+
+NullRefEncoding& FastInfosetParser::nullRefEncoding()
+{
+    if (_nullRefEncoding.isNull()) _nullRefEncoding = new NullRefEncoding(EMPTY_STRING);
+    return *_nullRefEncoding;
+}
 
 
 inline void FastInfosetParser::deliverText(const std::string& text)
@@ -71,7 +211,7 @@ inline void FastInfosetParser::deliverText(const std::string& text)
         _pContentHandler->characters(text.data(), 0, static_cast<int>(text.size()));
     else
     {
-        _nullRefEncoding->setData(text);
+        nullRefEncoding().setData(text);
         _nullRefEncoding->handle(_pContentHandler);
     }
 }
@@ -111,8 +251,7 @@ void FastInfosetParser::init()
     // Buffers and stacks grow with the documents read and keep their
     // memory from one to the next: a new parser allocates only what its
     // first document needs.
-    _nullEncoding = new NullEncoding();
-    _nullRefEncoding = new NullRefEncoding(EMPTY_STRING);
+    _pState.reset(new State);
     _loadExternalVocabularies = false;
     _pNesting = nullptr;
     for (auto& pTable: _pTables) pTable = nullptr;
@@ -369,7 +508,7 @@ void FastInfosetParser::parseMemoryNP(const char* data, std::size_t size)
 void FastInfosetParser::parseDocument(BitStreamReader& reader)
 {
     // A parse that failed leaves its state behind; each document starts clean.
-    _openElements.clear();
+    _pState->openElements.clear();
     _declaredPrefixes.clear();
     _unindexed.clear();
 
@@ -387,6 +526,7 @@ void FastInfosetParser::parseDocument(BitStreamReader& reader)
     const Decoder::OpenHeaderParts parts =
         Decoder::documentHeader(reader, _vocabulary, _pDocumentHandler, _pNesting ? _pNesting : &external);
     attachTables(attached && !parts.initialVocabulary);
+    _pState->attachedReset = !parts.initialVocabulary;
     _attachedValid = true;
     if (_pDocumentHandler)
     {
@@ -407,15 +547,23 @@ void FastInfosetParser::attachTables(bool reset)
 {
     const DocumentVocabulary& vocabulary = _vocabulary;
     bool namesKept = reset;
+    // After a reset from a reset, the tables the last document left alone
+    // stand as they were attached: a reset changes a table only where a
+    // document made it its own by entering into it, and a table that cannot
+    // cut itself back is replaced by the shared one at the first reset.
+    const unsigned int touched = reset && _pState->attachedReset ? _pState->touched : ~0u;
+    _pState->touched = 0;
+    _pState->attachedReset = false;
     for (int id = DocumentVocabulary::PREFIX; id <= DocumentVocabulary::CONTENT_CHARACTER_CHUNK; ++id)
     {
+        if (!(touched & (1u << id))) continue;
         // The shared form of a table that holds only its predefined entries
         // is read from; the table is made when the document enters a value.
         const Vocabulary<std::string>* pTable = vocabulary.vocabulary(static_cast<DocumentVocabulary::ID>(id));
         // A bare vocabulary (registered by an application) has no tables to read into.
         if (!pTable) throw FISException("The vocabulary of the document has no tables");
         _pTables[id] = vocabulary.isInitial(id) ? nullptr : _vocabulary.vocabulary(static_cast<DocumentVocabulary::ID>(id));
-        std::vector<const std::string*>& strings = _strings[id];
+        State::Strings& strings = _pState->strings[id];
         const std::size_t size = pTable->size();
         // After a reset, a table the last document read from is the same
         // object cut back to entries that never moved: their addresses stand.
@@ -434,18 +582,21 @@ void FastInfosetParser::attachTables(bool reset)
     for (bool& full: _tableFull) full = false;
 
     const Vocabulary<QualifiedNameEntry>* tables[2] = {vocabulary.elementNames(), vocabulary.attributeNames()};
-    std::vector<ResolvedQualName>* caches[2] = {&_elementNames, &_attributeNames};
+    State::Names* caches[2] = {&_pState->elementNames, &_pState->attributeNames};
     for (int t = 0; t < 2; ++t)
     {
+        if (!(touched & (1u << (ELEMENT_NAMES + t)))) continue;
         if (!tables[t]) throw FISException("The vocabulary of the document has no tables");
-        std::vector<ResolvedQualName>& cache = *caches[t];
+        State::Names& cache = *caches[t];
         const std::size_t size = tables[t]->size();
         // The same: the names a kept table still holds resolve as they did.
         if (namesKept && tables[t] == _attachedNames[t] && size <= cache.size())
         {
             cache.resize(size);
+            if (t == 0 && _pState->qnames.size() > size) _pState->qnames.resize(size);
             continue;
         }
+        if (t == 0) _pState->qnames.clear();
         _attachedNames[t] = tables[t];
         cache.resize(size); // every entry is resolved again below
         // A surrogate that names strings not in the tables stays unresolved
@@ -467,24 +618,44 @@ void FastInfosetParser::parseContent(BitStreamReader& reader)
     for (;;)
     {
         unsigned char b = 0;
-        if (reader.bitPosition() != 0)
+        const unsigned int position = reader.bitPosition();
+        if (position != 0)
         {
-            if (!reader.peek(b, 4)) endOfDocument();
+            // Mostly at position 4, after a terminator: the rest of its byte.
+            std::size_t atHand = 0;
+            const unsigned char* p = position == 4 ? reader.bytesAtHand(atHand) : nullptr;
+            if (p)
+                b = p[0] & 0x0F;
+            else if (!reader.peek(b, 4))
+                endOfDocument();
             if (b == 0xF)
             {
-                reader.skip(4);
-                if (_openElements.empty()) return;
+                if (p)
+                    reader.skipAtHand(4);
+                else
+                    reader.skip(4);
+                if (_pState->openElements.empty()) return;
                 endOpenElement();
             }
             else
             {
                 // A child starts at the next byte boundary; the rest is padding.
-                reader.skip(static_cast<int>(8 - reader.bitPosition()));
+                if (p)
+                    reader.skipAtHand(4);
+                else
+                    reader.skip(static_cast<int>(8 - position));
                 childFollows = true;
             }
             continue;
         }
-        if (!reader.peek(b, 8)) endOfDocument();
+        // The bytes in the reader's buffer are decoded in place; where fewer
+        // are at hand than a form takes, the readers below fetch them.
+        std::size_t atHand = 0;
+        const unsigned char* p = reader.bytesAtHand(atHand);
+        if (atHand > 0)
+            b = p[0];
+        else if (!reader.peek(b, 8))
+            endOfDocument();
         const bool childRequired = childFollows;
         childFollows = false;
         Decoder::Form form;
@@ -492,8 +663,11 @@ void FastInfosetParser::parseContent(BitStreamReader& reader)
         {
             // A terminator after padding would have been in the padding.
             if (childRequired) throw FISEncodingException("Parse error: unknown element child code");
-            reader.skip(4);
-            if (_openElements.empty()) return;
+            if (atHand > 0)
+                reader.skipAtHand(4);
+            else
+                reader.skip(4);
+            if (_pState->openElements.empty()) return;
             endOpenElement();
         }
         else if (!_fastPaths)
@@ -501,19 +675,57 @@ void FastInfosetParser::parseContent(BitStreamReader& reader)
         else if (b < 0x80 && (form = Decoder::integerForm(2, b)).bytes <= 2)
         {
             // Element without namespace attributes, its name an index of one or two bytes.
-            const unsigned int index = shortForm(reader, form);
-            _namespaceAttributes.clear();
-            finishElement(reader, (b & 0x40) != 0, nameAt(true, index), _declaredPrefixes.size());
+            const unsigned int index = form.bytes <= atHand ? takeForm(reader, p, form) : shortForm(reader, form);
+            finishElement(reader, (b & 0x40) != 0, nameAt(true, index), index, _declaredPrefixes.size());
+        }
+        else if (b < 0x80 && (b & 0x3F) == 0x38 && atHand > 0)
+        {
+            // Element with namespace attributes.
+            reader.skipAtHand(8);
+            namespacedElement(reader, (b & 0x40) != 0);
+        }
+        else if (b < 0x80 && (b & 0x3C) == 0x3C && atHand > 0)
+        {
+            // Element without namespace attributes, its name literal: the
+            // byte holds 1111 and the flags of the prefix and the namespace.
+            reader.skipAtHand(8);
+            ResolvedQualName name;
+            const unsigned int index = literalName(reader, b & 3, true, name);
+            finishElement(reader, (b & 0x40) != 0, name, index, _declaredPrefixes.size());
         }
         else if ((b & 0xE0) == 0xA0 && (form = Decoder::integerForm(3, b)).bytes <= 2)
         {
             // Character chunk by an index of one or two bytes.
-            deliverText(stringAt(DocumentVocabulary::CONTENT_CHARACTER_CHUNK, shortForm(reader, form)));
+            const unsigned int index = form.bytes <= atHand ? takeForm(reader, p, form) : shortForm(reader, form);
+            deliverText(stringAt(DocumentVocabulary::CONTENT_CHARACTER_CHUNK, index));
         }
         else if ((b & 0xEC) == 0x80)
         {
             // Literal UTF-8 character chunk; its length starts at position 6.
             form = Decoder::stringLengthForm(6, b);
+            std::size_t length;
+            if (form.bytes <= 2 && form.bytes <= atHand
+                && (length = formLength(p, form)) <= atHand - form.bytes)
+            {
+                // All at hand: a chunk that no table takes goes to the handler
+                // from the input itself.
+                const char* text = reinterpret_cast<const char*>(p + form.bytes);
+                const std::size_t consumed = form.bytes + length;
+                if (b & 0x10)
+                {
+                    _rawBuffer.assign(text, length);
+                    reader.skipAtHand(8 * consumed);
+                    unsigned int index;
+                    addString(DocumentVocabulary::CONTENT_CHARACTER_CHUNK, _rawBuffer, index);
+                    deliverText(_rawBuffer);
+                }
+                else
+                {
+                    if (_pContentHandler) _pContentHandler->characters(text, 0, static_cast<int>(length));
+                    reader.skipAtHand(8 * consumed);
+                }
+                continue;
+            }
             if (form.bytes <= 2)
             {
                 if (!reader.read(_rawBuffer, shortForm(reader, form)))
@@ -591,7 +803,6 @@ void FastInfosetParser::parseElement(BitStreamReader& reader)
     if (!reader.read(hasAttributes) || !reader.peek(next, 6))
         throw FISEncodingException("Incomplete element");
 
-    _namespaceAttributes.clear();
     const std::size_t prefixesBegin = _declaredPrefixes.size();
     if (next == 0x38)
     {
@@ -603,19 +814,78 @@ void FastInfosetParser::parseElement(BitStreamReader& reader)
             reader.skip(4);
             if (nibble == 0xF) break;
             reader.skip(2); // the rest of the identification 110011
-            parseNamespaceAttribute(reader, _namespaceAttributes);
+            namespaceDeclaration(reader);
         }
         reader.skip(6); // the rest of the terminator; the name starts at position 2
     }
 
     ResolvedQualName name;
-    parseQualifiedNameOrIndex(reader, name, true);
-    finishElement(reader, hasAttributes, name, prefixesBegin);
+    const unsigned int nameIndex = qualifiedNameOrIndex(reader, name, true);
+    finishElement(reader, hasAttributes, name, nameIndex, prefixesBegin);
+}
+
+
+void FastInfosetParser::namespacedElement(BitStreamReader& reader, bool hasAttributes)
+{
+    // The byte that announced the declarations is read; each declaration
+    // (any nibble but 1111, two more bits, two flags) fills a byte, the
+    // terminator 1111 and six bits lead to the name at position 2.
+    const std::size_t prefixesBegin = _declaredPrefixes.size();
+    std::size_t atHand = 0;
+    const unsigned char* p;
+    for (;;)
+    {
+        p = reader.bytesAtHand(atHand);
+        unsigned char b = 0;
+        if (p)
+            b = p[0];
+        else if (!reader.peek(b, 8))
+            endOfDocument();
+        if ((b & 0xF0) == 0xF0) break;
+        if (p)
+        {
+            reader.skipAtHand(8);
+            namespaceDeclaration(reader, b & 3);
+        }
+        else
+        {
+            reader.skip(6);
+            namespaceDeclaration(reader);
+        }
+    }
+    ResolvedQualName name;
+    unsigned int index;
+    Decoder::Form form;
+    if (p && atHand >= 2)
+    {
+        reader.skipAtHand(8);
+        p += 1;
+        atHand -= 1;
+        const unsigned char b = p[0];
+        if ((form = Decoder::integerForm(2, b)).bytes <= 2 && form.bytes <= atHand)
+        {
+            index = takeForm(reader, p, form);
+            finishElement(reader, hasAttributes, nameAt(true, index), index, prefixesBegin);
+            return;
+        }
+        if ((b & 0x3C) == 0x3C)
+        {
+            reader.skipAtHand(8);
+            index = literalName(reader, b & 3, true, name);
+            finishElement(reader, hasAttributes, name, index, prefixesBegin);
+            return;
+        }
+        reader.skipAtHand(2);
+    }
+    else
+        reader.skip(10);
+    index = qualifiedNameOrIndex(reader, name, true);
+    finishElement(reader, hasAttributes, name, index, prefixesBegin);
 }
 
 
 inline void FastInfosetParser::finishElement(BitStreamReader& reader, bool hasAttributes, const ResolvedQualName& name,
-                                      std::size_t prefixesBegin)
+                                             unsigned int nameIndex, std::size_t prefixesBegin)
 {
     _attributes.clear();
     if (hasAttributes)
@@ -624,18 +894,29 @@ inline void FastInfosetParser::finishElement(BitStreamReader& reader, bool hasAt
         {
             // At a byte boundary: an attribute named by an index of one or two
             // bytes (1111 would start a literal name).
-            unsigned char b = 0;
-            if (_fastPaths && reader.bitPosition() == 0 && reader.peek(b, 8))
+            std::size_t atHand = 0;
+            const unsigned char* p = nullptr;
+            if (_fastPaths && reader.bitPosition() == 0 && (p = reader.bytesAtHand(atHand)) != nullptr)
             {
+                const unsigned char b = p[0];
                 Decoder::Form form;
-                if (b < 0x78 && (form = Decoder::integerForm(1, b)).bytes <= 2)
+                if (b < 0x78 && (form = Decoder::integerForm(1, b)).bytes <= atHand && form.bytes <= 2)
                 {
-                    attributeValue(reader, _attributes, nameAt(false, shortForm(reader, form)));
+                    attributeValue(reader, _attributes, nameAt(false, takeForm(reader, p, form)));
+                    continue;
+                }
+                if (b < 0x80 && b >= 0x78)
+                {
+                    // A literal name: 1111, a padding bit and the two flags.
+                    reader.skipAtHand(8);
+                    ResolvedQualName attributeName;
+                    literalName(reader, b & 3, false, attributeName);
+                    attributeValue(reader, _attributes, attributeName);
                     continue;
                 }
                 if (b >= 0xF0)
                 {
-                    reader.skip(4); // the terminator 1111
+                    reader.skipAtHand(4); // the terminator 1111
                     break;
                 }
             }
@@ -650,35 +931,76 @@ inline void FastInfosetParser::finishElement(BitStreamReader& reader, bool hasAt
         }
     }
 
-    if (_openElements.size() >= _maxElementDepth)
+    auto& openElements = _pState->openElements;
+    if (openElements.size() >= _maxElementDepth)
         throw FISEncodingException("Elements nested too deeply", Tarvo::NumberFormatter::format(_maxElementDepth));
-    _openElements.push_back(OpenElement{name, prefixesBegin});
+    openElements.push_back(State::OpenElement{name, nameIndex, prefixesBegin});
     if (_pContentHandler)
-        _pContentHandler->startElement(*name.namespaceName, *name.localName, qualifiedName(name), _attributes);
+        _pContentHandler->startElement(*name.namespaceName, *name.localName, qualifiedName(name, nameIndex), _attributes);
 }
 
 
 inline void FastInfosetParser::endOpenElement()
 {
-    const OpenElement& element = _openElements.back();
+    auto& openElements = _pState->openElements;
+    const State::OpenElement& element = openElements.back();
     const std::size_t prefixesBegin = element.prefixesBegin;
     if (_pContentHandler)
     {
         _pContentHandler->endElement(*element.name.namespaceName, *element.name.localName,
-                                     qualifiedName(element.name));
+                                     qualifiedName(element.name, element.nameIndex));
         for (std::size_t i = prefixesBegin; i < _declaredPrefixes.size(); ++i)
             _pContentHandler->endPrefixMapping(*_declaredPrefixes[i]);
     }
     _declaredPrefixes.resize(prefixesBegin);
-    _openElements.pop_back();
+    openElements.pop_back();
 }
 
 
-inline const std::string& FastInfosetParser::qualifiedName(const ResolvedQualName& name)
+inline const std::string& FastInfosetParser::qualifiedName(const ResolvedQualName& name, unsigned int nameIndex)
 {
     if (!_namespacePrefixes || name.prefix->empty()) return EMPTY_STRING;
-    _qname.assign(*name.prefix).append(1, ':').append(*name.localName);
-    return _qname;
+    std::vector<std::string>& qnames = _pState->qnames;
+    std::string* pQName = &_qname;
+    const std::size_t names = _pState->elementNames.size();
+    if (nameIndex < names)
+    {
+        // A name of the table is named again and again: its text is built once.
+        if (nameIndex >= qnames.size()) qnames.resize(names);
+        pQName = &qnames[nameIndex];
+        if (!pQName->empty()) return *pQName;
+    }
+    const std::string& prefix = *name.prefix;
+    const std::string& localName = *name.localName;
+    pQName->reserve(prefix.size() + 1 + localName.size());
+    pQName->assign(prefix).push_back(':');
+    pQName->append(localName);
+    return *pQName;
+}
+
+
+void FastInfosetParser::namespaceDeclaration(BitStreamReader& reader)
+{
+    if (reader.bitPosition() != 6)
+        throw FISEncodingException("Illegal startposition for a NamespaceAttribute value");
+    unsigned int flags = 0;
+    if (!reader.read(flags, 2))
+        throw FISEncodingException("Encountered end of stream during parseNamespaceAttribute reading");
+    namespaceDeclaration(reader, flags);
+}
+
+
+void FastInfosetParser::namespaceDeclaration(BitStreamReader& reader, unsigned int flags)
+{
+    unsigned int index;
+    const std::string& prefix =
+        (flags & 2) ? identifyingString(reader, DocumentVocabulary::PREFIX, index) : EMPTY_STRING;
+    const std::string& namespaceName =
+        (flags & 1) ? identifyingString(reader, DocumentVocabulary::NAMESPACE_NAME, index) : EMPTY_STRING;
+    // Both strings are table entries (or kept for the document), so the
+    // prefix can wait on the stack for its endPrefixMapping.
+    _declaredPrefixes.push_back(&prefix);
+    if (_pContentHandler) _pContentHandler->startPrefixMapping(prefix, namespaceName);
 }
 
 
@@ -725,20 +1047,25 @@ inline void FastInfosetParser::attributeValue(BitStreamReader& reader, Attribute
     attribute.namespaceURI = name.namespaceName;
     attribute.localName = name.localName;
     attribute.algorithm = 0;
-    // At a byte boundary: an index, or a UTF-8 literal read straight into
-    // the attribute's buffer, each in a form of one or two bytes.
-    unsigned char b = 0;
-    const bool aligned = _fastPaths && reader.bitPosition() == 0 && reader.peek(b, 8);
+    // At a byte boundary: an index, or a UTF-8 literal copied straight into
+    // the attribute's buffer, each in a form of one or two bytes whose bytes
+    // are all at hand.
+    std::size_t atHand = 0;
+    const unsigned char* p = nullptr;
+    if (_fastPaths && reader.bitPosition() == 0) p = reader.bytesAtHand(atHand);
+    const unsigned char b = p ? p[0] : 0;
     Decoder::Form form;
-    if (aligned && (b & 0x80) && (form = Decoder::integerForm(1, b)).bytes <= 2)
+    std::size_t length;
+    if (p && (b & 0x80) && (form = Decoder::integerForm(1, b)).bytes <= 2 && form.bytes <= atHand)
     {
-        attribute.value = &stringAt(DocumentVocabulary::ATTRIBUTE_VALUE, shortForm(reader, form));
+        attribute.value = &stringAt(DocumentVocabulary::ATTRIBUTE_VALUE, takeForm(reader, p, form));
     }
-    else if (aligned && (b & 0xB0) == 0 && (form = Decoder::stringLengthForm(4, b)).bytes <= 2)
+    else if (p && (b & 0xB0) == 0 && (form = Decoder::stringLengthForm(4, b)).bytes <= 2 && form.bytes <= atHand
+             && (length = formLength(p, form)) <= atHand - form.bytes)
     {
         std::string& value = attributes.buffer();
-        if (!reader.read(value, shortForm(reader, form)))
-            throw FISEncodingException("Encountered end of stream during string reading");
+        value.assign(reinterpret_cast<const char*>(p + form.bytes), length);
+        reader.skipAtHand(8 * (form.bytes + length));
         attribute.value = &value;
         if (b & 0x40)
         {
@@ -750,7 +1077,7 @@ inline void FastInfosetParser::attributeValue(BitStreamReader& reader, Attribute
     {
         const std::string& value =
             parseNonIdentifyingStringOrIndexXML(reader, DocumentVocabulary::ATTRIBUTE_VALUE, attribute.algorithm);
-        if (&value == &_nullEncoding->content() || &value == &_textBuffer)
+        if ((!_nullEncoding.isNull() && &value == &_nullEncoding->content()) || &value == &_textBuffer)
         {
             std::string& buffer = attributes.buffer();
             buffer = value;
@@ -833,6 +1160,12 @@ const std::string& FastInfosetParser::AttributeList::getValue(const std::string&
 
 void FastInfosetParser::parseQualifiedNameOrIndex(BitStreamReader& reader, ResolvedQualName& name, bool isElement)
 {
+    qualifiedNameOrIndex(reader, name, isElement);
+}
+
+
+unsigned int FastInfosetParser::qualifiedNameOrIndex(BitStreamReader& reader, ResolvedQualName& name, bool isElement)
+{
     const unsigned int position = reader.bitPosition();
     if (position != 1 && position != 2)
         throw FISEncodingException("Illegal startposition for a parseQualifiedNameOrIndex value");
@@ -843,22 +1176,13 @@ void FastInfosetParser::parseQualifiedNameOrIndex(BitStreamReader& reader, Resol
         unsigned int index;
         Decoder::integer(reader, index);
         name = nameAt(isElement, index);
-        return;
+        return index;
     }
 
     reader.skip(position == 1 ? 5 : 4);
     unsigned int flags = 0;
     if (!reader.read(flags, 2)) endOfDocument();
-    QualifiedNameEntry entry;
-    ResolvedQualName resolved;
-    resolved.prefix = (flags & 2)
-        ? &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::PREFIX, entry.prefixIndex) : &EMPTY_STRING;
-    resolved.namespaceName = (flags & 1)
-        ? &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::NAMESPACE_NAME, entry.namespaceNameIndex)
-        : &EMPTY_STRING;
-    resolved.localName = &parseIdentifyingStringOrIndex(reader, DocumentVocabulary::LOCAL_NAME, entry.localNameIndex);
-    addName(isElement, entry, resolved);
-    name = resolved;
+    return literalName(reader, flags, isElement, name);
 }
 
 
@@ -875,12 +1199,64 @@ const std::string& FastInfosetParser::parseIdentifyingStringOrIndex(BitStreamRea
         return stringAt(id, index);
     }
     Decoder::nonEmptyOctetString(reader, _scratch);
+    return enterIdentifying(id, index);
+}
+
+
+inline const std::string& FastInfosetParser::enterIdentifying(DocumentVocabulary::ID id, unsigned int& index)
+{
     const std::string& stored = addString(id, _scratch, index);
     if (index != NOT_INDEXED) return stored;
     // A name the table cannot take is kept for the document: handlers and
     // the element stack refer to it.
     _unindexed.push_back(_scratch);
     return _unindexed.back();
+}
+
+
+inline const std::string& FastInfosetParser::identifyingString(BitStreamReader& reader, DocumentVocabulary::ID id,
+                                                               unsigned int& index)
+{
+    // An index or a literal in a form of one or two bytes, all at hand.
+    std::size_t atHand = 0;
+    const unsigned char* p = _fastPaths && reader.bitPosition() == 0 ? reader.bytesAtHand(atHand) : nullptr;
+    if (p)
+    {
+        const unsigned char b = p[0];
+        if (b & 0x80)
+        {
+            const Decoder::Form form = Decoder::integerForm(1, b);
+            if (form.bytes <= 2 && form.bytes <= atHand)
+            {
+                index = takeForm(reader, p, form);
+                return stringAt(id, index);
+            }
+        }
+        else
+        {
+            const Decoder::Form form = Decoder::stringLengthForm(1, b);
+            std::size_t length;
+            if (form.bytes <= 2 && form.bytes <= atHand && (length = formLength(p, form)) <= atHand - form.bytes)
+            {
+                _scratch.assign(reinterpret_cast<const char*>(p + form.bytes), length);
+                reader.skipAtHand(8 * (form.bytes + length));
+                return enterIdentifying(id, index);
+            }
+        }
+    }
+    return parseIdentifyingStringOrIndex(reader, id, index);
+}
+
+
+inline unsigned int FastInfosetParser::literalName(BitStreamReader& reader, unsigned int flags, bool isElement,
+                                                   ResolvedQualName& name)
+{
+    QualifiedNameEntry entry;
+    name.prefix = (flags & 2) ? &identifyingString(reader, DocumentVocabulary::PREFIX, entry.prefixIndex) : &EMPTY_STRING;
+    name.namespaceName = (flags & 1)
+        ? &identifyingString(reader, DocumentVocabulary::NAMESPACE_NAME, entry.namespaceNameIndex) : &EMPTY_STRING;
+    name.localName = &identifyingString(reader, DocumentVocabulary::LOCAL_NAME, entry.localNameIndex);
+    return addName(isElement, entry, name);
 }
 
 
@@ -909,7 +1285,7 @@ Encoding* FastInfosetParser::nonIdentifyingEncoding(BitStreamReader& reader, Doc
     {
         unsigned int index;
         Decoder::integer(reader, index);
-        _nullRefEncoding->setData(stringAt(id, index));
+        nullRefEncoding().setData(stringAt(id, index));
         return _nullRefEncoding.get();
     }
     bool addToTable = false;
@@ -921,7 +1297,7 @@ Encoding* FastInfosetParser::nonIdentifyingEncoding(BitStreamReader& reader, Doc
         if (pEncoding == _nullEncoding.get())
         {
             // Delivered from the table entry from here on, as an index would be.
-            _nullRefEncoding->setData(addString(id, pEncoding->content(), index));
+            nullRefEncoding().setData(addString(id, pEncoding->content(), index));
             return _nullRefEncoding.get();
         }
         // The table holds text: a later reference must deliver what the
@@ -957,12 +1333,12 @@ Encoding* FastInfosetParser::encodedCharacterString(BitStreamReader& reader)
     switch (form)
     {
     case DocumentVocabulary::ENC_UTF8:
-        Decoder::nonEmptyOctetString(reader, _nullEncoding->content());
+        Decoder::nonEmptyOctetString(reader, nullEncoding().content());
         return _nullEncoding.get();
     case DocumentVocabulary::ENC_UTF16:
     {
         Decoder::nonEmptyOctetString(reader, _rawBuffer);
-        std::string& text = _nullEncoding->content();
+        std::string& text = nullEncoding().content();
         text.clear();
         StringDecoder::decodeUTF16(_rawBuffer, text);
         return _nullEncoding.get();
@@ -972,7 +1348,7 @@ Encoding* FastInfosetParser::encodedCharacterString(BitStreamReader& reader)
         unsigned int index;
         Decoder::integer(reader, index);
         Decoder::nonEmptyOctetString(reader, _rawBuffer);
-        decodeAlphabet(index, _rawBuffer, _nullEncoding->content());
+        decodeAlphabet(index, _rawBuffer, nullEncoding().content());
         return _nullEncoding.get();
     }
     default:
@@ -1028,8 +1404,9 @@ inline const std::string& FastInfosetParser::addString(DocumentVocabulary::ID id
     // The writer stops entering values once a table reaches the largest
     // index the format can express, or its hash table is full; so does the
     // parser, which keeps both sides' indices in step.
-    std::vector<const std::string*>& strings = _strings[id];
+    State::Strings& strings = _pState->strings[id];
     index = NOT_INDEXED;
+    _pState->touched |= 1u << id;
     if (_tableFull[id] || strings.size() > Decoder::MAX_TABLE_INDEX) return value;
     if (!_pTables[id]) _pTables[id] = _vocabulary.vocabulary(id);
     Vocabulary<std::string>& table = *_pTables[id];
@@ -1044,22 +1421,24 @@ inline const std::string& FastInfosetParser::addString(DocumentVocabulary::ID id
         _tableFull[id] = true;
         return value;
     }
-    if (entry == strings.size()) strings.push_back(&table.value(entry));
+    // Every kind of table keeps its values in entries(), in index order.
+    if (entry == strings.size()) strings.push_back(&table.entries().at(entry));
     tarvo_assert_dbg(entry < strings.size());
     index = entry;
     return *strings[entry];
 }
 
 
-void FastInfosetParser::addName(bool isElement, const QualifiedNameEntry& entry, const ResolvedQualName& name)
+unsigned int FastInfosetParser::addName(bool isElement, const QualifiedNameEntry& entry, const ResolvedQualName& name)
 {
     const int position = isElement ? ELEMENT_NAMES : ATTRIBUTE_NAMES;
-    std::vector<ResolvedQualName>& names = isElement ? _elementNames : _attributeNames;
-    if (_tableFull[position] || names.size() > Decoder::MAX_TABLE_INDEX) return;
+    State::Names& names = isElement ? _pState->elementNames : _pState->attributeNames;
+    _pState->touched |= 1u << position;
+    if (_tableFull[position] || names.size() > Decoder::MAX_TABLE_INDEX) return NOT_INDEXED;
     // A name whose parts did not all enter their tables has no surrogate.
     if (entry.prefixIndex == NOT_INDEXED || entry.namespaceNameIndex == NOT_INDEXED
         || entry.localNameIndex == NOT_INDEXED)
-        return;
+        return NOT_INDEXED;
     Vocabulary<QualifiedNameEntry>& table = isElement ? *_vocabulary.elementNames() : *_vocabulary.attributeNames();
     bool existed;
     unsigned int index;
@@ -1070,31 +1449,37 @@ void FastInfosetParser::addName(bool isElement, const QualifiedNameEntry& entry,
     catch (Tarvo::PoolOverflowException&)
     {
         _tableFull[position] = true;
-        return;
+        return NOT_INDEXED;
     }
     if (index == names.size()) names.push_back(name);
+    // A name the table held already stands as it was resolved; the literal's
+    // own parts go to this element alone.
+    return index < names.size() && names[index].prefix == name.prefix && names[index].localName == name.localName
+        ? index : NOT_INDEXED;
 }
 
 
 const FastInfosetParser::ResolvedQualName& FastInfosetParser::unresolvedName(bool isElement, unsigned int index)
 {
-    std::vector<ResolvedQualName>& names = isElement ? _elementNames : _attributeNames;
+    State::Names& names = isElement ? _pState->elementNames : _pState->attributeNames;
     if (index >= names.size()) indexRefused("Qualified name index out of range", index);
+    _pState->touched |= 1u << (isElement ? ELEMENT_NAMES : ATTRIBUTE_NAMES);
     // A surrogate from the initial vocabulary may name strings entered since.
     const DocumentVocabulary& vocabulary = _vocabulary;
     const Vocabulary<QualifiedNameEntry>& table =
         isElement ? *vocabulary.elementNames() : *vocabulary.attributeNames();
     if (!resolve(table.value(index), names[index]))
         indexRefused("Name surrogate refers to a string not in the vocabulary", index);
+    if (isElement && index < _pState->qnames.size()) _pState->qnames[index].clear();
     return names[index];
 }
 
 
 bool FastInfosetParser::resolve(const QualifiedNameEntry& entry, ResolvedQualName& name) const
 {
-    const std::vector<const std::string*>& prefixes = _strings[DocumentVocabulary::PREFIX];
-    const std::vector<const std::string*>& namespaces = _strings[DocumentVocabulary::NAMESPACE_NAME];
-    const std::vector<const std::string*>& localNames = _strings[DocumentVocabulary::LOCAL_NAME];
+    const State::Strings& prefixes = _pState->strings[DocumentVocabulary::PREFIX];
+    const State::Strings& namespaces = _pState->strings[DocumentVocabulary::NAMESPACE_NAME];
+    const State::Strings& localNames = _pState->strings[DocumentVocabulary::LOCAL_NAME];
     if (entry.prefixIndex >= prefixes.size() || entry.namespaceNameIndex >= namespaces.size()
         || entry.localNameIndex >= localNames.size())
     {
@@ -1222,6 +1607,13 @@ void FastInfosetParser::parseComment(BitStreamReader& reader)
 {
     if (reader.bitPosition() != 0)
         throw FISEncodingException("Illegal startposition for a Comment value");
+    const char* pText;
+    std::size_t size;
+    if (plainString(reader, DocumentVocabulary::OTHER_STRING, pText, size))
+    {
+        if (_pLexicalHandler) _pLexicalHandler->comment(pText, 0, static_cast<int>(size));
+        return;
+    }
     unsigned int type = 0;
     const std::string& text = parseNonIdentifyingStringOrIndexXML(reader, DocumentVocabulary::OTHER_STRING, type);
     if (_pLexicalHandler)
@@ -1232,9 +1624,43 @@ void FastInfosetParser::parseComment(BitStreamReader& reader)
 }
 
 
+bool FastInfosetParser::plainString(BitStreamReader& reader, DocumentVocabulary::ID id, const char*& pText,
+                                    std::size_t& size)
+{
+    std::size_t atHand = 0;
+    const unsigned char* p = _fastPaths && reader.bitPosition() == 0 ? reader.bytesAtHand(atHand) : nullptr;
+    if (!p) return false;
+    const unsigned char b = p[0];
+    Decoder::Form form;
+    if (b & 0x80)
+    {
+        form = Decoder::integerForm(1, b);
+        if (form.bytes > 2 || form.bytes > atHand) return false;
+        const std::string& entry = stringAt(id, takeForm(reader, p, form));
+        pText = entry.data();
+        size = entry.size();
+        return true;
+    }
+    // A literal of the UTF-8 form: its length starts at position 4.
+    if ((b & 0x30) != 0) return false;
+    form = Decoder::stringLengthForm(4, b);
+    if (form.bytes > 2 || form.bytes > atHand || (size = formLength(p, form)) > atHand - form.bytes) return false;
+    pText = reinterpret_cast<const char*>(p + form.bytes);
+    reader.skipAtHand(8 * (form.bytes + size));
+    if (b & 0x40)
+    {
+        _rawBuffer.assign(pText, size);
+        unsigned int index;
+        pText = addString(id, _rawBuffer, index).data();
+    }
+    return true;
+}
+
+
 void FastInfosetParser::parseProcessingInstruction(BitStreamReader& reader)
 {
-    const std::string& target = parseIdentifyingStringOrIndex(reader, DocumentVocabulary::OTHER_NCNAME);
+    unsigned int index;
+    const std::string& target = identifyingString(reader, DocumentVocabulary::OTHER_NCNAME, index);
     unsigned int type = 0;
     const std::string& data = parseNonIdentifyingStringOrIndexXML(reader, DocumentVocabulary::OTHER_STRING, type);
     if (_pContentHandler) _pContentHandler->processingInstruction(target, data);

@@ -302,3 +302,60 @@ TEST(BitStreamReaderTest, MemoryModeStopsAtTheBlockEnd)
         }
     }
 }
+
+
+// The bytes at hand are those a read would take next without touching the
+// source: the whole rest of a block, a stream's buffered bytes only (more
+// come with the next read); none past the end. Skipping over them moves the
+// position as skip() does.
+TEST(BitStreamReaderTest, BytesAtHandAreTheNextBytesOfTheBuffer)
+{
+    const std::string bytes = counting(BitStreamReader::BUFFER_SIZE + 10);
+    Readers r(bytes);
+    for (BitStreamReader* pReader : {&r.memory, &r.streamed})
+    {
+        SCOPED_TRACE(pReader == &r.memory ? "memory" : "stream");
+        const bool memory = pReader == &r.memory;
+        std::size_t count = 99;
+        const unsigned char* p = pReader->bytesAtHand(count);
+        // A stream is read on the first read, not before.
+        if (!memory)
+        {
+            EXPECT_EQ(nullptr, p);
+            EXPECT_EQ(0u, count);
+            unsigned char first = 0;
+            ASSERT_TRUE(pReader->peek(first, 8));
+            p = pReader->bytesAtHand(count);
+        }
+        ASSERT_NE(nullptr, p);
+        EXPECT_EQ(memory ? bytes.size() : BitStreamReader::BUFFER_SIZE, count);
+        EXPECT_EQ(static_cast<unsigned char>(bytes[0]), p[0]);
+
+        // Inside a byte: that byte first.
+        pReader->skipAtHand(8 + 3);
+        EXPECT_EQ(3u, pReader->bitPosition());
+        p = pReader->bytesAtHand(count);
+        ASSERT_NE(nullptr, p);
+        EXPECT_EQ(static_cast<unsigned char>(bytes[1]), p[0]);
+        unsigned int bits = 0;
+        ASSERT_TRUE(pReader->read(bits, 5));
+        EXPECT_EQ(static_cast<unsigned char>(bytes[1]) & 0x1Fu, bits);
+
+        // To the last byte at hand, then the next read goes on from there.
+        p = pReader->bytesAtHand(count);
+        pReader->skipAtHand(8 * count);
+        EXPECT_EQ(nullptr, pReader->bytesAtHand(count));
+        EXPECT_EQ(0u, count);
+        unsigned char next = 0;
+        if (memory)
+            EXPECT_FALSE(pReader->peek(next, 8));
+        else
+        {
+            ASSERT_TRUE(pReader->peek(next, 8));
+            EXPECT_EQ(static_cast<unsigned char>(bytes[BitStreamReader::BUFFER_SIZE]), next);
+            p = pReader->bytesAtHand(count);
+            ASSERT_NE(nullptr, p);
+            EXPECT_EQ(bytes.size() - BitStreamReader::BUFFER_SIZE, count);
+        }
+    }
+}

@@ -685,37 +685,43 @@ TEST(FastInfosetParserTest, KeptParserGivesTheEventsOfANewOne)
     std::vector<std::string> expected;
     for (const auto& doc: docs) expected.push_back(listing(doc.second, MEMORY, true));
 
-    FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
-    auto attach = [&parser](EventRecorder& recorder)
+    // Tables of both kinds: at the next document a vector table is cut back
+    // in place, a map table replaced by the shared predefined one.
+    for (DocumentVocabulary::VocabularyImpl impl: {DocumentVocabulary::VOC_VECTOR, DocumentVocabulary::VOC_MAP})
     {
-        parser.setContentHandler(&recorder);
-        recorder.setParser(&parser);
-        parser.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER,
-                           static_cast<Tarvo::XML::LexicalHandler*>(&recorder));
-        parser.setDTDHandler(&recorder);
-    };
-    EventRecorder recorder;
-    attach(recorder);
-    std::size_t documents = 0;
-    auto parseKept = [&](std::size_t i)
-    {
-        SCOPED_TRACE(docs[i].first);
-        parseIn(documents++ % 2 ? STREAM : MEMORY, docs[i].second, parser);
-        const std::string actual = recorder.takeListing();
-        EXPECT_TRUE(expected[i] == actual) << firstDifference(expected[i], actual);
-    };
-    for (std::size_t i = 0; i < docs.size(); ++i) parseKept(i);
-    for (std::size_t i = docs.size(); i-- > 0;)
-    {
-        parseKept(i);
-        // A document cut short leaves the parser's tables and stacks half
-        // filled; it goes to a handler of its own, which keeps the text it
-        // had not yet listed.
-        EventRecorder cut;
-        attach(cut);
-        const std::string& doc = docs[i].second;
-        EXPECT_THROW(parser.parseMemoryNP(doc.data(), doc.size() * 2 / 3), Tarvo::Exception);
+        SCOPED_TRACE(impl == DocumentVocabulary::VOC_MAP ? "map tables" : "vector tables");
+        FastInfosetParser parser(impl);
+        auto attach = [&parser](EventRecorder& recorder)
+        {
+            parser.setContentHandler(&recorder);
+            recorder.setParser(&parser);
+            parser.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER,
+                               static_cast<Tarvo::XML::LexicalHandler*>(&recorder));
+            parser.setDTDHandler(&recorder);
+        };
+        EventRecorder recorder;
         attach(recorder);
+        std::size_t documents = 0;
+        auto parseKept = [&](std::size_t i)
+        {
+            SCOPED_TRACE(docs[i].first);
+            parseIn(documents++ % 2 ? STREAM : MEMORY, docs[i].second, parser);
+            const std::string actual = recorder.takeListing();
+            EXPECT_TRUE(expected[i] == actual) << firstDifference(expected[i], actual);
+        };
+        for (std::size_t i = 0; i < docs.size(); ++i) parseKept(i);
+        for (std::size_t i = docs.size(); i-- > 0;)
+        {
+            parseKept(i);
+            // A document cut short leaves the parser's tables and stacks half
+            // filled; it goes to a handler of its own, which keeps the text it
+            // had not yet listed.
+            EventRecorder cut;
+            attach(cut);
+            const std::string& doc = docs[i].second;
+            EXPECT_THROW(parser.parseMemoryNP(doc.data(), doc.size() * 2 / 3), Tarvo::Exception);
+            attach(recorder);
+        }
     }
 }
 
@@ -745,10 +751,10 @@ TEST(FastInfosetParserTest, ParsersOnSeveralThreadsShareTheInitialTables)
 }
 
 
-// The byte-level paths take the one- and two-byte forms of names, values
-// and lengths, the general readers the rest. A document whose indices and
-// literal lengths cross every such edge reads the same with the fast paths
-// and without them, and as its XML text.
+// The byte-level paths take the one- and two-byte forms of names, values,
+// namespace declarations, comments and lengths, the general readers the rest. A
+// document whose indices and literal lengths cross every such edge reads the
+// same with the fast paths and without them, and as its XML text.
 TEST(FastInfosetParserTest, FastPathsReadWhatTheGeneralReadersRead)
 {
     // Element, attribute name, attribute value and chunk i take index i + 1
@@ -767,6 +773,19 @@ TEST(FastInfosetParserTest, FastPathsReadWhatTheGeneralReadersRead)
     {
         const std::string text(length, static_cast<char>('a' + length % 26));
         xml += "<l v='" + text + "'>" + text + "</l>";
+        // Names, prefixes and namespaces of that length, as literals and then by index.
+        const std::string name = "n" + text;
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            xml += "<" + name + ":" + name + " xmlns:" + name + "='" + text + "' xmlns='" + name + "' " + name + "='x'/>";
+            xml += "<!--" + text + "--><?" + name + " " + text + "?>";
+        }
+    }
+    // Prefixes and namespaces by indices across the edge of the one-byte form.
+    for (int i = 1; i <= 70; ++i)
+    {
+        const std::string n = std::to_string(i);
+        xml += "<p" + n + ":e xmlns:p" + n + "='u" + n + "'><p" + n + ":e xmlns:p" + n + "='u" + n + "'/></p" + n + ":e>";
     }
     xml += "</r>";
     const std::string fi = xmlToFi(xml);
@@ -781,6 +800,8 @@ TEST(FastInfosetParserTest, FastPathsReadWhatTheGeneralReadersRead)
             ParserPaths::setFastPaths(parser, fastPaths);
             EventRecorder recorder;
             parser.setContentHandler(recorder.plain());
+            parser.setProperty(Tarvo::XML::XMLReader::PROPERTY_LEXICAL_HANDLER,
+                               static_cast<Tarvo::XML::LexicalHandler*>(&recorder));
             parseIn(mode, fi, parser);
             EXPECT_TRUE(expected == recorder.listing()) << firstDifference(expected, recorder.listing());
             // Values and chunks went through the tables, so their second pass reached every index edge.

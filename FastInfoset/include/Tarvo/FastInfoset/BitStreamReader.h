@@ -53,6 +53,30 @@ public:
     /// Bits consumed in the current byte, 0 (aligned) to 7.
     unsigned int bitPosition() const { return static_cast<unsigned int>(_bitPos & 7); }
 
+    /// The byte that holds the read position and those after it that are
+    /// buffered (memory mode: the rest of the block), with their number in
+    /// count; null with count 0 when none is. For a caller that decodes bytes
+    /// in place and then steps over them with skipAtHand(): the pointer
+    /// stands until the next read, peek or skip() (skipAtHand() moves the
+    /// position only).
+    const unsigned char* bytesAtHand(std::size_t& count) const
+    {
+        if (_bitPos >= _bufferBits)
+        {
+            count = 0;
+            return nullptr;
+        }
+        count = (_bufferBits - _bitPos + 7) >> 3;
+        return _buffer + (_bitPos >> 3);
+    }
+    /// Advances past numOfBits bits of the bytes bytesAtHand() gave: skip()
+    /// for bits known to be buffered.
+    void skipAtHand(std::size_t numOfBits)
+    {
+        tarvo_assert_dbg(_bitPos + numOfBits <= _bufferBits);
+        _bitPos += numOfBits;
+    }
+
 private:
     /// Keeps the unread bytes, moved to the start of the buffer, and fills
     /// the rest from the stream when fewer than numOfBits bits are buffered.

@@ -229,14 +229,16 @@ protected:
     void parseUnexpandedEntityReference(BitStreamReader& reader);
 
 private:
-    /// An element whose children are being read.
-    struct OpenElement
-    {
-        ResolvedQualName name;
-        std::size_t      prefixesBegin; // its namespace declarations in _declaredPrefixes start here
-    };
+    /// What the parser keeps beyond the members below (FastInfosetParser.cpp):
+    /// the shortcuts into the tables, the element stack and the qualified
+    /// names built for it.
+    struct State;
 
     void init();
+    /// The objects that carry literal text and table entries out of the
+    /// general readers, made on first use.
+    NullEncoding& nullEncoding();
+    NullRefEncoding& nullRefEncoding();
     /// Points the table shortcuts at the vocabulary the header set up; reset
     /// when the header only cut the tables of the last document back.
     void attachTables(bool reset);
@@ -244,13 +246,38 @@ private:
     void parseContent(BitStreamReader& reader);
     /// The attributes of an element whose name is read, then its start event.
     void finishElement(BitStreamReader& reader, bool hasAttributes, const ResolvedQualName& name,
-                       std::size_t prefixesBegin);
+                       unsigned int nameIndex, std::size_t prefixesBegin);
+    /// The name (prefix, namespace, local name) at an element or attribute;
+    /// returns its index in the name table, or NOT_INDEXED.
+    unsigned int qualifiedNameOrIndex(BitStreamReader& reader, ResolvedQualName& name, bool isElement);
+    /// The parts of a literal name whose flags are read; returns its index
+    /// in the name table, or NOT_INDEXED.
+    unsigned int literalName(BitStreamReader& reader, unsigned int flags, bool isElement, ResolvedQualName& name);
+    /// parseIdentifyingStringOrIndex, taking the forms of one or two bytes in place.
+    const std::string& identifyingString(BitStreamReader& reader, DocumentVocabulary::ID id, unsigned int& index);
+    /// A non-identifying string at a byte boundary in an index or UTF-8
+    /// literal form of one or two bytes, all at hand: its text (a table entry
+    /// or the input itself, valid until the next read), entered into table id
+    /// when it says so. False, with nothing read, for the other forms.
+    bool plainString(BitStreamReader& reader, DocumentVocabulary::ID id, const char*& pText, std::size_t& size);
+    /// Enters the literal in _scratch into table id (or keeps it for the document).
+    const std::string& enterIdentifying(DocumentVocabulary::ID id, unsigned int& index);
+    /// A namespace declaration, reported and kept for its endPrefixMapping;
+    /// the second form from its byte-aligned parts, its flags read.
+    void namespaceDeclaration(BitStreamReader& reader);
+    void namespaceDeclaration(BitStreamReader& reader, unsigned int flags);
+    /// An element whose first byte (identification, attribute flag and the
+    /// announcement of namespace attributes) is read: its declarations, its
+    /// name, then finishElement.
+    void namespacedElement(BitStreamReader& reader, bool hasAttributes);
     /// The value of an attribute whose name is read, appended to _attributes.
     void attributeValue(BitStreamReader& reader, AttributeList& attributes, const ResolvedQualName& name);
     /// Plain text to the content handler, in one call.
     void deliverText(const std::string& text);
     void endOpenElement();
-    const std::string& qualifiedName(const ResolvedQualName& name);
+    /// The qualified name of element name; nameIndex (or NOT_INDEXED) is its
+    /// index in the element-name table, whose names are built once.
+    const std::string& qualifiedName(const ResolvedQualName& name, unsigned int nameIndex);
     /// The one reader of non-identifying strings: an index or a literal,
     /// entered into table id when the document says so, as an object the
     /// parser keeps; the text forms read it through textOf().
@@ -262,7 +289,8 @@ private:
     /// Enters value into table id when the table can take it and returns the
     /// stored string; index is the entry's, or NOT_INDEXED.
     const std::string& addString(DocumentVocabulary::ID id, const std::string& value, unsigned int& index);
-    void addName(bool isElement, const QualifiedNameEntry& entry, const ResolvedQualName& name);
+    /// Enters a literal name; returns its index, or NOT_INDEXED.
+    unsigned int addName(bool isElement, const QualifiedNameEntry& entry, const ResolvedQualName& name);
     const std::string& stringAt(DocumentVocabulary::ID id, unsigned int index) const;
     const ResolvedQualName& nameAt(bool isElement, unsigned int index);
     const ResolvedQualName& unresolvedName(bool isElement, unsigned int index);
@@ -283,12 +311,11 @@ private:
     bool                         _namespacePrefixes;
     DocumentVocabulary           _vocabulary;
     AttributeList                _attributes;
-    Tarvo::XML::AttributesImpl   _namespaceAttributes;
     std::string                  _rawBuffer;
     std::string                  _textBuffer;
     std::string                  _scratch;
     std::string                  _qname;
-    Tarvo::AutoPtr<NullEncoding>    _nullEncoding;
+    Tarvo::AutoPtr<NullEncoding>    _nullEncoding;    // made on first use, as is the next
     Tarvo::AutoPtr<NullRefEncoding> _nullRefEncoding;
 
     // External vocabularies.
@@ -296,21 +323,17 @@ private:
     bool                         _loadExternalVocabularies;
     const Decoder::ExternalVocabularies* _pNesting; // set while this parser loads a vocabulary for another
 
-    // Shortcuts into the vocabulary, rebuilt after each header: entry i of
-    // _strings[id] is the address of entry i of table id, so an index costs
-    // one bounds check and no virtual call.
+    // The tables behind the shortcuts into the vocabulary (State's), rebuilt
+    // after each header.
     Vocabulary<std::string>*         _pTables[10]; // null while a table is still shared: made on its first entry
-    const Vocabulary<std::string>*   _attached[10]; // the table _strings[id] was last built from
+    const Vocabulary<std::string>*   _attached[10]; // the table the shortcuts of table id were last built from
     const Vocabulary<QualifiedNameEntry>* _attachedNames[2]; // the same for the name caches
     bool                             _attachedValid; // the shortcuts match the tables as the last header left them
-    std::vector<const std::string*>  _strings[10];
     bool                             _tableFull[12];
-    std::vector<ResolvedQualName>    _elementNames;
-    std::vector<ResolvedQualName>    _attributeNames;
     std::list<std::string>           _unindexed; // literal names no table could take, kept for the document
 
-    // The element stack and per-element state, reused across elements.
-    std::vector<OpenElement>         _openElements;
+    // The shortcuts, the element stack and per-element state, reused across documents.
+    std::unique_ptr<State>           _pState;
     std::vector<const std::string*>  _declaredPrefixes;
     Tarvo::AutoPtr<Encoding>         _ptrDecoded; // the last value an encoding algorithm decoded
     std::size_t                      _maxElementDepth;
@@ -339,21 +362,6 @@ inline const FastInfosetParser::AttributeList::Entry& FastInfosetParser::Attribu
 {
     tarvo_assert(i >= 0 && static_cast<std::size_t>(i) < _length);
     return _entries[static_cast<std::size_t>(i)];
-}
-
-inline const std::string& FastInfosetParser::stringAt(DocumentVocabulary::ID id, unsigned int index) const
-{
-    // The index comes from the document: it must name an entry of the table.
-    const std::vector<const std::string*>& strings = _strings[id];
-    if (index >= strings.size()) stringIndexRefused(index);
-    return *strings[index];
-}
-
-inline const FastInfosetParser::ResolvedQualName& FastInfosetParser::nameAt(bool isElement, unsigned int index)
-{
-    const std::vector<ResolvedQualName>& names = isElement ? _elementNames : _attributeNames;
-    if (index < names.size() && names[index].localName) return names[index];
-    return unresolvedName(isElement, index);
 }
 
 } } // namespace Tarvo::FastInfoset
