@@ -336,6 +336,16 @@ public:
         *_pos++ = c;
     }
 
+    /// Room for n more bytes, to be written from the pointer returned on and
+    /// taken in by commit.
+    char* reserve(std::size_t n)
+    {
+        if (n > static_cast<std::size_t>(_pEnd - _pos))
+            grow(n);
+        return _pos;
+    }
+    void commit(char* pos) { _pos = pos; }
+
     /// Drops what was appended after the first size bytes.
     void truncate(std::size_t size) { _pos = _pBegin + size; }
     void clear() { _pos = _pBegin; }
@@ -705,6 +715,7 @@ private:
         bool          hasChildren; // markup was written inside: with PRETTY_PRINT the end tag gets its own line
         bool          hasText;     // text was written inside: no indentation within
         bool          declares;    // its start tag bound prefixes, which end with it
+        bool          hasContext;  // a context of bindings was opened for it
     };
 
     /// A name worked out before, from the names an event gave: elements and
@@ -757,6 +768,15 @@ private:
     };
 
     void checkURI(const XMLString& uri);
+    /// Opens the context of the start tag being built, if not yet open.
+    void openContext()
+    {
+        if (_contextPending)
+        {
+            _namespaces.pushContext();
+            _contextPending = false;
+        }
+    }
     void beginContent(bool isMarkup);
     void newLine(std::size_t depth);
     void appendDoctype(std::string& out, const XMLString& rootName);
@@ -798,6 +818,7 @@ private:
     int                      _options;
     std::string              _indent;
     NamespaceSupport         _namespaces;
+    bool                     _contextPending = false; // the start tag being built has no context yet
     unsigned long            _bindingsEpoch;   // changes whenever the bindings in scope change
     std::unique_ptr<KnownName[]> _ptrKnownNames; // pairs of slots, made once names come often
     unsigned long            _knownNamesFilled = 0;
@@ -1026,6 +1047,7 @@ void XMLWriter::Impl::endDocument()
 
 bool XMLWriter::Impl::declare(const XMLString& prefix, const XMLString& uri, bool inPlace)
 {
+    openContext();
     if (prefix == NamespaceSupport::XML_NAMESPACE_PREFIX)
     {
         if (uri != NamespaceSupport::XML_NAMESPACE)
@@ -1137,7 +1159,7 @@ void XMLWriter::Impl::elementNameInScope(const XMLString& uri, const XMLString& 
             const XMLString& bound = _namespaces.getPrefix(uri);
             if (!bound.empty())
                 _prefix = bound;
-            else if (hasSuggestion && !_namespaces.isDeclaredHere(_prefix))
+            else if (hasSuggestion && (openContext(), !_namespaces.isDeclaredHere(_prefix)))
                 declare(_prefix, uri, false);
             else
                 declareFresh(uri, _prefix);
@@ -1189,6 +1211,7 @@ const XMLString& XMLWriter::Impl::attributeNameInScope(const XMLString& uri, con
     checkLocalName(localName, "attribute");
     const XMLString::size_type colon = qname.find(':');
     _prefix.assign(qname, 0, colon == XMLString::npos ? 0 : colon);
+    openContext();
     switch (_namespaces.attributePrefix(_prefix, uri, _prefix))
     {
     case NamespaceSupport::PREFIX_BOUND:
@@ -1297,7 +1320,9 @@ void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localN
     if (_depth == _elements.size())
         _elements.emplace_back();
     Element& element = _elements[_depth];
-    _namespaces.pushContext();
+    // The element's context of bindings is opened once something asks for
+    // it: most elements declare nothing.
+    _contextPending = true;
     ++_tag;
     const unsigned long epoch = _bindingsEpoch;
     const std::size_t mark = _out.size();
@@ -1372,8 +1397,10 @@ void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localN
             if (_options & PRETTY_PRINT)
                 _out.put('\n');
         }
-        _out.put('<');
-        _out.append(written, writtenLength);
+        char* pOut = _out.reserve(writtenLength + 1);
+        *pOut++ = '<';
+        copyBytes(pOut, written, writtenLength);
+        _out.commit(pOut + writtenLength);
         if (_bindingsEpoch != epoch)
         {
             for (const Declaration& declaration : _declarations)
@@ -1398,10 +1425,23 @@ void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localN
             const AttributeName& name = _attributeNames[i];
             if (!name.data)
                 continue;
-            _out.put(' ');
-            _out.append(name.data, name.size);
-            _out.appendLiteral("=\"");
-            appendAttributeValue(_out, attributes.getValue(static_cast<int>(i)));
+            const XMLString& value = attributes.getValue(static_cast<int>(i));
+            char* pAttribute = _out.reserve(name.size + value.size() + 4);
+            *pAttribute++ = ' ';
+            copyBytes(pAttribute, name.data, name.size);
+            pAttribute += name.size;
+            *pAttribute++ = '=';
+            *pAttribute++ = '"';
+            // Most values need no escape: copied with the name, in one go.
+            if (isPlainAttributeValue(value))
+            {
+                copyBytes(pAttribute, value.data(), value.size());
+                pAttribute[value.size()] = '"';
+                _out.commit(pAttribute + value.size() + 1);
+                continue;
+            }
+            _out.commit(pAttribute);
+            appendAttributeValue(_out, value);
             _out.put('"');
         }
     }
@@ -1409,7 +1449,9 @@ void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localN
     {
         _out.truncate(mark);
         _names.truncate(nameMark);
-        _namespaces.popContext();
+        if (!_contextPending)
+            _namespaces.popContext();
+        _contextPending = false;
         ++_bindingsEpoch;
         _declarations.clear();
         throw;
@@ -1432,6 +1474,8 @@ void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localN
     element.hasChildren   = false;
     element.hasText       = false;
     element.declares      = _bindingsEpoch != epoch;
+    element.hasContext    = !_contextPending;
+    _contextPending       = false;
 }
 
 void XMLWriter::Impl::endElement(const XMLString& uri, const XMLString& localName, const XMLString& qname)
@@ -1462,14 +1506,18 @@ void XMLWriter::Impl::endElement(const XMLString& uri, const XMLString& localNam
     {
         if ((_options & PRETTY_PRINT) && element.hasChildren && !element.hasText)
             newLine(_depth - 1);
-        _out.appendLiteral("</");
-        _out.append(pWritten, element.writtenLength);
-        _out.put('>');
+        char* pOut = _out.reserve(element.writtenLength + 3);
+        pOut[0] = '<';
+        pOut[1] = '/';
+        copyBytes(pOut + 2, pWritten, element.writtenLength);
+        pOut[2 + element.writtenLength] = '>';
+        _out.commit(pOut + element.writtenLength + 3);
     }
     written();
     --_depth;
     _names.truncate(element.nameBegin);
-    _namespaces.popContext();
+    if (element.hasContext)
+        _namespaces.popContext();
     if (element.declares)
         ++_bindingsEpoch;
     if (_depth == 0)
@@ -1498,6 +1546,23 @@ void XMLWriter::Impl::characters(const XMLChar ch[], int start, int length)
         _out.append(text, n);
         written();
         return;
+    }
+    if (!_inCDATA)
+    {
+        // Content: most text has nothing to escape and is copied whole, with
+        // the ">" of an open start tag.
+        const unsigned char* begin = reinterpret_cast<const unsigned char*>(text);
+        if (skipPlain<'&', '<', '>', 1>(begin, begin + n, TEXT) == begin + n)
+        {
+            _elements[_depth - 1].hasText = true;
+            char* pOut = _out.reserve(n + 1);
+            if (_startTagOpen)
+                *pOut++ = '>';
+            copyBytes(pOut, text, n);
+            _out.commit(pOut + n);
+            written();
+            return;
+        }
     }
     const std::size_t mark = _out.size();
     try
