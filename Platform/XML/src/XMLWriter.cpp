@@ -234,33 +234,64 @@ constexpr ByteTable CDATA("\t\n", CDATA_STOPS);
 /// kind's own special bytes A, B and C (the same byte repeated for fewer);
 /// CONTROLS says which controls are plain: none (0), tab and LF (1), or
 /// tab, LF and CR (2). The table decides the bytes after the last block.
+#if defined(__SSE2__) && defined(__GNUC__)
+#define TARVO_XMLWRITER_BLOCKS 1
+/// The bytes of the sixteen at p that are not plain, one bit each, the
+/// first at bit 0.
+template <char A, char B, char C, int CONTROLS>
+inline unsigned stopsInBlock(const void* p)
+{
+    const __m128i v = _mm_loadu_si128(static_cast<const __m128i*>(p));
+    __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(A)), _mm_cmpeq_epi8(v, _mm_set1_epi8(B)));
+    if (C != B)
+        special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8(C)));
+    // Signed: the bytes beyond ASCII are negative, below 0x20 with the controls.
+    __m128i plain = _mm_andnot_si128(special, _mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)));
+    if (CONTROLS >= 1)
+        plain = _mm_or_si128(plain, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                                 _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+    if (CONTROLS >= 2)
+        plain = _mm_or_si128(plain, _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+    return static_cast<unsigned>(_mm_movemask_epi8(plain)) ^ 0xFFFFu;
+}
+#endif
+
 template <char A, char B, char C, int CONTROLS>
 const unsigned char* skipPlain(const unsigned char* p, const unsigned char* end, const ByteTable& table)
 {
-#if defined(__SSE2__) && defined(__GNUC__)
-    const __m128i controls = _mm_set1_epi8(0x1F);
-    while (end - p >= 16)
+#ifdef TARVO_XMLWRITER_BLOCKS
+    if (end - p >= 16)
     {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(A)), _mm_cmpeq_epi8(v, _mm_set1_epi8(B)));
-        if (C != B)
-            special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8(C)));
-        // Signed: the bytes beyond ASCII are negative, below 0x20 with the controls.
-        __m128i plain = _mm_andnot_si128(special, _mm_cmpgt_epi8(v, controls));
-        if (CONTROLS >= 1)
-            plain = _mm_or_si128(plain, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
-                                                     _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
-        if (CONTROLS >= 2)
-            plain = _mm_or_si128(plain, _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
-        const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(plain)) ^ 0xFFFFu;
-        if (stops != 0)
-            return p + __builtin_ctz(stops);
-        p += 16;
+        do
+        {
+            if (const unsigned stops = stopsInBlock<A, B, C, CONTROLS>(p))
+                return p + __builtin_ctz(stops);
+            p += 16;
+        }
+        while (end - p >= 16);
+        // The last bytes, in the block that ends with them.
+        if (p == end)
+            return p;
+        const unsigned tested = static_cast<unsigned>(16 - (end - p));
+        const unsigned stops  = stopsInBlock<A, B, C, CONTROLS>(end - 16) >> tested;
+        return stops != 0 ? p + __builtin_ctz(stops) : end;
     }
 #endif
     while (p != end && table.plain(*p))
         ++p;
     return p;
+}
+
+/// Copies text of length n to out, which has room for it, when it is all
+/// plain, and tells whether it was.
+template <char A, char B, char C, int CONTROLS>
+inline bool copyPlain(char* out, const char* text, std::size_t n, const ByteTable& table)
+{
+    const unsigned char* begin = reinterpret_cast<const unsigned char*>(text);
+    if (skipPlain<A, B, C, CONTROLS>(begin, begin + n, table) != begin + n)
+        return false;
+    copyBytes(out, text, n);
+    return true;
 }
 
 /// Length of the character at p, which is no plain ASCII byte; an exception
@@ -685,6 +716,7 @@ public:
     void endElement(const XMLString& uri, const XMLString& localName, const XMLString& qname);
     void characters(const XMLChar ch[], int start, int length);
     void characters(const XMLString& text);
+    void writeCharacters(const XMLChar ch[], int start, int length);
     void ignorableWhitespace(const XMLChar ch[], int start, int length);
     void processingInstruction(const XMLString& target, const XMLString& data);
     void startPrefixMapping(const XMLString& prefix, const XMLString& uri);
@@ -1100,7 +1132,7 @@ void XMLWriter::Impl::declareFresh(const XMLString& uri, XMLString& prefix)
     declare(prefix, uri, false);
 }
 
-const XMLString& XMLWriter::Impl::elementName(const XMLString& uri, const XMLString& localName,
+inline const XMLString& XMLWriter::Impl::elementName(const XMLString& uri, const XMLString& localName,
                                              const XMLString& qname, XMLString& built)
 {
     KnownName* pSlot;
@@ -1175,7 +1207,7 @@ void XMLWriter::Impl::elementNameInScope(const XMLString& uri, const XMLString& 
     }
 }
 
-const XMLString& XMLWriter::Impl::attributeName(const XMLString& uri, const XMLString& localName,
+inline const XMLString& XMLWriter::Impl::attributeName(const XMLString& uri, const XMLString& localName,
                                                const XMLString& qname, XMLString& built)
 {
     // A known name that an attribute of this tag points to keeps its slot
@@ -1384,7 +1416,8 @@ void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localN
             name.data = written.data();
             name.size = written.size();
         }
-        refuseDuplicateAttributes(_attributeNames, n);
+        if (n > 1)
+            refuseDuplicateAttributes(_attributeNames, n);
 
         const char* const written = _names.data() + nameMark;
         beginContent(true);
@@ -1433,9 +1466,8 @@ void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localN
             *pAttribute++ = '=';
             *pAttribute++ = '"';
             // Most values need no escape: copied with the name, in one go.
-            if (isPlainAttributeValue(value))
+            if (copyPlain<'&', '<', '"', 0>(pAttribute, value.data(), value.size(), ATTRIBUTE_VALUE))
             {
-                copyBytes(pAttribute, value.data(), value.size());
                 pAttribute[value.size()] = '"';
                 _out.commit(pAttribute + value.size() + 1);
                 continue;
@@ -1478,7 +1510,7 @@ void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localN
     _contextPending       = false;
 }
 
-void XMLWriter::Impl::endElement(const XMLString& uri, const XMLString& localName, const XMLString& qname)
+inline void XMLWriter::Impl::endElement(const XMLString& uri, const XMLString& localName, const XMLString& qname)
 {
     if (_depth == 0)
         throw XMLException("End tag without a start tag", localName.empty() ? qname : localName);
@@ -1524,7 +1556,28 @@ void XMLWriter::Impl::endElement(const XMLString& uri, const XMLString& localNam
         _rootWritten = true;
 }
 
-void XMLWriter::Impl::characters(const XMLChar ch[], int start, int length)
+inline void XMLWriter::Impl::characters(const XMLChar ch[], int start, int length)
+{
+    // Content without anything to escape is copied whole, with the ">" of
+    // an open start tag; the rest takes the general way.
+    if (length > 0 && _depth != 0 && !_inCDATA && !_inDTD)
+    {
+        const std::size_t n = static_cast<std::size_t>(length);
+        char* pOut = _out.reserve(n + 1);
+        if (_startTagOpen)
+            *pOut++ = '>';
+        if (copyPlain<'&', '<', '>', 1>(pOut, ch + start, n, TEXT))
+        {
+            _elements[_depth - 1].hasText = true;
+            _out.commit(pOut + n);
+            written();
+            return;
+        }
+    }
+    writeCharacters(ch, start, length);
+}
+
+void XMLWriter::Impl::writeCharacters(const XMLChar ch[], int start, int length)
 {
     if (length <= 0)
         return;
@@ -1546,23 +1599,6 @@ void XMLWriter::Impl::characters(const XMLChar ch[], int start, int length)
         _out.append(text, n);
         written();
         return;
-    }
-    if (!_inCDATA)
-    {
-        // Content: most text has nothing to escape and is copied whole, with
-        // the ">" of an open start tag.
-        const unsigned char* begin = reinterpret_cast<const unsigned char*>(text);
-        if (skipPlain<'&', '<', '>', 1>(begin, begin + n, TEXT) == begin + n)
-        {
-            _elements[_depth - 1].hasText = true;
-            char* pOut = _out.reserve(n + 1);
-            if (_startTagOpen)
-                *pOut++ = '>';
-            copyBytes(pOut, text, n);
-            _out.commit(pOut + n);
-            written();
-            return;
-        }
     }
     const std::size_t mark = _out.size();
     try
