@@ -407,28 +407,47 @@ private:
 };
 
 /// Appends text, checked, with the bytes the table replaces replaced: runs
-/// of plain bytes and of checked characters are copied whole.
+/// of plain bytes and of checked characters are copied whole. The text is
+/// taken in pieces for which the output has room whatever they hold (no
+/// replacement is longer than six bytes), so that no copy checks for room.
 template <char A, char B, char C, int CONTROLS>
 void appendEscaped(OutputBuffer& out, const char* text, std::size_t length, const ByteTable& table)
 {
+    const std::size_t PIECE = 4096;
     const unsigned char* p   = reinterpret_cast<const unsigned char*>(text);
     const unsigned char* end = p + length;
-    const unsigned char* run = p;
-    for (;;)
+    while (p != end)
     {
-        p = skipPlain<A, B, C, CONTROLS>(p, end, table);
-        if (p == end)
-            break;
-        if (const std::size_t n = table.replacementLength(*p))
+        // A character may reach up to three bytes beyond the piece.
+        const unsigned char* pieceEnd = static_cast<std::size_t>(end - p) > PIECE ? p + PIECE : end;
+        char* pOut = out.reserve(static_cast<std::size_t>(pieceEnd - p) * 6 + 3);
+        const unsigned char* run = p;
+        for (;;)
         {
-            out.append(run, p);
-            out.append(table.replacement(*p), n);
-            run = ++p;
+            p = skipPlain<A, B, C, CONTROLS>(p, pieceEnd, table);
+            if (p >= pieceEnd)
+                break;
+            if (const std::size_t n = table.replacementLength(*p))
+            {
+                const std::size_t runLength = static_cast<std::size_t>(p - run);
+                copyBytes(pOut, reinterpret_cast<const char*>(run), runLength);
+                copyBytes(pOut + runLength, table.replacement(*p), n);
+                pOut += runLength + n;
+                run = ++p;
+            }
+            else
+            {
+                do
+                    p += characterLength(p, end);
+                while (p < pieceEnd && *p >= 0x80);
+                if (p >= pieceEnd)
+                    break;
+            }
         }
-        else
-            p = skipCharacters(p, end);
+        const std::size_t runLength = static_cast<std::size_t>(p - run);
+        copyBytes(pOut, reinterpret_cast<const char*>(run), runLength);
+        out.commit(pOut + runLength);
     }
-    out.append(run, p);
 }
 
 /// Appends text as element content, checked and escaped.
@@ -762,6 +781,17 @@ private:
         unsigned long stamp = 0;  // the epoch, twice, and 1 for an attribute; 0 is never current
         unsigned long filled = 0; // when, counted in names filled in
         unsigned long tag = 0;    // the start tag that used it last: its attributes point to it
+        /// What a name of another epoch needs to hold still: bindings change
+        /// often (every element that declares one), and most names do not
+        /// depend on them, or only on their own prefix's.
+        enum Scope: unsigned char
+        {
+            ANY_SCOPE,        // given by its qualified name, or an attribute in no namespace
+            NO_DEFAULT,       // an element in no namespace: while no default namespace is bound
+            OWN_PREFIX,       // written with the prefix its qualified name suggests: while that means uri
+            SAME_EPOCH
+        } scope = SAME_EPOCH;
+        XMLString prefix;         // with OWN_PREFIX
     };
 
     struct Declaration
@@ -818,6 +848,7 @@ private:
     KnownName* knownName(const XMLString& uri, const XMLString& localName, const XMLString& qname,
                          bool attribute, KnownName*& pSlot);
     KnownName* startKnownNames();
+    bool holdsStill(const KnownName& known) const;
     KnownName* freeSlot(KnownName* pPair) const;
     void remember(KnownName& known, const XMLString& uri, const XMLString& localName, const XMLString& qname,
                   bool attribute, const XMLString& name);
@@ -1285,13 +1316,34 @@ inline XMLWriter::Impl::KnownName* XMLWriter::Impl::knownName(const XMLString& u
         KnownName& known = pPair[i];
         // Without a local name only the qualified name counts; with one in no
         // namespace the qualified name does not.
-        if (known.stamp == stamp && same(known.localName, localName)
+        if ((known.stamp & 1) == (stamp & 1) && known.stamp != 0 && same(known.localName, localName)
             && (localName.empty() ? same(known.qname, qname)
                                   : same(known.uri, uri) && (uri.empty() || same(known.qname, qname))))
-            return &known;
+        {
+            if (known.stamp == stamp || holdsStill(known))
+            {
+                known.stamp = stamp;
+                return &known;
+            }
+        }
     }
     pSlot = freeSlot(pPair);
     return nullptr;
+}
+
+bool XMLWriter::Impl::holdsStill(const KnownName& known) const
+{
+    switch (known.scope)
+    {
+    case KnownName::ANY_SCOPE:
+        return true;
+    case KnownName::NO_DEFAULT:
+        return _namespaces.getURI(EMPTY).empty();
+    case KnownName::OWN_PREFIX:
+        return _namespaces.getURI(known.prefix) == known.uri;
+    default:
+        return false;
+    }
 }
 
 XMLWriter::Impl::KnownName* XMLWriter::Impl::startKnownNames()
@@ -1328,6 +1380,19 @@ void XMLWriter::Impl::remember(KnownName& known, const XMLString& uri, const XML
     known.written   = name;
     known.stamp     = _bindingsEpoch * 2 + (attribute ? 1 : 0);
     known.filled    = ++_knownNamesFilled;
+    if (localName.empty() || (attribute && uri.empty()))
+        known.scope = KnownName::ANY_SCOPE;
+    else if (uri.empty())
+        known.scope = KnownName::NO_DEFAULT;
+    else if (!qname.empty() && same(name, qname))
+    {
+        // The suggested prefix is the first choice whenever it means uri.
+        const XMLString::size_type colon = qname.find(':');
+        known.scope = KnownName::OWN_PREFIX;
+        known.prefix.assign(qname, 0, colon == XMLString::npos ? 0 : colon);
+    }
+    else
+        known.scope = KnownName::SAME_EPOCH;
 }
 
 void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname)

@@ -1065,3 +1065,94 @@ TEST(XMLWriterTest, BindingsMadeForAttributesEndWithTheirElement)
     writer.endDocument();
     EXPECT_EQ(expected, kept.str());
 }
+
+// Long text is escaped in pieces of a few KB: an escape or a character of
+// several bytes on either side of a piece's end, in content and in an
+// attribute value.
+TEST(XMLWriterTest, EscapesAndCharactersAcrossThePiecesOfLongText)
+{
+    const Seam seams[] = {
+        {"Ampersand", "&", "&amp;", "&amp;"},
+        {"Quote", "\"", "\"", "&quot;"},
+        {"TwoBytes", "\xC3\xA9", "\xC3\xA9", "\xC3\xA9"},
+        {"ThreeBytes", "\xE2\x82\xAC", "\xE2\x82\xAC", "\xE2\x82\xAC"},
+        {"FourBytes", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+    };
+    for (const Seam& seam : seams)
+    {
+        for (std::size_t at = 4092; at <= 4097; ++at)
+        {
+            SCOPED_TRACE(std::string(seam.name) + " at " + std::to_string(at));
+            // Escapes and characters one after the other across the seam.
+            std::string run(at, 'a');
+            std::string content = run;
+            std::string value = run;
+            for (int i = 0; i < 3; ++i)
+            {
+                run += seam.bytes;
+                content += seam.text;
+                value += seam.attribute;
+            }
+            run += std::string(5000, 'b');
+            content += std::string(5000, 'b');
+            value += std::string(5000, 'b');
+            AttributesImpl attributes;
+            attributes.addAttribute("", "a", "a", "CDATA", run);
+            const std::string out = written([&](XMLWriter& w) {
+                w.startElement("", "r", "r", attributes);
+                text(w, run);
+                w.endElement("", "r", "r");
+            });
+            EXPECT_TRUE("<r a=\"" + value + "\">" + content + "</r>" == out);
+        }
+    }
+}
+
+// A name remembered in one scope is written the same in another where its
+// prefix still means its namespace, and worked out again where it does not.
+TEST(XMLWriterTest, RememberedNamesHoldWhereTheirPrefixStillMeansTheirNamespace)
+{
+    AttributesImpl attributes;
+    attributes.addAttribute("urn:a", "x", "p:x", "CDATA", "1");
+    attributes.addAttribute("", "y", "y", "CDATA", "2");
+    const auto events = [&](XMLWriter& w) {
+        w.startDocument();
+        w.startPrefixMapping("p", "urn:a");
+        w.startElement("", "r", "r");
+        w.startElement("urn:a", "e", "p:e", attributes);
+        w.endElement("urn:a", "e", "p:e");
+        // Another prefix declared and ended: the bindings changed and came back.
+        w.startPrefixMapping("q", "urn:q");
+        w.startElement("urn:q", "s", "q:s");
+        w.startElement("urn:a", "e", "p:e", attributes);
+        w.endElement("urn:a", "e", "p:e");
+        w.endElement("urn:q", "s", "q:s");
+        w.startElement("urn:a", "e", "p:e", attributes);
+        w.endElement("urn:a", "e", "p:e");
+        // Its prefix taken for another namespace on the element itself.
+        w.startPrefixMapping("p", "urn:b");
+        w.startElement("urn:a", "e", "p:e", attributes);
+        w.endElement("urn:a", "e", "p:e");
+        w.endElement("", "r", "r");
+        w.endDocument();
+    };
+    const std::string expected = "<r xmlns:p=\"urn:a\"><p:e p:x=\"1\" y=\"2\"/>"
+                                 "<q:s xmlns:q=\"urn:q\"><p:e p:x=\"1\" y=\"2\"/></q:s><p:e p:x=\"1\" y=\"2\"/>"
+                                 "<ns1:e xmlns:p=\"urn:b\" xmlns:ns1=\"urn:a\" ns1:x=\"1\" y=\"2\"/></r>";
+    std::ostringstream fresh;
+    {
+        XMLWriter writer(fresh, 0);
+        events(writer);
+    }
+    EXPECT_EQ(expected, fresh.str());
+    std::ostringstream out;
+    XMLWriter writer(out, 0);
+    warmUp(writer);
+    for (int round = 0; round < 2; ++round)
+    {
+        std::ostringstream kept;
+        writer.setOutputStream(kept);
+        events(writer);
+        EXPECT_EQ(expected, kept.str()) << "round " << round;
+    }
+}
