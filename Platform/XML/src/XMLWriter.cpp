@@ -236,6 +236,34 @@ constexpr ByteTable CDATA("\t\n", CDATA_STOPS);
 /// tab, LF and CR (2). The table decides the bytes after the last block.
 #if defined(__SSE2__) && defined(__GNUC__)
 #define TARVO_XMLWRITER_BLOCKS 1
+/// The bytes of v in range [low, high], one bit each.
+inline unsigned bytesIn(__m128i v, unsigned char low, unsigned char high)
+{
+    const __m128i above = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(static_cast<char>(low))), v);
+    const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(static_cast<char>(high))), v);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(above, below)));
+}
+
+/// How many bytes from the start of a block with the bytes stops not plain
+/// are plain or whole characters of two or three bytes that need no further
+/// check (text in most scripts is runs of them): 16, or up to the lead of a
+/// character that reaches beyond the block, or 0 when something else is
+/// there. Leads of two bytes are C2 to DF, of three E1 to EC and EE, each
+/// followed by its continuation bytes 80 to BF; E0, ED and EF are left to
+/// the full check (overlong forms, surrogates, U+FFFE and U+FFFF).
+inline unsigned charactersInBlock(__m128i v, unsigned stops)
+{
+    const unsigned leads2        = bytesIn(v, 0xC2, 0xDF);
+    const unsigned leads3        = bytesIn(v, 0xE1, 0xEC) | bytesIn(v, 0xEE, 0xEE);
+    const unsigned continuations = bytesIn(v, 0x80, 0xBF);
+    const unsigned leads         = leads2 | leads3;
+    const unsigned expected      = (leads2 << 1) | (leads3 << 1) | (leads3 << 2);
+    if (stops != (leads | continuations) || (expected & 0xFFFFu) != continuations)
+        return 0;
+    // The last lead is the one whose continuation bytes lie beyond the block.
+    return expected > 0xFFFFu ? 31u - static_cast<unsigned>(__builtin_clz(leads)) : 16u;
+}
+
 /// The bytes of the sixteen at p that are not plain, one bit each, the
 /// first at bit 0.
 template <char A, char B, char C, int CONTROLS>
@@ -265,16 +293,27 @@ const unsigned char* skipPlain(const unsigned char* p, const unsigned char* end,
         do
         {
             if (const unsigned stops = stopsInBlock<A, B, C, CONTROLS>(p))
-                return p + __builtin_ctz(stops);
-            p += 16;
+            {
+                const unsigned taken =
+                    charactersInBlock(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), stops);
+                if (taken == 0)
+                    return p + __builtin_ctz(stops);
+                p += taken;
+            }
+            else
+                p += 16;
         }
         while (end - p >= 16);
-        // The last bytes, in the block that ends with them.
+        // The last bytes, in the block that ends with them: p is where a
+        // character starts, the bytes before it are taken.
         if (p == end)
             return p;
         const unsigned tested = static_cast<unsigned>(16 - (end - p));
-        const unsigned stops  = stopsInBlock<A, B, C, CONTROLS>(end - 16) >> tested;
-        return stops != 0 ? p + __builtin_ctz(stops) : end;
+        const unsigned stops  = stopsInBlock<A, B, C, CONTROLS>(end - 16);
+        if ((stops >> tested) == 0
+            || charactersInBlock(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)), stops) == 16)
+            return end;
+        return p + __builtin_ctz(stops >> tested);
     }
 #endif
     while (p != end && table.plain(*p))

@@ -1156,3 +1156,60 @@ TEST(XMLWriterTest, RememberedNamesHoldWhereTheirPrefixStillMeansTheirNamespace)
         EXPECT_EQ(expected, kept.str()) << "round " << round;
     }
 }
+
+// Text in most scripts is runs of characters of two or three bytes, taken
+// sixteen bytes at a time: runs of them of every length, with an escape, a
+// character that needs the full check, something that is no character, or
+// a cut character at every place.
+TEST(XMLWriterTest, RunsOfCharactersOfSeveralBytes)
+{
+    const std::string characters[] = {"\xC3\xA9", "\xE3\x81\x82", "\xEE\x80\x80"};
+    for (const std::string& character : characters)
+    {
+        for (std::size_t count = 1; count <= 24; ++count)
+        {
+            std::string run;
+            for (std::size_t i = 0; i < count; ++i)
+                run += character;
+            SCOPED_TRACE(std::to_string(count) + " characters of " + std::to_string(character.size()) + " bytes");
+            for (std::size_t at = 0; at <= count; ++at)
+            {
+                const std::size_t byte = at * character.size();
+                const std::string before = run.substr(0, byte), after = run.substr(byte);
+                const auto write = [](const std::string& text) {
+                    AttributesImpl attributes;
+                    attributes.addAttribute("", "a", "a", "CDATA", text);
+                    return written([&](XMLWriter& w) {
+                        w.startElement("", "r", "r", attributes);
+                        ::text(w, text);
+                        w.endElement("", "r", "r");
+                    });
+                };
+                const auto expected = [](const std::string& value, const std::string& content) {
+                    return "<r a=\"" + value + "\">" + content + "</r>";
+                };
+                EXPECT_EQ(expected(before + "&lt;" + after, before + "&lt;" + after), write(before + "<" + after));
+                const std::string checked = before + "\xEF\xBF\xBD" + after; // U+FFFD, by the full check
+                EXPECT_EQ(expected(checked, checked), write(checked));
+                expectThrowWithMessage<XMLException>([&] { write(before + "\xEF\xBF\xBF" + after); },
+                                                     "Character not allowed in XML: U+FFFF");
+                expectThrowWithMessage<XMLException>([&] { write(before + "\xED\xBF\xBF" + after); },
+                                                     "Text is not valid UTF-8");
+                expectThrowWithMessage<XMLException>([&] { write(before + "\x80" + after); },
+                                                     "Text is not valid UTF-8");
+                // The character at this place cut short.
+                if (at < count)
+                    expectThrowWithMessage<XMLException>(
+                        [&] { write(before + character.substr(0, character.size() - 1)); },
+                        "Text is not valid UTF-8");
+            }
+            EXPECT_EQ("<r a=\"" + run + "\">" + run + "</r>", written([&](XMLWriter& w) {
+                AttributesImpl attributes;
+                attributes.addAttribute("", "a", "a", "CDATA", run);
+                w.startElement("", "r", "r", attributes);
+                text(w, run);
+                w.endElement("", "r", "r");
+            }));
+        }
+    }
+}
