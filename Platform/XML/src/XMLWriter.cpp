@@ -228,12 +228,6 @@ constexpr ByteTable CHECKED("\t\n\r", NO_ESCAPES);
 constexpr ByteTable::Escape CDATA_STOPS[] = {{']', ""}};
 constexpr ByteTable CDATA("\t\n", CDATA_STOPS);
 
-/// The first byte from p on that the table does not take as plain, or end.
-/// Most text is long runs of plain ASCII: sixteen bytes are tested at once,
-/// for what no plain byte can be (below 0x20 or beyond ASCII) and for the
-/// kind's own special bytes A, B and C (the same byte repeated for fewer);
-/// CONTROLS says which controls are plain: none (0), tab and LF (1), or
-/// tab, LF and CR (2). The table decides the bytes after the last block.
 #if defined(__SSE2__) && defined(__GNUC__)
 #define TARVO_XMLWRITER_BLOCKS 1
 /// The bytes of v in range [low, high], one bit each.
@@ -284,6 +278,14 @@ inline unsigned stopsInBlock(const void* p)
 }
 #endif
 
+/// The first byte from p on that the table does not take as plain, or end.
+/// Most text is long runs of plain ASCII: sixteen bytes are tested at once,
+/// for what no plain byte can be (below 0x20 or beyond ASCII) and for the
+/// kind's own special bytes A, B and C (the same byte repeated for fewer);
+/// CONTROLS says which controls are plain: none (0), tab and LF (1), or
+/// tab, LF and CR (2). A block may also pass characters beyond ASCII that
+/// need no further check (charactersInBlock); the table decides the bytes of
+/// text shorter than a block.
 template <char A, char B, char C, int CONTROLS>
 const unsigned char* skipPlain(const unsigned char* p, const unsigned char* end, const ByteTable& table)
 {
@@ -554,7 +556,8 @@ void checkText(const XMLString& text)
     checkText(text.data(), text.size());
 }
 
-/// Printable ASCII without a byte to escape in an attribute value.
+/// Checked text without a byte to escape in an attribute value: printable
+/// ASCII, and in longer text characters beyond ASCII that need no check.
 bool isPlainAttributeValue(const XMLString& text)
 {
     const unsigned char* p   = reinterpret_cast<const unsigned char*>(text.data());
@@ -854,7 +857,7 @@ private:
         std::size_t              _size = 0;
     };
 
-    /// Namespace URIs seen lately that are printable ASCII without a byte to
+    /// Namespace URIs seen lately that are checked text without a byte to
     /// escape: the same few namespaces come back in every document, and
     /// one of these needs neither the check of its text nor escaping.
     class PlainURIs
