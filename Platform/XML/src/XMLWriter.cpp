@@ -1673,7 +1673,21 @@ inline void XMLWriter::Impl::characters(const XMLChar ch[], int start, int lengt
         char* pOut = _out.reserve(n + 1);
         if (_startTagOpen)
             *pOut++ = '>';
-        if (copyPlain<'&', '<', '>', 1>(pOut, ch + start, n, TEXT))
+        // Short text (white space between tags, most often) is tested as it
+        // is copied.
+        bool plain = true;
+        if (n < 16)
+        {
+            const unsigned char* from = reinterpret_cast<const unsigned char*>(ch + start);
+            for (std::size_t i = 0; i < n && plain; ++i)
+            {
+                pOut[i] = static_cast<char>(from[i]);
+                plain = TEXT.plain(from[i]);
+            }
+        }
+        else
+            plain = copyPlain<'&', '<', '>', 1>(pOut, ch + start, n, TEXT);
+        if (plain)
         {
             _elements[_depth - 1].hasText = true;
             _out.commit(pOut + n);
