@@ -323,18 +323,6 @@ const unsigned char* skipPlain(const unsigned char* p, const unsigned char* end,
     return p;
 }
 
-/// Copies text of length n to out, which has room for it, when it is all
-/// plain, and tells whether it was.
-template <char A, char B, char C, int CONTROLS>
-inline bool copyPlain(char* out, const char* text, std::size_t n, const ByteTable& table)
-{
-    const unsigned char* begin = reinterpret_cast<const unsigned char*>(text);
-    if (skipPlain<A, B, C, CONTROLS>(begin, begin + n, table) != begin + n)
-        return false;
-    copyBytes(out, text, n);
-    return true;
-}
-
 /// Length of the character at p, which is no plain ASCII byte; an exception
 /// when it is no UTF-8 or no XML character. The sequences of two and three
 /// bytes that need no further thought are taken here; the rest by the full
@@ -1572,15 +1560,21 @@ void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localN
             pAttribute += name.size;
             *pAttribute++ = '=';
             *pAttribute++ = '"';
-            // Most values need no escape: copied with the name, in one go.
-            if (copyPlain<'&', '<', '"', 0>(pAttribute, value.data(), value.size(), ATTRIBUTE_VALUE))
+            // Most values need no escape: copied with the name, in one go;
+            // else as far as they need none, and escaped from there.
+            const unsigned char* begin = reinterpret_cast<const unsigned char*>(value.data());
+            const std::size_t plain =
+                static_cast<std::size_t>(skipPlain<'&', '<', '"', 0>(begin, begin + value.size(), ATTRIBUTE_VALUE)
+                                         - begin);
+            copyBytes(pAttribute, value.data(), plain);
+            if (plain == value.size())
             {
-                pAttribute[value.size()] = '"';
-                _out.commit(pAttribute + value.size() + 1);
+                pAttribute[plain] = '"';
+                _out.commit(pAttribute + plain + 1);
                 continue;
             }
-            _out.commit(pAttribute);
-            appendAttributeValue(_out, value);
+            _out.commit(pAttribute + plain);
+            appendEscaped<'&', '<', '"', 0>(_out, value.data() + plain, value.size() - plain, ATTRIBUTE_VALUE);
             _out.put('"');
         }
     }
@@ -1665,35 +1659,47 @@ inline void XMLWriter::Impl::endElement(const XMLString& uri, const XMLString& l
 
 inline void XMLWriter::Impl::characters(const XMLChar ch[], int start, int length)
 {
-    // Content without anything to escape is copied whole, with the ">" of
-    // an open start tag; the rest takes the general way.
+    // Content is copied with the ">" of an open start tag as far as it has
+    // nothing to escape or to check, most often to its end; the rest is
+    // escaped from there.
     if (length > 0 && _depth != 0 && !_inCDATA && !_inDTD)
     {
-        const std::size_t n = static_cast<std::size_t>(length);
+        const std::size_t n    = static_cast<std::size_t>(length);
+        const char* const text = ch + start;
+        const std::size_t mark = _out.size();
         char* pOut = _out.reserve(n + 1);
         if (_startTagOpen)
             *pOut++ = '>';
-        // Short text (white space between tags, most often) is tested as it
-        // is copied.
-        bool plain = true;
+        std::size_t plain = 0;
         if (n < 16)
         {
-            const unsigned char* from = reinterpret_cast<const unsigned char*>(ch + start);
-            for (std::size_t i = 0; i < n && plain; ++i)
-            {
-                pOut[i] = static_cast<char>(from[i]);
-                plain = TEXT.plain(from[i]);
-            }
+            // Short text (white space between tags, most often) is tested as
+            // it is copied.
+            for (; plain < n && TEXT.plain(static_cast<unsigned char>(text[plain])); ++plain)
+                pOut[plain] = text[plain];
         }
         else
-            plain = copyPlain<'&', '<', '>', 1>(pOut, ch + start, n, TEXT);
-        if (plain)
         {
-            _elements[_depth - 1].hasText = true;
-            _out.commit(pOut + n);
-            written();
-            return;
+            const unsigned char* begin = reinterpret_cast<const unsigned char*>(text);
+            plain = static_cast<std::size_t>(skipPlain<'&', '<', '>', 1>(begin, begin + n, TEXT) - begin);
+            copyBytes(pOut, text, plain);
         }
+        _out.commit(pOut + plain);
+        _elements[_depth - 1].hasText = true;
+        if (plain != n)
+        {
+            try
+            {
+                appendText(_out, text + plain, n - plain);
+            }
+            catch (...)
+            {
+                _out.truncate(mark);
+                throw;
+            }
+        }
+        written();
+        return;
     }
     writeCharacters(ch, start, length);
 }
