@@ -242,17 +242,24 @@ inline unsigned bytesIn(__m128i v, unsigned char low, unsigned char high)
 /// are plain or whole characters of two or three bytes that need no further
 /// check (text in most scripts is runs of them): 16, or up to the lead of a
 /// character that reaches beyond the block, or 0 when something else is
-/// there. Leads of two bytes are C2 to DF, of three E1 to EC and EE, each
-/// followed by its continuation bytes 80 to BF; E0, ED and EF are left to
-/// the full check (overlong forms, surrogates, U+FFFE and U+FFFF).
+/// there. Leads of two bytes are C2 to DF, of three E0 to EF, each followed
+/// by its continuation bytes 80 to BF, but for the second byte after E0 not
+/// below A0 (overlong forms), after ED not above 9F (surrogates) and after EF
+/// not BF (U+FFFE and U+FFFF among U+FFC0 to U+FFFF): those are left to the
+/// full check.
 inline unsigned charactersInBlock(__m128i v, unsigned stops)
 {
     const unsigned leads2        = bytesIn(v, 0xC2, 0xDF);
-    const unsigned leads3        = bytesIn(v, 0xE1, 0xEC) | bytesIn(v, 0xEE, 0xEE);
+    const unsigned leads3        = bytesIn(v, 0xE0, 0xEF);
     const unsigned continuations = bytesIn(v, 0x80, 0xBF);
     const unsigned leads         = leads2 | leads3;
     const unsigned expected      = (leads2 << 1) | (leads3 << 1) | (leads3 << 2);
     if (stops != (leads | continuations) || (expected & 0xFFFFu) != continuations)
+        return 0;
+    const unsigned low  = bytesIn(v, 0x80, 0x9F);
+    const unsigned high = continuations & ~low;
+    if ((((bytesIn(v, 0xE0, 0xE0) << 1) & low) | ((bytesIn(v, 0xED, 0xED) << 1) & high)
+         | ((bytesIn(v, 0xEF, 0xEF) << 1) & bytesIn(v, 0xBF, 0xBF))) != 0)
         return 0;
     // The last lead is the one whose continuation bytes lie beyond the block.
     return expected > 0xFFFFu ? 31u - static_cast<unsigned>(__builtin_clz(leads)) : 16u;

@@ -1163,7 +1163,10 @@ TEST(XMLWriterTest, RememberedNamesHoldWhereTheirPrefixStillMeansTheirNamespace)
 // a cut character at every place.
 TEST(XMLWriterTest, RunsOfCharactersOfSeveralBytes)
 {
-    const std::string characters[] = {"\xC3\xA9", "\xE3\x81\x82", "\xEE\x80\x80"};
+    // Among them the leads whose second byte needs a look: E0 (Devanagari),
+    // ED (Hangul) and EF (fullwidth forms).
+    const std::string characters[] = {"\xC3\xA9", "\xE3\x81\x82", "\xEE\x80\x80", "\xE0\xA4\x85",
+                                      "\xED\x95\x9C", "\xEF\xBC\x88"};
     for (const std::string& character : characters)
     {
         for (std::size_t count = 1; count <= 24; ++count)
@@ -1195,6 +1198,12 @@ TEST(XMLWriterTest, RunsOfCharactersOfSeveralBytes)
                                                      "Character not allowed in XML: U+FFFF");
                 expectThrowWithMessage<XMLException>([&] { write(before + "\xED\xBF\xBF" + after); },
                                                      "Text is not valid UTF-8");
+                expectThrowWithMessage<XMLException>([&] { write(before + "\xED\xA0\x80" + after); },
+                                                     "Text is not valid UTF-8");
+                expectThrowWithMessage<XMLException>([&] { write(before + "\xE0\x9F\xBF" + after); },
+                                                     "Text is not valid UTF-8");
+                expectThrowWithMessage<XMLException>([&] { write(before + "\xEF\xBF\xBE" + after); },
+                                                     "Character not allowed in XML: U+FFFE");
                 expectThrowWithMessage<XMLException>([&] { write(before + "\x80" + after); },
                                                      "Text is not valid UTF-8");
                 // The character at this place cut short.
