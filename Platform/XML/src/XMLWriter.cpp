@@ -20,28 +20,113 @@ namespace XML {
 
 namespace {
 
+/// Copies n bytes; names and markup are short, and a call of memcpy for each
+/// would cost more than the copy.
+inline void copyBytes(char* to, const char* from, std::size_t n)
+{
+    if (n > 16)
+    {
+        std::memcpy(to, from, n);
+        return;
+    }
+    if (n >= 8)
+    {
+        std::uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    }
+    else if (n >= 4)
+    {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    }
+    else if (n != 0)
+    {
+        to[0]         = from[0];
+        to[n / 2]     = from[n / 2];
+        to[n - 1]     = from[n - 1];
+    }
+}
+
+/// Whether the n bytes at a and b are equal, by the same measure.
+inline bool sameBytes(const char* a, const char* b, std::size_t n)
+{
+    if (n > 16)
+        return std::memcmp(a, b, n) == 0;
+    if (n >= 8)
+    {
+        std::uint64_t a0, a1, b0, b1;
+        std::memcpy(&a0, a, 8);
+        std::memcpy(&b0, b, 8);
+        std::memcpy(&a1, a + n - 8, 8);
+        std::memcpy(&b1, b + n - 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (n >= 4)
+    {
+        std::uint32_t a0, a1, b0, b1;
+        std::memcpy(&a0, a, 4);
+        std::memcpy(&b0, b, 4);
+        std::memcpy(&a1, a + n - 4, 4);
+        std::memcpy(&b1, b + n - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+}
+
+inline bool same(const XMLString& a, const XMLString& b)
+{
+    return a.size() == b.size() && sameBytes(a.data(), b.data(), a.size());
+}
+
+/// The name of an attribute of the start tag being built; data null: not
+/// written.
+struct AttributeName
+{
+    const char*      data;
+    std::size_t      size;
+    bool             xmlns; // a namespace declaration given as an attribute
+    const XMLString* pURI;  // the names given
+    const XMLString* pLocalName;
+    const XMLString* pQName;
+
+    std::string_view view() const { return std::string_view(data, size); }
+};
+
 // An element from outside may carry any number of attributes: comparing every
 // pair would take quadratic time, so longer lists are compared sorted.
-void refuseDuplicateAttributes(const std::vector<const XMLString*>& names, std::size_t count)
+void refuseDuplicateAttributes(const std::vector<AttributeName>& names, std::size_t count)
 {
     const std::size_t PAIRWISE = 16;
     if (count <= PAIRWISE)
     {
-        for (std::size_t i = 0; i < count; ++i)
-            for (std::size_t j = 0; j < i && names[i]; ++j)
-                if (names[j] && *names[j] == *names[i])
-                    throw XMLException("Duplicate attribute", *names[i]);
+        for (std::size_t i = 1; i < count; ++i)
+        {
+            const AttributeName& name = names[i];
+            if (!name.data)
+                continue;
+            for (std::size_t j = 0; j < i; ++j)
+            {
+                if (names[j].data && names[j].size == name.size && sameBytes(names[j].data, name.data, name.size))
+                    throw XMLException("Duplicate attribute", XMLString(name.view()));
+            }
+        }
         return;
     }
-    std::vector<const XMLString*> sorted;
+    std::vector<std::string_view> sorted;
     sorted.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
-        if (names[i])
-            sorted.push_back(names[i]);
-    std::sort(sorted.begin(), sorted.end(), [](const XMLString* a, const XMLString* b) { return *a < *b; });
+        if (names[i].data)
+            sorted.push_back(names[i].view());
+    std::sort(sorted.begin(), sorted.end());
     for (std::size_t i = 1; i < sorted.size(); ++i)
-        if (*sorted[i] == *sorted[i - 1])
-            throw XMLException("Duplicate attribute", *sorted[i]);
+        if (sorted[i] == sorted[i - 1])
+            throw XMLException("Duplicate attribute", XMLString(sorted[i]));
 }
 
 
@@ -143,34 +228,101 @@ constexpr ByteTable CHECKED("\t\n\r", NO_ESCAPES);
 constexpr ByteTable::Escape CDATA_STOPS[] = {{']', ""}};
 constexpr ByteTable CDATA("\t\n", CDATA_STOPS);
 
+#if defined(__SSE2__) && defined(__GNUC__)
+#define TARVO_XMLWRITER_BLOCKS 1
+/// The bytes of v in range [low, high], one bit each.
+inline unsigned bytesIn(__m128i v, unsigned char low, unsigned char high)
+{
+    const __m128i above = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(static_cast<char>(low))), v);
+    const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(static_cast<char>(high))), v);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(above, below)));
+}
+
+/// How many bytes from the start of a block with the bytes stops not plain
+/// are plain or whole characters of two or three bytes that need no further
+/// check (text in most scripts is runs of them): 16, or up to the lead of a
+/// character that reaches beyond the block, or 0 when something else is
+/// there. Leads of two bytes are C2 to DF, of three E0 to EF, each followed
+/// by its continuation bytes 80 to BF, but for the second byte after E0 not
+/// below A0 (overlong forms), after ED not above 9F (surrogates) and after EF
+/// not BF (U+FFFE and U+FFFF among U+FFC0 to U+FFFF): those are left to the
+/// full check.
+inline unsigned charactersInBlock(__m128i v, unsigned stops)
+{
+    const unsigned leads2        = bytesIn(v, 0xC2, 0xDF);
+    const unsigned leads3        = bytesIn(v, 0xE0, 0xEF);
+    const unsigned continuations = bytesIn(v, 0x80, 0xBF);
+    const unsigned leads         = leads2 | leads3;
+    const unsigned expected      = (leads2 << 1) | (leads3 << 1) | (leads3 << 2);
+    if (stops != (leads | continuations) || (expected & 0xFFFFu) != continuations)
+        return 0;
+    const unsigned low  = bytesIn(v, 0x80, 0x9F);
+    const unsigned high = continuations & ~low;
+    if ((((bytesIn(v, 0xE0, 0xE0) << 1) & low) | ((bytesIn(v, 0xED, 0xED) << 1) & high)
+         | ((bytesIn(v, 0xEF, 0xEF) << 1) & bytesIn(v, 0xBF, 0xBF))) != 0)
+        return 0;
+    // The last lead is the one whose continuation bytes lie beyond the block.
+    return expected > 0xFFFFu ? 31u - static_cast<unsigned>(__builtin_clz(leads)) : 16u;
+}
+
+/// The bytes of the sixteen at p that are not plain, one bit each, the
+/// first at bit 0.
+template <char A, char B, char C, int CONTROLS>
+inline unsigned stopsInBlock(const void* p)
+{
+    const __m128i v = _mm_loadu_si128(static_cast<const __m128i*>(p));
+    __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(A)), _mm_cmpeq_epi8(v, _mm_set1_epi8(B)));
+    if (C != B)
+        special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8(C)));
+    // Signed: the bytes beyond ASCII are negative, below 0x20 with the controls.
+    __m128i plain = _mm_andnot_si128(special, _mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)));
+    if (CONTROLS >= 1)
+        plain = _mm_or_si128(plain, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                                 _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+    if (CONTROLS >= 2)
+        plain = _mm_or_si128(plain, _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+    return static_cast<unsigned>(_mm_movemask_epi8(plain)) ^ 0xFFFFu;
+}
+#endif
+
 /// The first byte from p on that the table does not take as plain, or end.
 /// Most text is long runs of plain ASCII: sixteen bytes are tested at once,
 /// for what no plain byte can be (below 0x20 or beyond ASCII) and for the
 /// kind's own special bytes A, B and C (the same byte repeated for fewer);
 /// CONTROLS says which controls are plain: none (0), tab and LF (1), or
-/// tab, LF and CR (2). The table decides the bytes after the last block.
+/// tab, LF and CR (2). A block may also pass characters beyond ASCII that
+/// need no further check (charactersInBlock); the table decides the bytes of
+/// text shorter than a block.
 template <char A, char B, char C, int CONTROLS>
 const unsigned char* skipPlain(const unsigned char* p, const unsigned char* end, const ByteTable& table)
 {
-#if defined(__SSE2__) && defined(__GNUC__)
-    const __m128i controls = _mm_set1_epi8(0x1F);
-    while (end - p >= 16)
+#ifdef TARVO_XMLWRITER_BLOCKS
+    if (end - p >= 16)
     {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(A)), _mm_cmpeq_epi8(v, _mm_set1_epi8(B)));
-        if (C != B)
-            special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8(C)));
-        // Signed: the bytes beyond ASCII are negative, below 0x20 with the controls.
-        __m128i plain = _mm_andnot_si128(special, _mm_cmpgt_epi8(v, controls));
-        if (CONTROLS >= 1)
-            plain = _mm_or_si128(plain, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
-                                                     _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
-        if (CONTROLS >= 2)
-            plain = _mm_or_si128(plain, _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
-        const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(plain)) ^ 0xFFFFu;
-        if (stops != 0)
-            return p + __builtin_ctz(stops);
-        p += 16;
+        do
+        {
+            if (const unsigned stops = stopsInBlock<A, B, C, CONTROLS>(p))
+            {
+                const unsigned taken =
+                    charactersInBlock(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), stops);
+                if (taken == 0)
+                    return p + __builtin_ctz(stops);
+                p += taken;
+            }
+            else
+                p += 16;
+        }
+        while (end - p >= 16);
+        // The last bytes, in the block that ends with them: p is where a
+        // character starts, the bytes before it are taken.
+        if (p == end)
+            return p;
+        const unsigned tested = static_cast<unsigned>(16 - (end - p));
+        const unsigned stops  = stopsInBlock<A, B, C, CONTROLS>(end - 16);
+        if ((stops >> tested) == 0
+            || charactersInBlock(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)), stops) == 16)
+            return end;
+        return p + __builtin_ctz(stops >> tested);
     }
 #endif
     while (p != end && table.plain(*p))
@@ -227,8 +379,7 @@ public:
     {
         if (length > static_cast<std::size_t>(_pEnd - _pos))
             grow(length);
-        if (length != 0)
-            std::memcpy(_pos, text, length);
+        copyBytes(_pos, text, length);
         _pos += length;
     }
 
@@ -251,6 +402,16 @@ public:
             grow(1);
         *_pos++ = c;
     }
+
+    /// Room for n more bytes, to be written from the pointer returned on and
+    /// taken in by commit.
+    char* reserve(std::size_t n)
+    {
+        if (n > static_cast<std::size_t>(_pEnd - _pos))
+            grow(n);
+        return _pos;
+    }
+    void commit(char* pos) { _pos = pos; }
 
     /// Drops what was appended after the first size bytes.
     void truncate(std::size_t size) { _pos = _pBegin + size; }
@@ -282,28 +443,47 @@ private:
 };
 
 /// Appends text, checked, with the bytes the table replaces replaced: runs
-/// of plain bytes and of checked characters are copied whole.
+/// of plain bytes and of checked characters are copied whole. The text is
+/// taken in pieces for which the output has room whatever they hold (no
+/// replacement is longer than six bytes), so that no copy checks for room.
 template <char A, char B, char C, int CONTROLS>
 void appendEscaped(OutputBuffer& out, const char* text, std::size_t length, const ByteTable& table)
 {
+    const std::size_t PIECE = 4096;
     const unsigned char* p   = reinterpret_cast<const unsigned char*>(text);
     const unsigned char* end = p + length;
-    const unsigned char* run = p;
-    for (;;)
+    while (p != end)
     {
-        p = skipPlain<A, B, C, CONTROLS>(p, end, table);
-        if (p == end)
-            break;
-        if (const std::size_t n = table.replacementLength(*p))
+        // A character may reach up to three bytes beyond the piece.
+        const unsigned char* pieceEnd = static_cast<std::size_t>(end - p) > PIECE ? p + PIECE : end;
+        char* pOut = out.reserve(static_cast<std::size_t>(pieceEnd - p) * 6 + 3);
+        const unsigned char* run = p;
+        for (;;)
         {
-            out.append(run, p);
-            out.append(table.replacement(*p), n);
-            run = ++p;
+            p = skipPlain<A, B, C, CONTROLS>(p, pieceEnd, table);
+            if (p >= pieceEnd)
+                break;
+            if (const std::size_t n = table.replacementLength(*p))
+            {
+                const std::size_t runLength = static_cast<std::size_t>(p - run);
+                copyBytes(pOut, reinterpret_cast<const char*>(run), runLength);
+                copyBytes(pOut + runLength, table.replacement(*p), n);
+                pOut += runLength + n;
+                run = ++p;
+            }
+            else
+            {
+                do
+                    p += characterLength(p, end);
+                while (p < pieceEnd && *p >= 0x80);
+                if (p >= pieceEnd)
+                    break;
+            }
         }
-        else
-            p = skipCharacters(p, end);
+        const std::size_t runLength = static_cast<std::size_t>(p - run);
+        copyBytes(pOut, reinterpret_cast<const char*>(run), runLength);
+        out.commit(pOut + runLength);
     }
-    out.append(run, p);
 }
 
 /// Appends text as element content, checked and escaped.
@@ -371,7 +551,8 @@ void checkText(const XMLString& text)
     checkText(text.data(), text.size());
 }
 
-/// Printable ASCII without a byte to escape in an attribute value.
+/// Checked text without a byte to escape in an attribute value: printable
+/// ASCII, and in longer text characters beyond ASCII that need no check.
 bool isPlainAttributeValue(const XMLString& text)
 {
     const unsigned char* p   = reinterpret_cast<const unsigned char*>(text.data());
@@ -591,6 +772,7 @@ public:
     void endElement(const XMLString& uri, const XMLString& localName, const XMLString& qname);
     void characters(const XMLChar ch[], int start, int length);
     void characters(const XMLString& text);
+    void writeCharacters(const XMLChar ch[], int start, int length);
     void ignorableWhitespace(const XMLChar ch[], int start, int length);
     void processingInstruction(const XMLString& target, const XMLString& data);
     void startPrefixMapping(const XMLString& prefix, const XMLString& uri);
@@ -610,15 +792,18 @@ public:
                             const XMLString& notationName);
 
 private:
+    /// An open element. Its names are kept in _names from nameBegin on: the
+    /// name as written, then the namespace URI it was given.
     struct Element
     {
-        XMLString uri;         // kept with a local name
-        XMLString localName;
-        XMLString qname;       // kept without one
-        XMLString written;     // the name as written in the start tag
-        bool      hasChildren; // markup was written inside: with PRETTY_PRINT the end tag gets its own line
-        bool      hasText;     // text was written inside: no indentation within
-        bool      declares;    // its start tag bound prefixes, which end with it
+        std::size_t   nameBegin;
+        std::uint32_t writtenLength;
+        std::uint32_t localLength; // 0: given by its qualified name only (the name as written)
+        std::uint32_t uriLength;
+        bool          hasChildren; // markup was written inside: with PRETTY_PRINT the end tag gets its own line
+        bool          hasText;     // text was written inside: no indentation within
+        bool          declares;    // its start tag bound prefixes, which end with it
+        bool          hasContext;  // a context of bindings was opened for it
     };
 
     /// A name worked out before, from the names an event gave: elements and
@@ -630,9 +815,20 @@ private:
         XMLString     localName;
         XMLString     qname;
         XMLString     written;
-        unsigned long epoch = 0; // never current
-        bool          attribute = false;
+        unsigned long stamp = 0;  // the epoch, twice, and 1 for an attribute; 0 is never current
         unsigned long filled = 0; // when, counted in names filled in
+        unsigned long tag = 0;    // the start tag that used it last: its attributes point to it
+        /// What a name of another epoch needs to hold still: bindings change
+        /// often (every element that declares one), and most names do not
+        /// depend on them, or only on their own prefix's.
+        enum Scope: unsigned char
+        {
+            ANY_SCOPE,        // given by its qualified name, or an attribute in no namespace
+            NO_DEFAULT,       // an element in no namespace: while no default namespace is bound
+            OWN_PREFIX,       // written with the prefix its qualified name suggests: while that means uri
+            SAME_EPOCH
+        } scope = SAME_EPOCH;
+        XMLString prefix;         // with OWN_PREFIX
     };
 
     struct Declaration
@@ -656,7 +852,7 @@ private:
         std::size_t              _size = 0;
     };
 
-    /// Namespace URIs seen lately that are printable ASCII without a byte to
+    /// Namespace URIs seen lately that are checked text without a byte to
     /// escape: the same few namespaces come back in every document, and
     /// one of these needs neither the check of its text nor escaping.
     class PlainURIs
@@ -671,23 +867,44 @@ private:
     };
 
     void checkURI(const XMLString& uri);
+    /// Opens the context of the start tag being built, if not yet open.
+    void openContext()
+    {
+        if (_contextPending)
+        {
+            _namespaces.pushContext();
+            _contextPending = false;
+        }
+    }
     void beginContent(bool isMarkup);
     void newLine(std::size_t depth);
     void appendDoctype(std::string& out, const XMLString& rootName);
     void doctypeWritten();
     /// The name worked out before for these names in this epoch, or null and
     /// the slot to remember it in.
-    const KnownName* knownName(const XMLString& uri, const XMLString& localName, const XMLString& qname,
-                               bool attribute, KnownName*& pSlot);
+    KnownName* knownName(const XMLString& uri, const XMLString& localName, const XMLString& qname,
+                         bool attribute, KnownName*& pSlot);
+    KnownName* startKnownNames();
+    bool holdsStill(const KnownName& known) const;
+    KnownName* freeSlot(KnownName* pPair) const;
     void remember(KnownName& known, const XMLString& uri, const XMLString& localName, const XMLString& qname,
                   bool attribute, const XMLString& name);
-    void elementName(const XMLString& uri, const XMLString& localName, const XMLString& qname, XMLString& name);
+    /// The name an element is written with: one of the names given, a known
+    /// one, or built in built.
+    const XMLString& elementName(const XMLString& uri, const XMLString& localName, const XMLString& qname,
+                                 XMLString& built);
     void elementNameInScope(const XMLString& uri, const XMLString& localName, const XMLString& qname,
                             XMLString& name);
-    /// The name an attribute is written with: one of the names given, or
-    /// built, in built.
+    /// The name an attribute is written with: one of the names given, a
+    /// known one (kept for this tag), or built in built.
     const XMLString& attributeName(const XMLString& uri, const XMLString& localName, const XMLString& qname,
                                    XMLString& built);
+    const XMLString& attributeNameInScope(const XMLString& uri, const XMLString& localName, const XMLString& qname,
+                                          XMLString& built);
+    XMLString writtenName(const Element& element) const
+    {
+        return XMLString(_names.data() + element.nameBegin, element.writtenLength);
+    }
     bool declare(const XMLString& prefix, const XMLString& uri, bool inPlace);
     void declareFresh(const XMLString& uri, XMLString& prefix);
     void appendExternalId(std::string& out, const XMLString* publicId, const XMLString* systemId);
@@ -701,6 +918,7 @@ private:
     int                      _options;
     std::string              _indent;
     NamespaceSupport         _namespaces;
+    bool                     _contextPending = false; // the start tag being built has no context yet
     unsigned long            _bindingsEpoch;   // changes whenever the bindings in scope change
     std::unique_ptr<KnownName[]> _ptrKnownNames; // pairs of slots, made once names come often
     unsigned long            _knownNamesFilled = 0;
@@ -710,8 +928,11 @@ private:
     PlainURIs                _plainURIs;
     std::vector<Element>     _elements;        // [0, _depth) are the open elements; the rest are kept for reuse
     std::size_t              _depth;
-    std::vector<const XMLString*> _attributeNames; // of the start tag being built; null: not written
+    OutputBuffer             _names;           // of the open elements (see Element)
+    unsigned long            _tag = 0;         // counts start tags
+    std::vector<AttributeName> _attributeNames; // of the start tag being built
     std::vector<XMLString>   _builtNames;      // those of them made here
+    XMLString                _builtElementName;
     OutputBuffer             _out;             // written, not yet passed to the stream
     XMLString                _prefix;
     unsigned                 _prefixCounter;
@@ -792,6 +1013,7 @@ void XMLWriter::Impl::setOutputStream(std::ostream& ostr)
     _pendingMappings.clear();
     _declarations.clear();
     _depth = 0;
+    _names.clear();
     _prefixCounter = 0;
     _rootWritten   = false;
     _anyOutput     = false;
@@ -808,7 +1030,7 @@ void XMLWriter::Impl::setOutputStream(std::ostream& ostr)
     _afterDoctype.clear();
 }
 
-void XMLWriter::Impl::written()
+inline void XMLWriter::Impl::written()
 {
     _anyOutput    = true;
     _startTagOpen = false; // content starts with the ">" that beginContent put in front
@@ -862,7 +1084,7 @@ void XMLWriter::Impl::writeMarkup(std::initializer_list<std::string_view> parts)
     }
 }
 
-void XMLWriter::Impl::beginContent(bool isMarkup)
+inline void XMLWriter::Impl::beginContent(bool isMarkup)
 {
     // Starts content of the current element (or of the document) with the
     // ">" of an open start tag.
@@ -891,6 +1113,7 @@ void XMLWriter::Impl::startDocument()
     _namespaces.reset();
     ++_bindingsEpoch;
     _depth = 0;
+    _names.clear();
     if (_options & WRITE_XML_DECLARATION)
     {
         _out.appendLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
@@ -901,7 +1124,7 @@ void XMLWriter::Impl::startDocument()
 void XMLWriter::Impl::endDocument()
 {
     if (_depth > 0)
-        throw XMLException("Document ends inside an element", _elements[_depth - 1].written);
+        throw XMLException("Document ends inside an element", writtenName(_elements[_depth - 1]));
     if (_inDTD)
         throw XMLException("Document ends inside the document type declaration");
     // Without one the text written is no XML document (a Fast Infoset
@@ -924,6 +1147,7 @@ void XMLWriter::Impl::endDocument()
 
 bool XMLWriter::Impl::declare(const XMLString& prefix, const XMLString& uri, bool inPlace)
 {
+    openContext();
     if (prefix == NamespaceSupport::XML_NAMESPACE_PREFIX)
     {
         if (uri != NamespaceSupport::XML_NAMESPACE)
@@ -976,25 +1200,32 @@ void XMLWriter::Impl::declareFresh(const XMLString& uri, XMLString& prefix)
     declare(prefix, uri, false);
 }
 
-void XMLWriter::Impl::elementName(const XMLString& uri, const XMLString& localName, const XMLString& qname,
-                            XMLString& name)
+inline const XMLString& XMLWriter::Impl::elementName(const XMLString& uri, const XMLString& localName,
+                                             const XMLString& qname, XMLString& built)
 {
+    KnownName* pSlot;
+    if (const KnownName* pKnown = knownName(uri, localName, qname, false, pSlot))
+        return pKnown->written;
+    const unsigned long epoch = _bindingsEpoch;
+    const XMLString* pName;
     if (localName.empty())
     {
         checkQualifiedName(qname, "element");
-        name = qname;
-        return;
+        pName = &qname;
     }
-    KnownName* pSlot;
-    if (const KnownName* pKnown = knownName(uri, localName, qname, false, pSlot))
+    else if (uri.empty())
     {
-        name = pKnown->written;
-        return;
+        elementNameInScope(uri, localName, qname, built);
+        pName = &localName;
     }
-    const unsigned long epoch = _bindingsEpoch;
-    elementNameInScope(uri, localName, qname, name);
+    else
+    {
+        elementNameInScope(uri, localName, qname, built);
+        pName = &built;
+    }
     if (pSlot && _bindingsEpoch == epoch)
-        remember(*pSlot, uri, localName, qname, false, name);
+        remember(*pSlot, uri, localName, qname, false, *pName);
+    return *pName;
 }
 
 void XMLWriter::Impl::elementNameInScope(const XMLString& uri, const XMLString& localName, const XMLString& qname,
@@ -1009,8 +1240,7 @@ void XMLWriter::Impl::elementNameInScope(const XMLString& uri, const XMLString& 
         // An element in no namespace must not fall under a default namespace.
         if (!_namespaces.getURI(EMPTY).empty())
             declare(EMPTY, EMPTY, false);
-        name = localName;
-        return;
+        return; // written as localName
     }
 
     // The prefix the qualified name suggests, when it still means uri; else
@@ -1029,7 +1259,7 @@ void XMLWriter::Impl::elementNameInScope(const XMLString& uri, const XMLString& 
             const XMLString& bound = _namespaces.getPrefix(uri);
             if (!bound.empty())
                 _prefix = bound;
-            else if (hasSuggestion && !_namespaces.isDeclaredHere(_prefix))
+            else if (hasSuggestion && (openContext(), !_namespaces.isDeclaredHere(_prefix)))
                 declare(_prefix, uri, false);
             else
                 declareFresh(uri, _prefix);
@@ -1045,8 +1275,28 @@ void XMLWriter::Impl::elementNameInScope(const XMLString& uri, const XMLString& 
     }
 }
 
-const XMLString& XMLWriter::Impl::attributeName(const XMLString& uri, const XMLString& localName,
+inline const XMLString& XMLWriter::Impl::attributeName(const XMLString& uri, const XMLString& localName,
                                                const XMLString& qname, XMLString& built)
+{
+    // A known name that an attribute of this tag points to keeps its slot
+    // until the tag is written.
+    KnownName* pSlot;
+    if (KnownName* pKnown = knownName(uri, localName, qname, true, pSlot))
+    {
+        pKnown->tag = _tag;
+        return pKnown->written;
+    }
+    const unsigned long epoch = _bindingsEpoch;
+    const XMLString& name = attributeNameInScope(uri, localName, qname, built);
+    if (!pSlot || _bindingsEpoch != epoch)
+        return name;
+    remember(*pSlot, uri, localName, qname, true, name);
+    pSlot->tag = _tag;
+    return pSlot->written;
+}
+
+const XMLString& XMLWriter::Impl::attributeNameInScope(const XMLString& uri, const XMLString& localName,
+                                                      const XMLString& qname, XMLString& built)
 {
     if (localName.empty())
     {
@@ -1058,18 +1308,10 @@ const XMLString& XMLWriter::Impl::attributeName(const XMLString& uri, const XMLS
         checkQualifiedName(localName, "attribute");
         return localName;
     }
-    // A copy: a later attribute of the tag may take the slot.
-    KnownName* pSlot;
-    if (const KnownName* pKnown = knownName(uri, localName, qname, true, pSlot))
-    {
-        built = pKnown->written;
-        return built;
-    }
     checkLocalName(localName, "attribute");
-    const unsigned long epoch = _bindingsEpoch;
-
     const XMLString::size_type colon = qname.find(':');
     _prefix.assign(qname, 0, colon == XMLString::npos ? 0 : colon);
+    openContext();
     switch (_namespaces.attributePrefix(_prefix, uri, _prefix))
     {
     case NamespaceSupport::PREFIX_BOUND:
@@ -1084,50 +1326,86 @@ const XMLString& XMLWriter::Impl::attributeName(const XMLString& uri, const XMLS
     built = _prefix;
     built += ':';
     built += localName;
-    if (pSlot && _bindingsEpoch == epoch)
-        remember(*pSlot, uri, localName, qname, true, built);
     return built;
 }
 
-const XMLWriter::Impl::KnownName* XMLWriter::Impl::knownName(const XMLString& uri, const XMLString& localName,
-                                                             const XMLString& qname, bool attribute,
-                                                             KnownName*& pSlot)
+inline XMLWriter::Impl::KnownName* XMLWriter::Impl::knownName(const XMLString& uri, const XMLString& localName,
+                                                              const XMLString& qname, bool attribute,
+                                                              KnownName*& pSlot)
+{
+    pSlot = nullptr;
+    // Without a local name the qualified name is the name.
+    const XMLString& key = localName.empty() ? qname : localName;
+    if (!_ptrKnownNames || key.empty())
+        return startKnownNames();
+    // The lengths and a few bytes tell most names of a document apart; two
+    // slots for each hash, so that two names used all the time can share one.
+    const std::size_t size = key.size();
+    const std::uint64_t hash = (size << 24) ^ (static_cast<std::uint64_t>(static_cast<unsigned char>(key[0])) << 16)
+                             ^ (static_cast<std::uint64_t>(static_cast<unsigned char>(key[size / 2])) << 8)
+                             ^ static_cast<unsigned char>(key[size - 1]) ^ (qname.size() << 32) ^ (uri.size() << 40)
+                             ^ (attribute ? 1ull << 63 : 0);
+    const std::size_t pairs = KNOWN_NAMES / 2;
+    KnownName* const pPair = &_ptrKnownNames[2 * ((hash * 0x9E3779B97F4A7C15u) >> 40 & (pairs - 1))];
+    const unsigned long stamp = _bindingsEpoch * 2 + (attribute ? 1 : 0);
+    for (int i = 0; i < 2; ++i)
+    {
+        KnownName& known = pPair[i];
+        // Without a local name only the qualified name counts; with one in no
+        // namespace the qualified name does not.
+        if ((known.stamp & 1) == (stamp & 1) && known.stamp != 0 && same(known.localName, localName)
+            && (localName.empty() ? same(known.qname, qname)
+                                  : same(known.uri, uri) && (uri.empty() || same(known.qname, qname))))
+        {
+            if (known.stamp == stamp || holdsStill(known))
+            {
+                known.stamp = stamp;
+                return &known;
+            }
+        }
+    }
+    pSlot = freeSlot(pPair);
+    return nullptr;
+}
+
+bool XMLWriter::Impl::holdsStill(const KnownName& known) const
+{
+    switch (known.scope)
+    {
+    case KnownName::ANY_SCOPE:
+        return true;
+    case KnownName::NO_DEFAULT:
+        return _namespaces.getURI(EMPTY).empty();
+    case KnownName::OWN_PREFIX:
+        return _namespaces.getURI(known.prefix) == known.uri;
+    default:
+        return false;
+    }
+}
+
+XMLWriter::Impl::KnownName* XMLWriter::Impl::startKnownNames()
 {
     // A writer that has seen few names works them out every time: the
     // table would cost more than a short document.
-    if (!_ptrKnownNames)
-    {
-        const unsigned long NAMES_BEFORE_TABLE = 64;
-        pSlot = nullptr;
-        if (++_namesLookedUp < NAMES_BEFORE_TABLE)
-            return nullptr;
+    const unsigned long NAMES_BEFORE_TABLE = 64;
+    if (!_ptrKnownNames && ++_namesLookedUp >= NAMES_BEFORE_TABLE)
         _ptrKnownNames.reset(new KnownName[KNOWN_NAMES]);
-    }
-    // A few bytes and the lengths tell most names of a document apart; two
-    // slots for each hash, so that two names used all the time can share one.
-    std::uint64_t hash = localName.size();
-    hash = hash * 31 + static_cast<unsigned char>(localName[0]);
-    hash = hash * 31 + static_cast<unsigned char>(localName[localName.size() / 2]);
-    hash = hash * 31 + static_cast<unsigned char>(localName.back());
-    hash = hash * 31 + qname.size();
-    hash = (hash * 31 + uri.size()) * 2 + (attribute ? 1 : 0);
-    const std::size_t pairs = KNOWN_NAMES / 2;
-    KnownName* const pPair = &_ptrKnownNames[2 * ((hash * 0x9E3779B97F4A7C15u) >> 32 & (pairs - 1))];
-    for (int i = 0; i < 2; ++i)
-    {
-        const KnownName& known = pPair[i];
-        if (known.epoch == _bindingsEpoch && known.attribute == attribute && known.localName == localName
-            && known.qname == qname && known.uri == uri)
-            return &known;
-    }
-    // A slot of another epoch is free; else the one not filled last.
-    if (pPair[0].epoch != _bindingsEpoch)
-        pSlot = &pPair[0];
-    else if (pPair[1].epoch != _bindingsEpoch)
-        pSlot = &pPair[1];
-    else
-        pSlot = &pPair[pPair[0].filled > pPair[1].filled ? 1 : 0];
     return nullptr;
+}
+
+XMLWriter::Impl::KnownName* XMLWriter::Impl::freeSlot(KnownName* pPair) const
+{
+    // Not a slot an attribute of this tag points to; of the others, one of
+    // another epoch is free, else the one not filled last.
+    KnownName* pFirst  = pPair[0].tag != _tag ? &pPair[0] : nullptr;
+    KnownName* pSecond = pPair[1].tag != _tag ? &pPair[1] : nullptr;
+    if (!pFirst || !pSecond)
+        return pFirst ? pFirst : pSecond;
+    if (pFirst->stamp / 2 != _bindingsEpoch)
+        return pFirst;
+    if (pSecond->stamp / 2 != _bindingsEpoch)
+        return pSecond;
+    return pFirst->filled > pSecond->filled ? pSecond : pFirst;
 }
 
 void XMLWriter::Impl::remember(KnownName& known, const XMLString& uri, const XMLString& localName,
@@ -1137,9 +1415,21 @@ void XMLWriter::Impl::remember(KnownName& known, const XMLString& uri, const XML
     known.localName = localName;
     known.qname     = qname;
     known.written   = name;
-    known.attribute = attribute;
-    known.epoch     = _bindingsEpoch;
+    known.stamp     = _bindingsEpoch * 2 + (attribute ? 1 : 0);
     known.filled    = ++_knownNamesFilled;
+    if (localName.empty() || (attribute && uri.empty()))
+        known.scope = KnownName::ANY_SCOPE;
+    else if (uri.empty())
+        known.scope = KnownName::NO_DEFAULT;
+    else if (!qname.empty() && same(name, qname))
+    {
+        // The suggested prefix is the first choice whenever it means uri.
+        const XMLString::size_type colon = qname.find(':');
+        known.scope = KnownName::OWN_PREFIX;
+        known.prefix.assign(qname, 0, colon == XMLString::npos ? 0 : colon);
+    }
+    else
+        known.scope = KnownName::SAME_EPOCH;
 }
 
 void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localName, const XMLString& qname)
@@ -1160,157 +1450,268 @@ void XMLWriter::Impl::startElement(const XMLString& uri, const XMLString& localN
     // Everything is worked out before anything is written, so that a refused
     // element leaves the output as it was.
     const bool writesDoctype = _depth == 0 && (_dtdPending || (!_dtdWritten && !_internalSubset.empty()));
-    // The name is worked out in the element's own entry, which counts as
-    // open only once _depth takes it in.
+    // The element's entry counts as open only once _depth takes it in.
     if (_depth == _elements.size())
         _elements.emplace_back();
     Element& element = _elements[_depth];
-    _namespaces.pushContext();
+    // The element's context of bindings is opened once something asks for
+    // it: most elements declare nothing.
+    _contextPending = true;
+    ++_tag;
     const unsigned long epoch = _bindingsEpoch;
     const std::size_t mark = _out.size();
+    const std::size_t nameMark = _names.size();
     try
     {
-        _declarations.clear();
-        for (const Declaration& mapping : _pendingMappings)
-            declare(mapping.prefix, mapping.uri, false);
+        if (_pendingMappings.begin() != _pendingMappings.end())
+        {
+            _declarations.clear();
+            for (const Declaration& mapping : _pendingMappings)
+                declare(mapping.prefix, mapping.uri, false);
+        }
         // Namespace declarations given as attributes (by a reader without
         // namespace processing) keep their place among the attributes; one
         // that repeats an announced mapping is dropped.
-        const int n = attributes.getLength();
-        _attributeNames.assign(static_cast<std::size_t>(n), nullptr);
-        if (_builtNames.size() < static_cast<std::size_t>(n))
-            _builtNames.resize(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i)
+        const std::size_t n = static_cast<std::size_t>(attributes.getLength());
+        if (_attributeNames.size() < n)
+            _attributeNames.resize(n);
+        if (_builtNames.size() < n)
+            _builtNames.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
         {
-            if (isXmlnsAttribute(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i), _prefix) &&
-                declare(_prefix, attributes.getValue(i), true))
+            AttributeName& name = _attributeNames[i];
+            const int index = static_cast<int>(i);
+            name.pURI       = &attributes.getURI(index);
+            name.pLocalName = &attributes.getLocalName(index);
+            name.pQName     = &attributes.getQName(index);
+            // Most attributes are in no namespace and have a local name: no declaration.
+            name.xmlns = (name.pLocalName->empty() || name.pURI->size() == NamespaceSupport::XMLNS_NAMESPACE.size())
+                      && isXmlnsAttribute(*name.pURI, *name.pLocalName, *name.pQName, _prefix);
+            name.data = nullptr;
+            if (name.xmlns && declare(_prefix, attributes.getValue(index), true))
             {
-                XMLString& built = _builtNames[static_cast<std::size_t>(i)];
+                XMLString& built = _builtNames[i];
                 built = NamespaceSupport::XMLNS_NAMESPACE_PREFIX;
                 if (!_prefix.empty())
                 {
                     built += ':';
                     built += _prefix;
                 }
-                _attributeNames[static_cast<std::size_t>(i)] = &built;
+                name.data = built.data();
+                name.size = built.size();
             }
         }
 
-        elementName(uri, localName, qname, element.written);
+        // Kept before the attributes' names are worked out: they may take
+        // the known name's slot.
+        const XMLString& elementWritten = elementName(uri, localName, qname, _builtElementName);
+        const std::size_t writtenLength = elementWritten.size();
+        _names.append(elementWritten.data(), writtenLength);
+        _names.append(uri.data(), localName.empty() ? 0 : uri.size());
 
-        for (int i = 0; i < n; ++i)
+        for (std::size_t i = 0; i < n; ++i)
         {
-            if (!isXmlnsAttribute(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i), _prefix))
-                _attributeNames[static_cast<std::size_t>(i)] =
-                    &attributeName(attributes.getURI(i), attributes.getLocalName(i), attributes.getQName(i),
-                                   _builtNames[static_cast<std::size_t>(i)]);
+            AttributeName& name = _attributeNames[i];
+            if (name.xmlns)
+                continue;
+            const XMLString& written = attributeName(*name.pURI, *name.pLocalName, *name.pQName, _builtNames[i]);
+            name.data = written.data();
+            name.size = written.size();
         }
-        refuseDuplicateAttributes(_attributeNames, static_cast<std::size_t>(n));
+        if (n > 1)
+            refuseDuplicateAttributes(_attributeNames, n);
 
+        const char* const written = _names.data() + nameMark;
         beginContent(true);
         if (writesDoctype)
         {
             std::string doctype;
-            appendDoctype(doctype, element.written);
+            appendDoctype(doctype, XMLString(written, writtenLength));
             _out.append(doctype);
             _out.append(_afterDoctype);
             if (_options & PRETTY_PRINT)
                 _out.put('\n');
         }
-        _out.put('<');
-        _out.append(element.written);
-        for (const Declaration& declaration : _declarations)
+        char* pOut = _out.reserve(writtenLength + 1);
+        *pOut++ = '<';
+        copyBytes(pOut, written, writtenLength);
+        _out.commit(pOut + writtenLength);
+        if (_bindingsEpoch != epoch)
         {
-            if (declaration.prefix.empty())
-                _out.appendLiteral(" xmlns=\"");
-            else
+            for (const Declaration& declaration : _declarations)
             {
-                _out.appendLiteral(" xmlns:");
-                _out.append(declaration.prefix);
-                _out.appendLiteral("=\"");
+                if (declaration.prefix.empty())
+                    _out.appendLiteral(" xmlns=\"");
+                else
+                {
+                    _out.appendLiteral(" xmlns:");
+                    _out.append(declaration.prefix);
+                    _out.appendLiteral("=\"");
+                }
+                if (_plainURIs.contains(declaration.uri))
+                    _out.append(declaration.uri);
+                else
+                    appendAttributeValue(_out, declaration.uri);
+                _out.put('"');
             }
-            if (_plainURIs.contains(declaration.uri))
-                _out.append(declaration.uri);
-            else
-                appendAttributeValue(_out, declaration.uri);
-            _out.put('"');
         }
-        for (int i = 0; i < n; ++i)
+        for (std::size_t i = 0; i < n; ++i)
         {
-            const XMLString* pName = _attributeNames[static_cast<std::size_t>(i)];
-            if (!pName)
+            const AttributeName& name = _attributeNames[i];
+            if (!name.data)
                 continue;
-            _out.put(' ');
-            _out.append(*pName);
-            _out.appendLiteral("=\"");
-            appendAttributeValue(_out, attributes.getValue(i));
+            const XMLString& value = attributes.getValue(static_cast<int>(i));
+            char* pAttribute = _out.reserve(name.size + value.size() + 4);
+            *pAttribute++ = ' ';
+            copyBytes(pAttribute, name.data, name.size);
+            pAttribute += name.size;
+            *pAttribute++ = '=';
+            *pAttribute++ = '"';
+            // Most values need no escape: copied with the name, in one go;
+            // else as far as they need none, and escaped from there.
+            const unsigned char* begin = reinterpret_cast<const unsigned char*>(value.data());
+            const std::size_t plain =
+                static_cast<std::size_t>(skipPlain<'&', '<', '"', 0>(begin, begin + value.size(), ATTRIBUTE_VALUE)
+                                         - begin);
+            copyBytes(pAttribute, value.data(), plain);
+            if (plain == value.size())
+            {
+                pAttribute[plain] = '"';
+                _out.commit(pAttribute + plain + 1);
+                continue;
+            }
+            _out.commit(pAttribute + plain);
+            appendEscaped<'&', '<', '"', 0>(_out, value.data() + plain, value.size() - plain, ATTRIBUTE_VALUE);
             _out.put('"');
         }
     }
     catch (...)
     {
         _out.truncate(mark);
-        _namespaces.popContext();
+        _names.truncate(nameMark);
+        if (!_contextPending)
+            _namespaces.popContext();
+        _contextPending = false;
         ++_bindingsEpoch;
         _declarations.clear();
         throw;
     }
     _pendingMappings.clear();
+    _declarations.clear();
     if (writesDoctype)
         doctypeWritten();
 
     written();
     _startTagOpen = true;
 
-    // endElement compares the uri with a local name, else the qualified name.
+    // endElement compares the uri with a local name, else the qualified name
+    // (the name as written).
     ++_depth;
-    element.localName = localName;
-    if (localName.empty())
-        element.qname = qname;
-    else
-        element.uri = uri;
-    element.hasChildren = false;
-    element.hasText     = false;
-    element.declares    = _bindingsEpoch != epoch;
+    element.nameBegin     = nameMark;
+    element.writtenLength = static_cast<std::uint32_t>(_names.size() - nameMark - (localName.empty() ? 0 : uri.size()));
+    element.localLength   = static_cast<std::uint32_t>(localName.size());
+    element.uriLength     = static_cast<std::uint32_t>(localName.empty() ? 0 : uri.size());
+    element.hasChildren   = false;
+    element.hasText       = false;
+    element.declares      = _bindingsEpoch != epoch;
+    element.hasContext    = !_contextPending;
+    _contextPending       = false;
 }
 
-void XMLWriter::Impl::endElement(const XMLString& uri, const XMLString& localName, const XMLString& qname)
+inline void XMLWriter::Impl::endElement(const XMLString& uri, const XMLString& localName, const XMLString& qname)
 {
     if (_depth == 0)
         throw XMLException("End tag without a start tag", localName.empty() ? qname : localName);
     if (_inCDATA)
         throw XMLException("Element end inside a CDATA section");
     Element& element = _elements[_depth - 1];
-    // The names given to the end may be partial; those given must fit the start.
-    const bool mismatch = (!localName.empty() && !element.localName.empty())
-                              ? (localName != element.localName || uri != element.uri)
-                              : (localName.empty() && element.localName.empty() && qname != element.qname);
+    const char* const pWritten = _names.data() + element.nameBegin;
+    // The names given to the end may be partial; those given must fit the
+    // start. A local name ends the name as written.
+    bool mismatch;
+    if (!localName.empty() && element.localLength != 0)
+        mismatch = localName.size() != element.localLength
+                || !sameBytes(localName.data(), pWritten + element.writtenLength - element.localLength, localName.size())
+                || uri.size() != element.uriLength
+                || !sameBytes(uri.data(), pWritten + element.writtenLength, uri.size());
+    else
+        mismatch = localName.empty() && element.localLength == 0
+                && !(qname.size() == element.writtenLength && sameBytes(qname.data(), pWritten, qname.size()));
     if (mismatch)
-        throw XMLException("End tag does not match the start tag", element.written);
+        throw XMLException("End tag does not match the start tag", writtenName(element));
 
     if (_startTagOpen)
-    {
         _out.appendLiteral("/>");
-        written();
-    }
     else
     {
         if ((_options & PRETTY_PRINT) && element.hasChildren && !element.hasText)
             newLine(_depth - 1);
-        _out.appendLiteral("</");
-        _out.append(element.written);
-        _out.put('>');
-        written();
+        char* pOut = _out.reserve(element.writtenLength + 3);
+        pOut[0] = '<';
+        pOut[1] = '/';
+        copyBytes(pOut + 2, pWritten, element.writtenLength);
+        pOut[2 + element.writtenLength] = '>';
+        _out.commit(pOut + element.writtenLength + 3);
     }
+    written();
     --_depth;
-    _namespaces.popContext();
+    _names.truncate(element.nameBegin);
+    if (element.hasContext)
+        _namespaces.popContext();
     if (element.declares)
         ++_bindingsEpoch;
     if (_depth == 0)
         _rootWritten = true;
 }
 
-void XMLWriter::Impl::characters(const XMLChar ch[], int start, int length)
+inline void XMLWriter::Impl::characters(const XMLChar ch[], int start, int length)
+{
+    // Content is copied with the ">" of an open start tag as far as it has
+    // nothing to escape or to check, most often to its end; the rest is
+    // escaped from there.
+    if (length > 0 && _depth != 0 && !_inCDATA && !_inDTD)
+    {
+        const std::size_t n    = static_cast<std::size_t>(length);
+        const char* const text = ch + start;
+        const std::size_t mark = _out.size();
+        char* pOut = _out.reserve(n + 1);
+        if (_startTagOpen)
+            *pOut++ = '>';
+        std::size_t plain = 0;
+        if (n < 16)
+        {
+            // Short text (white space between tags, most often) is tested as
+            // it is copied.
+            for (; plain < n && TEXT.plain(static_cast<unsigned char>(text[plain])); ++plain)
+                pOut[plain] = text[plain];
+        }
+        else
+        {
+            const unsigned char* begin = reinterpret_cast<const unsigned char*>(text);
+            plain = static_cast<std::size_t>(skipPlain<'&', '<', '>', 1>(begin, begin + n, TEXT) - begin);
+            copyBytes(pOut, text, plain);
+        }
+        _out.commit(pOut + plain);
+        _elements[_depth - 1].hasText = true;
+        if (plain != n)
+        {
+            try
+            {
+                appendText(_out, text + plain, n - plain);
+            }
+            catch (...)
+            {
+                _out.truncate(mark);
+                throw;
+            }
+        }
+        written();
+        return;
+    }
+    writeCharacters(ch, start, length);
+}
+
+void XMLWriter::Impl::writeCharacters(const XMLChar ch[], int start, int length)
 {
     if (length <= 0)
         return;

@@ -876,3 +876,349 @@ TEST(XMLWriterTest, NamesFollowTheBindingsInScope)
     events(writer);
     EXPECT_EQ(expected, second.str());
 }
+
+namespace {
+
+/// A writer that has seen enough names to remember them.
+void warmUp(XMLWriter& writer)
+{
+    std::ostringstream ostr;
+    writer.setOutputStream(ostr);
+    writer.startDocument();
+    writer.startElement("", "w", "w");
+    for (int i = 0; i < 100; ++i)
+    {
+        writer.startElement("urn:w", "w", "");
+        writer.endElement("urn:w", "w", "");
+    }
+    writer.endElement("", "w", "w");
+    writer.endDocument();
+}
+
+} // namespace
+
+// Remembered names share a few slots: many names of elements and of their
+// attributes, of every kind, take each other's slots, and each tag is still
+// written with its own names, the same in a kept writer's next document.
+TEST(XMLWriterTest, NamesTakingEachOthersSlotsAreWrittenAsTheirOwn)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 150; ++i)
+        names.push_back(std::string(1, static_cast<char>('a' + i % 26)) + std::to_string(i));
+    std::string expected = "<r xmlns:p=\"urn:p\">";
+    const auto events = [&](XMLWriter& w, bool expect) {
+        w.startDocument();
+        w.startPrefixMapping("p", "urn:p");
+        w.startElement("", "r", "r");
+        for (std::size_t i = 0; i < names.size(); ++i)
+        {
+            const std::string& e = names[i];
+            const std::string& a = names[(i * 7 + 3) % names.size()];
+            const std::string& b = names[(i * 11 + 5) % names.size()];
+            AttributesImpl attributes;
+            attributes.addAttribute("", a, a, "CDATA", "1");         // in no namespace
+            attributes.addAttribute("urn:p", b, "p:" + b, "CDATA", "2"); // in one
+            attributes.addAttribute("", "", "q" + e, "CDATA", "3");   // by its qualified name alone
+            // Elements in turn in no namespace, in one, and by qualified name alone.
+            const std::string uri   = i % 3 == 1 ? "urn:p" : "";
+            const std::string local = i % 3 == 2 ? "" : e;
+            const std::string qname = i % 3 == 1 ? "p:" + e : e;
+            w.startElement(uri, local, qname, attributes);
+            w.endElement(uri, local, qname);
+            if (expect)
+                expected += "<" + qname + " " + a + "=\"1\" p:" + b + "=\"2\" q" + e + "=\"3\"/>";
+        }
+        w.endElement("", "r", "r");
+        w.endDocument();
+    };
+    std::ostringstream fresh;
+    {
+        XMLWriter writer(fresh, 0);
+        events(writer, true);
+    }
+    expected += "</r>";
+    EXPECT_EQ(expected, fresh.str());
+    std::ostringstream out;
+    XMLWriter writer(out, 0);
+    warmUp(writer);
+    for (int round = 0; round < 2; ++round)
+    {
+        std::ostringstream kept;
+        writer.setOutputStream(kept);
+        events(writer, false);
+        EXPECT_EQ(expected, kept.str()) << "round " << round;
+    }
+
+    // A remembered element name whose slot the many new attributes of its
+    // own start tag come to take.
+    std::string many = "<r>";
+    std::ostringstream ostr;
+    writer.setOutputStream(ostr);
+    writer.startDocument();
+    writer.startElement("", "r", "r");
+    for (int i = 0; i < 20; ++i)
+    {
+        const std::string e = "e" + std::to_string(i);
+        writer.startElement("", e, e);
+        writer.endElement("", e, e);
+        AttributesImpl attributes;
+        many += "<" + e + "/><" + e;
+        for (int k = 0; k < 40; ++k)
+        {
+            const std::string a = std::string(1, static_cast<char>('a' + k % 26)) + "-attribute-"
+                                + std::to_string(i * 40 + k);
+            attributes.addAttribute("", a, a, "CDATA", "v");
+            many += " " + a + "=\"v\"";
+        }
+        many += "/>";
+        writer.startElement("", e, e, attributes);
+        writer.endElement("", e, e);
+    }
+    writer.endElement("", "r", "r");
+    writer.endDocument();
+    EXPECT_EQ(many + "</r>", ostr.str());
+}
+
+// An end tag is checked against the names its start tag was given, also
+// when that start tag was written from a remembered name, and at any depth.
+TEST(XMLWriterTest, EndTagsAreCheckedAgainstTheirStartTags)
+{
+    const struct
+    {
+        const char* name;
+        XMLString   uri, localName, qname; // of the end tag
+        bool        fits;
+    } ends[] = {
+        {"Same", "urn:a", "e", "p:e", true},
+        {"LocalNameOnly", "urn:a", "e", "", true},
+        {"OtherNamespace", "urn:b", "e", "p:e", false},
+        {"NoNamespace", "", "e", "e", false},
+        {"OtherLocalNameOfTheSameLength", "urn:a", "f", "p:f", false},
+        {"PrefixAsLocalName", "urn:a", "p", "p:e", false},
+        {"QualifiedNameOnly", "", "", "p:e", true},
+    };
+    for (const auto& end : ends)
+    {
+        SCOPED_TRACE(end.name);
+        std::ostringstream out;
+        XMLWriter writer(out, 0);
+        warmUp(writer);
+        std::ostringstream ostr;
+        writer.setOutputStream(ostr);
+        writer.startDocument();
+        writer.startPrefixMapping("p", "urn:a");
+        writer.startElement("", "r", "r");
+        // The second start tag is written from the name remembered for the first.
+        writer.startElement("urn:a", "e", "p:e");
+        writer.endElement("urn:a", "e", "p:e");
+        for (int i = 0; i < 2; ++i)
+        {
+            writer.startElement("urn:a", "e", "p:e");
+            if (end.fits)
+                writer.endElement(end.uri, end.localName, end.qname);
+            else
+                expectThrowWithMessage<XMLException>([&] { writer.endElement(end.uri, end.localName, end.qname); },
+                                                     "End tag does not match the start tag: p:e");
+        }
+    }
+    // Names of open elements deep down stay as they were written.
+    const std::string out = written([](XMLWriter& w) {
+        for (int i = 0; i < 300; ++i)
+            w.startElement("", "level" + std::to_string(i), "level" + std::to_string(i));
+        for (int i = 299; i >= 0; --i)
+            w.endElement("", "level" + std::to_string(i), "level" + std::to_string(i));
+    });
+    std::string expected;
+    for (int i = 0; i < 300; ++i)
+        expected += "<level" + std::to_string(i) + (i == 299 ? "/>" : ">");
+    for (int i = 298; i >= 0; --i)
+        expected += "</level" + std::to_string(i) + ">";
+    EXPECT_EQ(expected, out);
+}
+
+// A binding made for an attribute of an element that announced none ends
+// with that element; one made on a sibling is its own.
+TEST(XMLWriterTest, BindingsMadeForAttributesEndWithTheirElement)
+{
+    AttributesImpl attributes;
+    attributes.addAttribute("urn:x", "x", "", "CDATA", "1");
+    const auto events = [&](XMLWriter& w) {
+        w.startElement("", "r", "r");
+        w.startElement("", "a", "a", attributes);
+        w.startElement("", "b", "b", attributes);
+        w.endElement("", "b", "b");
+        w.endElement("", "a", "a");
+        w.startElement("", "c", "c", attributes);
+        w.endElement("", "c", "c");
+        w.endElement("", "r", "r");
+    };
+    const std::string expected = "<r><a xmlns:ns1=\"urn:x\" ns1:x=\"1\"><b ns1:x=\"1\"/></a>"
+                                 "<c xmlns:ns2=\"urn:x\" ns2:x=\"1\"/></r>";
+    EXPECT_EQ(expected, written(events));
+    std::ostringstream out;
+    XMLWriter writer(out, 0);
+    warmUp(writer);
+    std::ostringstream kept;
+    writer.setOutputStream(kept);
+    writer.startDocument();
+    events(writer);
+    writer.endDocument();
+    EXPECT_EQ(expected, kept.str());
+}
+
+// Long text is escaped in pieces of a few KB: an escape or a character of
+// several bytes on either side of a piece's end, in content and in an
+// attribute value.
+TEST(XMLWriterTest, EscapesAndCharactersAcrossThePiecesOfLongText)
+{
+    const Seam seams[] = {
+        {"Ampersand", "&", "&amp;", "&amp;"},
+        {"Quote", "\"", "\"", "&quot;"},
+        {"TwoBytes", "\xC3\xA9", "\xC3\xA9", "\xC3\xA9"},
+        {"ThreeBytes", "\xE2\x82\xAC", "\xE2\x82\xAC", "\xE2\x82\xAC"},
+        {"FourBytes", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+    };
+    for (const Seam& seam : seams)
+    {
+        for (std::size_t at = 4092; at <= 4097; ++at)
+        {
+            SCOPED_TRACE(std::string(seam.name) + " at " + std::to_string(at));
+            // Escapes and characters one after the other across the seam.
+            std::string run(at, 'a');
+            std::string content = run;
+            std::string value = run;
+            for (int i = 0; i < 3; ++i)
+            {
+                run += seam.bytes;
+                content += seam.text;
+                value += seam.attribute;
+            }
+            run += std::string(5000, 'b');
+            content += std::string(5000, 'b');
+            value += std::string(5000, 'b');
+            AttributesImpl attributes;
+            attributes.addAttribute("", "a", "a", "CDATA", run);
+            const std::string out = written([&](XMLWriter& w) {
+                w.startElement("", "r", "r", attributes);
+                text(w, run);
+                w.endElement("", "r", "r");
+            });
+            EXPECT_TRUE("<r a=\"" + value + "\">" + content + "</r>" == out);
+        }
+    }
+}
+
+// A name remembered in one scope is written the same in another where its
+// prefix still means its namespace, and worked out again where it does not.
+TEST(XMLWriterTest, RememberedNamesHoldWhereTheirPrefixStillMeansTheirNamespace)
+{
+    AttributesImpl attributes;
+    attributes.addAttribute("urn:a", "x", "p:x", "CDATA", "1");
+    attributes.addAttribute("", "y", "y", "CDATA", "2");
+    const auto events = [&](XMLWriter& w) {
+        w.startDocument();
+        w.startPrefixMapping("p", "urn:a");
+        w.startElement("", "r", "r");
+        w.startElement("urn:a", "e", "p:e", attributes);
+        w.endElement("urn:a", "e", "p:e");
+        // Another prefix declared and ended: the bindings changed and came back.
+        w.startPrefixMapping("q", "urn:q");
+        w.startElement("urn:q", "s", "q:s");
+        w.startElement("urn:a", "e", "p:e", attributes);
+        w.endElement("urn:a", "e", "p:e");
+        w.endElement("urn:q", "s", "q:s");
+        w.startElement("urn:a", "e", "p:e", attributes);
+        w.endElement("urn:a", "e", "p:e");
+        // Its prefix taken for another namespace on the element itself.
+        w.startPrefixMapping("p", "urn:b");
+        w.startElement("urn:a", "e", "p:e", attributes);
+        w.endElement("urn:a", "e", "p:e");
+        w.endElement("", "r", "r");
+        w.endDocument();
+    };
+    const std::string expected = "<r xmlns:p=\"urn:a\"><p:e p:x=\"1\" y=\"2\"/>"
+                                 "<q:s xmlns:q=\"urn:q\"><p:e p:x=\"1\" y=\"2\"/></q:s><p:e p:x=\"1\" y=\"2\"/>"
+                                 "<ns1:e xmlns:p=\"urn:b\" xmlns:ns1=\"urn:a\" ns1:x=\"1\" y=\"2\"/></r>";
+    std::ostringstream fresh;
+    {
+        XMLWriter writer(fresh, 0);
+        events(writer);
+    }
+    EXPECT_EQ(expected, fresh.str());
+    std::ostringstream out;
+    XMLWriter writer(out, 0);
+    warmUp(writer);
+    for (int round = 0; round < 2; ++round)
+    {
+        std::ostringstream kept;
+        writer.setOutputStream(kept);
+        events(writer);
+        EXPECT_EQ(expected, kept.str()) << "round " << round;
+    }
+}
+
+// Text in most scripts is runs of characters of two or three bytes, taken
+// sixteen bytes at a time: runs of them of every length, with an escape, a
+// character that needs the full check, something that is no character, or
+// a cut character at every place.
+TEST(XMLWriterTest, RunsOfCharactersOfSeveralBytes)
+{
+    // Among them the leads whose second byte needs a look: E0 (Devanagari),
+    // ED (Hangul) and EF (fullwidth forms).
+    const std::string characters[] = {"\xC3\xA9", "\xE3\x81\x82", "\xEE\x80\x80", "\xE0\xA4\x85",
+                                      "\xED\x95\x9C", "\xEF\xBC\x88"};
+    for (const std::string& character : characters)
+    {
+        for (std::size_t count = 1; count <= 24; ++count)
+        {
+            std::string run;
+            for (std::size_t i = 0; i < count; ++i)
+                run += character;
+            SCOPED_TRACE(std::to_string(count) + " characters of " + std::to_string(character.size()) + " bytes");
+            for (std::size_t at = 0; at <= count; ++at)
+            {
+                const std::size_t byte = at * character.size();
+                const std::string before = run.substr(0, byte), after = run.substr(byte);
+                const auto write = [](const std::string& text) {
+                    AttributesImpl attributes;
+                    attributes.addAttribute("", "a", "a", "CDATA", text);
+                    return written([&](XMLWriter& w) {
+                        w.startElement("", "r", "r", attributes);
+                        ::text(w, text);
+                        w.endElement("", "r", "r");
+                    });
+                };
+                const auto expected = [](const std::string& value, const std::string& content) {
+                    return "<r a=\"" + value + "\">" + content + "</r>";
+                };
+                EXPECT_EQ(expected(before + "&lt;" + after, before + "&lt;" + after), write(before + "<" + after));
+                const std::string checked = before + "\xEF\xBF\xBD" + after; // U+FFFD, by the full check
+                EXPECT_EQ(expected(checked, checked), write(checked));
+                expectThrowWithMessage<XMLException>([&] { write(before + "\xEF\xBF\xBF" + after); },
+                                                     "Character not allowed in XML: U+FFFF");
+                expectThrowWithMessage<XMLException>([&] { write(before + "\xED\xBF\xBF" + after); },
+                                                     "Text is not valid UTF-8");
+                expectThrowWithMessage<XMLException>([&] { write(before + "\xED\xA0\x80" + after); },
+                                                     "Text is not valid UTF-8");
+                expectThrowWithMessage<XMLException>([&] { write(before + "\xE0\x9F\xBF" + after); },
+                                                     "Text is not valid UTF-8");
+                expectThrowWithMessage<XMLException>([&] { write(before + "\xEF\xBF\xBE" + after); },
+                                                     "Character not allowed in XML: U+FFFE");
+                expectThrowWithMessage<XMLException>([&] { write(before + "\x80" + after); },
+                                                     "Text is not valid UTF-8");
+                // The character at this place cut short.
+                if (at < count)
+                    expectThrowWithMessage<XMLException>(
+                        [&] { write(before + character.substr(0, character.size() - 1)); },
+                        "Text is not valid UTF-8");
+            }
+            EXPECT_EQ("<r a=\"" + run + "\">" + run + "</r>", written([&](XMLWriter& w) {
+                AttributesImpl attributes;
+                attributes.addAttribute("", "a", "a", "CDATA", run);
+                w.startElement("", "r", "r", attributes);
+                text(w, run);
+                w.endElement("", "r", "r");
+            }));
+        }
+    }
+}
