@@ -49,30 +49,6 @@ public:
         _seenValues.clear();
     }
 
-    /// The writer for a conversion on this thread: the one its last
-    /// conversion left, or a new one. A writer costs several times what a
-    /// small document costs to write; a kept one writes the same bytes.
-    static std::unique_ptr<ConvertingWriter> take(std::ostream& ostr, bool writeXMLDeclaration, bool typed)
-    {
-        std::unique_ptr<ConvertingWriter> ptrWriter;
-        if (!_spareGone) ptrWriter = std::move(_spare.ptrWriter);
-        if (ptrWriter)
-            ptrWriter->prepare(ostr, writeXMLDeclaration, typed);
-        else
-            ptrWriter.reset(new ConvertingWriter(ostr, writeXMLDeclaration, typed));
-        return ptrWriter;
-    }
-
-    /// Keeps the writer of a conversion that ran to its end for the next
-    /// one on this thread; one that failed is dropped with what it held.
-    static void give(std::unique_ptr<ConvertingWriter> ptrWriter)
-    {
-        if (_spareGone || _spare.ptrWriter) return;
-        // Kept, it must not hold on to the caller's stream, which may go.
-        ptrWriter->setOutputStream(_spare.nowhere);
-        _spare.ptrWriter = std::move(ptrWriter);
-    }
-
     void endDocument() override
     {
         flushText();
@@ -163,26 +139,73 @@ private:
     TypedValues _values;
     std::unordered_set<std::string> _seenText;   // indexable texts typed once
     std::unordered_set<std::string> _seenValues; // the same for attribute values
-
-    // The thread's writer between conversions; _spareGone tells a
-    // conversion after the thread's end (from a static's destructor) to
-    // keep nothing.
-    struct Spare
-    {
-        std::ostream                      nowhere{nullptr}; // a kept writer's stream: outlives it
-        std::unique_ptr<ConvertingWriter> ptrWriter;
-        ~Spare()
-        {
-            ptrWriter.reset();
-            _spareGone = true;
-        }
-    };
-    static thread_local Spare _spare;
-    static thread_local bool  _spareGone;
 };
 
-thread_local ConvertingWriter::Spare ConvertingWriter::_spare;
-thread_local bool                    ConvertingWriter::_spareGone = false;
+
+/// What convertToXML converts with: an XML writer fed by a parser.
+struct XMLConversion
+{
+    XMLConversion(std::ostream& ostr, int options):
+        writer(ostr, options), parser(DocumentVocabulary::VOC_VECTOR), options(options)
+    {
+        parser.initialize(&writer);
+    }
+
+    void setOutputStream(std::ostream& ostr) { writer.setOutputStream(ostr); }
+
+    Tarvo::XML::XMLWriter writer;
+    FastInfosetParser     parser;
+    int                   options;
+};
+
+/// The objects a conversion on this thread ran with, kept for its next one:
+/// they cost several times what a small document costs to convert, and kept
+/// ones give the same bytes. Only those of a conversion that ran to its end
+/// are kept; a nested conversion, or one after the thread's end (from a
+/// static's destructor), makes its own.
+template <class T>
+class Kept
+{
+public:
+    /// The kept object, or null.
+    static std::unique_ptr<T> take()
+    {
+        if (gone()) return nullptr;
+        return std::move(slot().ptrKept);
+    }
+
+    static void give(std::unique_ptr<T> ptrKept)
+    {
+        if (gone() || slot().ptrKept) return;
+        // Kept, it must not hold on to the caller's stream, which may go.
+        ptrKept->setOutputStream(slot().nowhere);
+        slot().ptrKept = std::move(ptrKept);
+    }
+
+private:
+    struct Slot
+    {
+        std::ostream       nowhere{nullptr}; // the stream of what is kept: outlives it
+        std::unique_ptr<T> ptrKept;
+        ~Slot()
+        {
+            ptrKept.reset();
+            gone() = true;
+        }
+    };
+
+    static Slot& slot()
+    {
+        thread_local Slot s;
+        return s;
+    }
+
+    static bool& gone()
+    {
+        thread_local bool g = false; // constant: there at any time of the thread
+        return g;
+    }
+};
 
 } // namespace
 
@@ -192,8 +215,13 @@ void Converter::convertToFIS(std::istream& istr, std::ostream& ostr, int maxInde
     if (maxIndexedStringLength < 0)
         throw Tarvo::InvalidArgumentException("The longest indexed string length must not be negative");
 
-    std::unique_ptr<ConvertingWriter> ptrWriter =
-        ConvertingWriter::take(ostr, (options & XML_DECLARATION) != 0, (options & TYPED_VALUES) != 0);
+    const bool declaration = (options & XML_DECLARATION) != 0;
+    const bool typed = (options & TYPED_VALUES) != 0;
+    std::unique_ptr<ConvertingWriter> ptrWriter = Kept<ConvertingWriter>::take();
+    if (ptrWriter)
+        ptrWriter->prepare(ostr, declaration, typed);
+    else
+        ptrWriter.reset(new ConvertingWriter(ostr, declaration, typed));
     ConvertingWriter& writer = *ptrWriter;
     writer.setMaxIndexedStringLength(static_cast<std::uint32_t>(maxIndexedStringLength));
 
@@ -212,18 +240,21 @@ void Converter::convertToFIS(std::istream& istr, std::ostream& ostr, int maxInde
 
     Tarvo::XML::InputSource source(istr);
     reader.parse(&source);
-    ConvertingWriter::give(std::move(ptrWriter));
+    Kept<ConvertingWriter>::give(std::move(ptrWriter));
 }
 
 
 void Converter::convertToXML(std::istream& istr, std::ostream& ostr, int options)
 {
-    Tarvo::XML::XMLWriter writer(ostr, options);
-    FastInfosetParser parser(DocumentVocabulary::VOC_VECTOR);
-    parser.initialize(&writer);
+    std::unique_ptr<XMLConversion> ptrConversion = Kept<XMLConversion>::take();
+    if (ptrConversion && ptrConversion->options == options)
+        ptrConversion->setOutputStream(ostr);
+    else
+        ptrConversion.reset(new XMLConversion(ostr, options));
 
     Tarvo::XML::InputSource source(istr);
-    parser.parse(&source);
+    ptrConversion->parser.parse(&source);
+    Kept<XMLConversion>::give(std::move(ptrConversion));
 }
 
 } } // namespace Tarvo::FastInfoset

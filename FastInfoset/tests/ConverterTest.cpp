@@ -569,3 +569,41 @@ TEST(ConverterTest, AConversionWritesWhatItWritesOnANewThread)
         }
     }
 }
+
+
+// The same for the other direction: whatever the thread converted before
+// (other options, a document that failed half way), FI becomes the XML text
+// it becomes on a new thread.
+TEST(ConverterTest, AConversionToXMLWritesWhatItWritesOnANewThread)
+{
+    const std::vector<std::string> documents = {
+        toFIS("<a/>", 16, 0),
+        toFIS("<r xmlns='urn:x' xmlns:p='urn:p'><p:e p:a='1' b='text'>12</p:e><e>x &amp; y</e></r>", 16, 0),
+        toFIS("<r><e v='3.5'>3.5</e><!-- c --><?pi data?><e v='3.5'>true</e></r>", 7,
+              Converter::TYPED_VALUES | Converter::XML_DECLARATION),
+    };
+    const int options[] = {0, 1, 2, 3};
+    std::vector<std::string> alone;
+    for (const std::string& fi: documents)
+    {
+        for (int o: options)
+        {
+            std::string xml;
+            std::thread([&] { xml = toXML(fi, o); }).join();
+            alone.push_back(xml);
+        }
+    }
+    const std::string broken = documents[1].substr(0, documents[1].size() - 4);
+    for (int round = 0; round < 2; ++round)
+    {
+        std::size_t i = 0;
+        for (const std::string& fi: documents)
+        {
+            for (int o: options)
+            {
+                EXPECT_EQ(alone[i++], toXML(fi, o)) << round << " " << i;
+                EXPECT_THROW(toXML(broken, o), FISException);
+            }
+        }
+    }
+}

@@ -13,9 +13,9 @@ namespace FastInfoset {
 /// Infoset document through FastInfosetParser into an XML writer.
 ///
 /// Every call has a parser and a writer of its own (a thread keeps those of
-/// its last call that ran to its end for its next, which writes the same
-/// bytes as new ones would), so conversions may run concurrently on
-/// different streams. The streams are not owned. Errors are
+/// its last call of each direction that ran to its end for its next, which
+/// writes the same bytes as new ones would), so conversions may run
+/// concurrently on different streams. The streams are not owned. Errors are
 /// those of the parser and writer involved, passed on unchanged; on an error
 /// the output stream holds whatever was written up to it.
 class Converter
