@@ -1,5 +1,7 @@
 #include "Tarvo/Remoting/Wrenlet/RpcRequestHandler.h"
 
+#include "InPlaceStreamBuf.h"
+
 #include "Tarvo/Exception.h"
 #include "Tarvo/Net/HTTPMessage.h"
 #include "Tarvo/Net/HTTPResponse.h"
@@ -8,7 +10,6 @@
 #include "Tarvo/Net/HTTPServerResponse.h"
 #include "Tarvo/Remoting/ORB.h"
 #include "Tarvo/Remoting/RemotingException.h"
-#include "Tarvo/MemoryStream.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -254,7 +255,8 @@ void RpcRequestHandler::handleRequest(Tarvo::Net::HTTPServerRequest& request, Ta
         while (in.read(buffer, sizeof(buffer)).gcount() > 0)
             body.append(buffer, static_cast<std::size_t>(in.gcount()));
     }
-    Tarvo::MemoryStreamBuf bodyBuf(body.data(), body.size());
+    // The deserializer parses the body where it is.
+    InPlaceStreamBuf bodyBuf(body.data(), body.size());
     std::istream& requestBody = pStreams->request;
     requestBody.rdbuf(&bodyBuf);
 

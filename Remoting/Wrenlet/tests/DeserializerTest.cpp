@@ -1,5 +1,7 @@
 #include "Tarvo/Remoting/Wrenlet/Deserializer.h"
 
+#include "Tarvo/Base64Decoder.h"
+#include "Tarvo/Base64Encoder.h"
 #include "Tarvo/Remoting/RemotingException.h"
 #include "Tarvo/Remoting/Serializer.h"
 #include "Tarvo/XML/SAXException.h"
@@ -169,6 +171,54 @@ TEST(DeserializerTest, RefusesBadValueTexts)
         else
             expectThrowWithMessage<Tarvo::Remoting::DeserializerException>([&] { c.read(deserializer); },
                                                                           c.message);
+    }
+}
+
+// Base64 is decoded group by group where it can be and by the decoding
+// stream from the first group that is not four alphabet characters: every
+// text gives the octets, or the refusal, of the stream on the whole text.
+TEST(DeserializerTest, Base64TextReadsAsTheDecodingStreamReadsIt)
+{
+    std::string all;
+    for (int i = 0; i < 256; ++i)
+        all.push_back(static_cast<char>(i));
+    std::ostringstream lines;  // the encoder's own line breaks, every 72 characters
+    {
+        Tarvo::Base64Encoder encoder(lines);
+        encoder << all;
+        encoder.close();
+    }
+    ASSERT_NE(std::string::npos, lines.str().find("\r\n"));
+    const std::string texts[] = {
+        "", "QQ==", "QUI=", "QUJD", "QUJDRA==", "QUJDREVG", "QQ", "QUI", "QUJDRA", "QUJDREU",
+        lines.str(), "  QUJD\n\tREVG \r\n", "QU JD", "QUJDR EVG", "QUJDRE\n==", "QUJDRA=\n=\n",
+        // Refused, at the first group, a later one and the last.
+        "Q", "QUJDR", "QQ=", "=QUJ", "QUJD=", "QQ==QUJD", "QUJDQQ==QUJD", "QUJDRA==x", "QUJD!EVG",
+        "QUJDREVG\xC3\xA9", "QU\x7F" "D", "QUJDREVGRw=",
+    };
+    for (const std::string& text : texts)
+    {
+        SCOPED_TRACE(text);
+        std::istringstream source(text);
+        Tarvo::Base64Decoder decoder(source);
+        std::string expected;
+        char buffer[64];
+        while (decoder.read(buffer, sizeof(buffer)), decoder.gcount() > 0)
+            expected.append(buffer, static_cast<std::size_t>(decoder.gcount()));
+        const bool refused = decoder.bad();
+
+        Deserializer deserializer(true);
+        readDocument(deserializer, body("<m><v>" + text + "</v></m>"));
+        deserializer.deserializeRequestStart("m");
+        std::vector<char> value{'x'};
+        if (refused)
+            expectThrowWithMessage<Tarvo::Remoting::DeserializerException>(
+                [&] { deserializer.deserialize("v", true, value); }, "Illegal base64Binary value");
+        else
+        {
+            EXPECT_TRUE(deserializer.deserialize("v", true, value));
+            EXPECT_EQ(expected, std::string(value.begin(), value.end()));
+        }
     }
 }
 
