@@ -23,8 +23,10 @@ namespace Wrenlet {
 namespace {
 
 // A Transport (or a thread's call streams) that read a large request keeps
-// the memory of its document; it is not kept for the next request.
-const std::size_t MAX_KEPT_REQUEST = 64 * 1024;
+// the memory of its document; it is not kept for the next request. Below
+// this, a thread serving calls of some tens of KB reuses their memory: given
+// back, it came back as some 80 page faults for each 64 KB echo.
+const std::size_t MAX_KEPT_REQUEST = 256 * 1024;
 
 const std::string EMPTY_ACCEPT;
 
