@@ -53,14 +53,14 @@ std::string faultText(const std::string& text)
     return Tarvo::XML::XMLWriter::replaceNonXMLCharacters(text);
 }
 
-// Whether text is ASCII that XML holds as it is; anything else is checked
-// and, where XML cannot hold it, replaced by faultText(). The writer would
-// refuse such text in the middle of a message, after its start has gone out.
 bool plainByte(unsigned char c)
 {
     return c < 0x80 && (c >= 0x20 || c == '\t' || c == '\n' || c == '\r');
 }
 
+// Whether text is ASCII that XML holds as it is; anything else is checked
+// and, where XML cannot hold it, replaced by faultText(). The writer would
+// refuse such text in the middle of a message, after its start has gone out.
 bool plainText(const std::string& text)
 {
     // Eight bytes at a time, for the long texts: a word without a byte at

@@ -1,5 +1,7 @@
 #include "Tarvo/Remoting/Wrenlet/Deserializer.h"
 
+#include "../src/InPlaceStreamBuf.h"
+
 #include "Tarvo/Base64Decoder.h"
 #include "Tarvo/Base64Encoder.h"
 #include "Tarvo/Remoting/RemotingException.h"
@@ -395,6 +397,42 @@ TEST(DeserializerTest, RefusesADocumentBeyondTheMaximumSize)
         [&] { readDocument(deserializer, document); },
         "Document exceeds the maximum size of " + std::to_string(document.size() - 1) + " bytes");
     EXPECT_EQ(16u * 1024 * 1024, Deserializer(true).getMaxDocumentSize());
+}
+
+// A body the request handler read whole is parsed where it is: the same
+// tree as from a stream, the stream at its end, the same size limit, and for
+// Fast Infoset too.
+TEST(DeserializerTest, BodyReadWholeIsParsedInPlace)
+{
+    const std::string document = body("<m><s>" + std::string(1000, 'x') + "</s><t>y</t></m>");
+    for (bool fastInfoset : {false, true})
+    {
+        SCOPED_TRACE(fastInfoset ? "Fast Infoset" : "XML");
+        const std::string bytes = fastInfoset ? toFastInfoset(document) : document;
+        Deserializer deserializer(true, bytes.size());
+        deserializer.setFastInfoset(fastInfoset);
+        Tarvo::Remoting::Wrenlet::InPlaceStreamBuf buf(bytes.data(), bytes.size());
+        std::istream in(&buf);
+        deserializer.reset();
+        deserializer.setInputStream(in);
+        EXPECT_TRUE(in.eof());
+        EXPECT_EQ(std::char_traits<char>::eof(), in.rdbuf()->sgetc());
+        deserializer.deserializeRequestStart("m");
+        std::string s, t;
+        EXPECT_TRUE(deserializer.deserialize("s", true, s));
+        EXPECT_TRUE(deserializer.deserialize("t", true, t));
+        EXPECT_EQ(std::string(1000, 'x'), s);
+        EXPECT_EQ("y", t);
+        deserializer.deserializeRequestEnd("m");
+
+        deserializer.setMaxDocumentSize(bytes.size() - 1);
+        Tarvo::Remoting::Wrenlet::InPlaceStreamBuf tooLarge(bytes.data(), bytes.size());
+        std::istream large(&tooLarge);
+        deserializer.reset();
+        expectThrowWithMessage<Tarvo::Remoting::DeserializerException>(
+            [&] { deserializer.setInputStream(large); },
+            "Document exceeds the maximum size of " + std::to_string(bytes.size() - 1) + " bytes");
+    }
 }
 
 // One deserializer reads document after document, larger and smaller ones
