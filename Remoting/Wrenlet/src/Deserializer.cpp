@@ -266,6 +266,10 @@ const std::string& Deserializer::detectMethodName()
 {
     tarvo_assert_dbg(_entries.size() == 1);
     tarvo_check_ptr(_pRoot);
+    // XML has a document element or does not parse; a Fast Infoset document
+    // may end without one.
+    if (_pRoot->_children.empty())
+        throw Tarvo::Remoting::RemotingException("Invalid format: the document has no element");
     if (_soapMode)
     {
         Entry* pEnvelope = envelope();

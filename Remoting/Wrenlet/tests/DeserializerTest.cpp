@@ -399,6 +399,24 @@ TEST(DeserializerTest, RefusesADocumentBeyondTheMaximumSize)
     EXPECT_EQ(16u * 1024 * 1024, Deserializer(true).getMaxDocumentSize());
 }
 
+// Once a read of an element that was not there: a Fast Infoset document
+// (unlike XML text) may end without a document element.
+TEST(DeserializerTest, FastInfosetDocumentWithoutAnElementIsRefused)
+{
+    const std::string document("\xE0\x00\x00\x01\x00\xFF", 6);
+    for (bool soapMode : {true, false})
+    {
+        Deserializer deserializer(soapMode);
+        deserializer.setFastInfoset(true);
+        readDocument(deserializer, document);
+        expectThrowWithMessage<Tarvo::Remoting::RemotingException>(
+            [&] { deserializer.detectRequestName(); }, "Invalid format: the document has no element");
+        readDocument(deserializer, document);
+        expectThrowWithMessage<Tarvo::Remoting::RemotingException>(
+            [&] { deserializer.deserializeReplyStart("addResponse"); }, "Invalid format: the document has no element");
+    }
+}
+
 // A body the request handler read whole is parsed where it is: the same
 // tree as from a stream, the stream at its end, the same size limit, and for
 // Fast Infoset too.
