@@ -1,5 +1,7 @@
 #include "Tarvo/Remoting/Wrenlet/Deserializer.h"
 
+#include "InPlaceStreamBuf.h"
+
 #include "Tarvo/Base64Decoder.h"
 #include "Tarvo/Bugcheck.h"
 #include "Tarvo/FastInfoset/FastInfosetParser.h"
@@ -33,6 +35,59 @@ std::size_t maxTextSizeFor(std::size_t documentSize)
 
 // A document's memory is kept for the next one up to this size.
 const std::size_t MAX_KEPT_DOCUMENT = 64 * 1024;
+
+// The value of each base64 character, 0xFF for every other byte.
+struct Base64Values
+{
+    unsigned char value[256];
+
+    Base64Values()
+    {
+        const char* const alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (unsigned char& v : value)
+            v = 0xFF;
+        for (unsigned char i = 0; i < 64; ++i)
+            value[static_cast<unsigned char>(alphabet[i])] = i;
+    }
+};
+
+const Base64Values BASE64_VALUES;
+
+// Decodes the leading groups of four alphabet characters of text into out,
+// three octets each, with the white space between groups (line breaks),
+// and returns how many characters it took. Base64 as writers send it (and
+// as the Fast Infoset parser hands the octets of the base64 algorithm on)
+// is such groups up to its last one; the decoding stream, at a group's end
+// in the same state as at the start, reads the rest, and so sees padding,
+// white space within a group and faults as in the whole text.
+std::size_t decodeWholeGroups(const std::string& text, std::vector<char>& out)
+{
+    const unsigned char* const begin = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = begin + text.size();
+    const unsigned char* p = begin;
+    out.resize(text.size() / 4 * 3);
+    char* const first = out.data();
+    char* q = first;
+    const unsigned char* const v = BASE64_VALUES.value;
+    for (;;)
+    {
+        while (p != end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
+            ++p;
+        if (end - p < 4)
+            break;
+        const unsigned a = v[p[0]], b = v[p[1]], c = v[p[2]], d = v[p[3]];
+        if ((a | b | c | d) & 0x80)
+            break;
+        const unsigned bits = (a << 18) | (b << 12) | (c << 6) | d;
+        q[0] = static_cast<char>(bits >> 16);
+        q[1] = static_cast<char>(bits >> 8);
+        q[2] = static_cast<char>(bits);
+        q += 3;
+        p += 4;
+    }
+    out.resize(static_cast<std::size_t>(q - first));
+    return static_cast<std::size_t>(p - begin);
+}
 
 } // namespace
 
@@ -94,18 +149,35 @@ void Deserializer::setInputStreamImpl(std::istream& istr)
     document.clear();
     if (document.capacity() > MAX_KEPT_DOCUMENT)
         std::string().swap(document);
-    char buffer[16 * 1024];
-    while (istr.read(buffer, sizeof(buffer)), istr.gcount() > 0)
+    const char* data = nullptr;
+    std::size_t size = 0;
+    if (InPlaceStreamBuf* pInPlace = dynamic_cast<InPlaceStreamBuf*>(istr.rdbuf()))
     {
-        std::size_t count = static_cast<std::size_t>(istr.gcount());
-        if (count > _maxDocumentSize - document.size())
+        // A request body already read whole is parsed where it is.
+        data = pInPlace->take(size);
+        istr.setstate(std::ios::eofbit | std::ios::failbit); // as the reads below leave it
+        if (size > _maxDocumentSize)
             throw Tarvo::Remoting::DeserializerException("Document exceeds the maximum size of "
                                                          + Tarvo::NumberFormatter::format(_maxDocumentSize)
                                                          + " bytes");
-        document.append(buffer, count);
+    }
+    else
+    {
+        char buffer[16 * 1024];
+        while (istr.read(buffer, sizeof(buffer)), istr.gcount() > 0)
+        {
+            std::size_t count = static_cast<std::size_t>(istr.gcount());
+            if (count > _maxDocumentSize - document.size())
+                throw Tarvo::Remoting::DeserializerException("Document exceeds the maximum size of "
+                                                             + Tarvo::NumberFormatter::format(_maxDocumentSize)
+                                                             + " bytes");
+            document.append(buffer, count);
+        }
+        data = document.data();
+        size = document.size();
     }
     _pRoot = nullptr;
-    _handler.setMaxTextSize(maxTextSizeFor(document.size()));
+    _handler.setMaxTextSize(maxTextSizeFor(size));
     if (_fastInfoset)
     {
         if (!_ptrFIParser)
@@ -118,10 +190,10 @@ void Deserializer::setInputStreamImpl(std::istream& istr)
             _ptrFIParser->setLoadExternalVocabularies(false);
             _ptrFIParser->setMaxElementDepth(XmlContentHandler::MAX_DEPTH);
         }
-        _ptrFIParser->parseMemoryNP(document.data(), document.size());
+        _ptrFIParser->parseMemoryNP(data, size);
     }
     else
-        _parser.parseMemoryNP(document.data(), document.size());
+        _parser.parseMemoryNP(data, size);
     _pRoot = &_handler.getData();
     _entries.push(Cursor(_pRoot, 0));
 }
@@ -194,6 +266,10 @@ const std::string& Deserializer::detectMethodName()
 {
     tarvo_assert_dbg(_entries.size() == 1);
     tarvo_check_ptr(_pRoot);
+    // XML has a document element or does not parse; a Fast Infoset document
+    // may end without one.
+    if (_pRoot->_children.empty())
+        throw Tarvo::Remoting::RemotingException("Invalid format: the document has no element");
     if (_soapMode)
     {
         Entry* pEnvelope = envelope();
@@ -622,8 +698,10 @@ bool Deserializer::deserialize(const std::string& name, bool mandatory, std::vec
     const std::string& text = getData(name, mandatory, found);
     if (!found)
         return false;
-    value.clear();
-    std::istringstream source(text);
+    const std::size_t done = decodeWholeGroups(text, value);
+    if (done == text.size())
+        return true;
+    std::istringstream source(text.substr(done));
     Tarvo::Base64Decoder decoder(source);
     char buffer[4096];
     while (decoder.read(buffer, sizeof(buffer)), decoder.gcount() > 0)

@@ -1,5 +1,7 @@
 #include "Tarvo/Remoting/Wrenlet/RpcRequestHandler.h"
 
+#include "InPlaceStreamBuf.h"
+
 #include "Tarvo/Exception.h"
 #include "Tarvo/Net/HTTPMessage.h"
 #include "Tarvo/Net/HTTPResponse.h"
@@ -8,7 +10,6 @@
 #include "Tarvo/Net/HTTPServerResponse.h"
 #include "Tarvo/Remoting/ORB.h"
 #include "Tarvo/Remoting/RemotingException.h"
-#include "Tarvo/MemoryStream.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -22,8 +23,10 @@ namespace Wrenlet {
 namespace {
 
 // A Transport (or a thread's call streams) that read a large request keeps
-// the memory of its document; it is not kept for the next request.
-const std::size_t MAX_KEPT_REQUEST = 64 * 1024;
+// the memory of its document; it is not kept for the next request. Below
+// this, a thread serving calls of some tens of KB reuses their memory: given
+// back, it came back as some 80 page faults for each 64 KB echo.
+const std::size_t MAX_KEPT_REQUEST = 256 * 1024;
 
 const std::string EMPTY_ACCEPT;
 
@@ -254,7 +257,8 @@ void RpcRequestHandler::handleRequest(Tarvo::Net::HTTPServerRequest& request, Ta
         while (in.read(buffer, sizeof(buffer)).gcount() > 0)
             body.append(buffer, static_cast<std::size_t>(in.gcount()));
     }
-    Tarvo::MemoryStreamBuf bodyBuf(body.data(), body.size());
+    // The deserializer parses the body where it is.
+    InPlaceStreamBuf bodyBuf(body.data(), body.size());
     std::istream& requestBody = pStreams->request;
     requestBody.rdbuf(&bodyBuf);
 

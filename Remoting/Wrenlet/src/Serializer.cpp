@@ -8,6 +8,8 @@
 #include "Tarvo/XML/XMLWriter.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <sstream>
 
 namespace Tarvo {
@@ -51,15 +53,39 @@ std::string faultText(const std::string& text)
     return Tarvo::XML::XMLWriter::replaceNonXMLCharacters(text);
 }
 
+bool plainByte(unsigned char c)
+{
+    return c < 0x80 && (c >= 0x20 || c == '\t' || c == '\n' || c == '\r');
+}
+
 // Whether text is ASCII that XML holds as it is; anything else is checked
 // and, where XML cannot hold it, replaced by faultText(). The writer would
 // refuse such text in the middle of a message, after its start has gone out.
 bool plainText(const std::string& text)
 {
-    for (char byte : text)
+    // Eight bytes at a time, for the long texts: a word without a byte at
+    // or above 0x80, nor one below 0x20, is plain as it stands; a word that
+    // has one is judged byte by byte (white space is plain, too).
+    const std::uint64_t highBits = 0x8080808080808080ull;
+    const std::uint64_t spaces = 0x2020202020202020ull;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (; end - p >= 8; p += 8)
     {
-        const unsigned char c = static_cast<unsigned char>(byte);
-        if (c >= 0x80 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r'))
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        // With no high bit set, a borrow marks exactly the bytes below 0x20.
+        if (((word | (word - spaces)) & highBits) == 0)
+            continue;
+        for (int i = 0; i < 8; ++i)
+        {
+            if (!plainByte(static_cast<unsigned char>(p[i])))
+                return false;
+        }
+    }
+    for (; p != end; ++p)
+    {
+        if (!plainByte(static_cast<unsigned char>(*p)))
             return false;
     }
     return true;

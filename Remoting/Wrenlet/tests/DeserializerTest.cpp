@@ -1,5 +1,9 @@
 #include "Tarvo/Remoting/Wrenlet/Deserializer.h"
 
+#include "../src/InPlaceStreamBuf.h"
+
+#include "Tarvo/Base64Decoder.h"
+#include "Tarvo/Base64Encoder.h"
 #include "Tarvo/Remoting/RemotingException.h"
 #include "Tarvo/Remoting/Serializer.h"
 #include "Tarvo/XML/SAXException.h"
@@ -169,6 +173,54 @@ TEST(DeserializerTest, RefusesBadValueTexts)
         else
             expectThrowWithMessage<Tarvo::Remoting::DeserializerException>([&] { c.read(deserializer); },
                                                                           c.message);
+    }
+}
+
+// Base64 is decoded group by group where it can be and by the decoding
+// stream from the first group that is not four alphabet characters: every
+// text gives the octets, or the refusal, of the stream on the whole text.
+TEST(DeserializerTest, Base64TextReadsAsTheDecodingStreamReadsIt)
+{
+    std::string all;
+    for (int i = 0; i < 256; ++i)
+        all.push_back(static_cast<char>(i));
+    std::ostringstream lines;  // the encoder's own line breaks, every 72 characters
+    {
+        Tarvo::Base64Encoder encoder(lines);
+        encoder << all;
+        encoder.close();
+    }
+    ASSERT_NE(std::string::npos, lines.str().find("\r\n"));
+    const std::string texts[] = {
+        "", "QQ==", "QUI=", "QUJD", "QUJDRA==", "QUJDREVG", "QQ", "QUI", "QUJDRA", "QUJDREU",
+        lines.str(), "  QUJD\n\tREVG \r\n", "QU JD", "QUJDR EVG", "QUJDRE\n==", "QUJDRA=\n=\n",
+        // Refused, at the first group, a later one and the last.
+        "Q", "QUJDR", "QQ=", "=QUJ", "QUJD=", "QQ==QUJD", "QUJDQQ==QUJD", "QUJDRA==x", "QUJD!EVG",
+        "QUJDREVG\xC3\xA9", "QU\x7F" "D", "QUJDREVGRw=",
+    };
+    for (const std::string& text : texts)
+    {
+        SCOPED_TRACE(text);
+        std::istringstream source(text);
+        Tarvo::Base64Decoder decoder(source);
+        std::string expected;
+        char buffer[64];
+        while (decoder.read(buffer, sizeof(buffer)), decoder.gcount() > 0)
+            expected.append(buffer, static_cast<std::size_t>(decoder.gcount()));
+        const bool refused = decoder.bad();
+
+        Deserializer deserializer(true);
+        readDocument(deserializer, body("<m><v>" + text + "</v></m>"));
+        deserializer.deserializeRequestStart("m");
+        std::vector<char> value{'x'};
+        if (refused)
+            expectThrowWithMessage<Tarvo::Remoting::DeserializerException>(
+                [&] { deserializer.deserialize("v", true, value); }, "Illegal base64Binary value");
+        else
+        {
+            EXPECT_TRUE(deserializer.deserialize("v", true, value));
+            EXPECT_EQ(expected, std::string(value.begin(), value.end()));
+        }
     }
 }
 
@@ -345,6 +397,60 @@ TEST(DeserializerTest, RefusesADocumentBeyondTheMaximumSize)
         [&] { readDocument(deserializer, document); },
         "Document exceeds the maximum size of " + std::to_string(document.size() - 1) + " bytes");
     EXPECT_EQ(16u * 1024 * 1024, Deserializer(true).getMaxDocumentSize());
+}
+
+// Once a read of an element that was not there: a Fast Infoset document
+// (unlike XML text) may end without a document element.
+TEST(DeserializerTest, FastInfosetDocumentWithoutAnElementIsRefused)
+{
+    const std::string document("\xE0\x00\x00\x01\x00\xFF", 6);
+    for (bool soapMode : {true, false})
+    {
+        Deserializer deserializer(soapMode);
+        deserializer.setFastInfoset(true);
+        readDocument(deserializer, document);
+        expectThrowWithMessage<Tarvo::Remoting::RemotingException>(
+            [&] { deserializer.detectRequestName(); }, "Invalid format: the document has no element");
+        readDocument(deserializer, document);
+        expectThrowWithMessage<Tarvo::Remoting::RemotingException>(
+            [&] { deserializer.deserializeReplyStart("addResponse"); }, "Invalid format: the document has no element");
+    }
+}
+
+// A body the request handler read whole is parsed where it is: the same
+// tree as from a stream, the stream at its end, the same size limit, and for
+// Fast Infoset too.
+TEST(DeserializerTest, BodyReadWholeIsParsedInPlace)
+{
+    const std::string document = body("<m><s>" + std::string(1000, 'x') + "</s><t>y</t></m>");
+    for (bool fastInfoset : {false, true})
+    {
+        SCOPED_TRACE(fastInfoset ? "Fast Infoset" : "XML");
+        const std::string bytes = fastInfoset ? toFastInfoset(document) : document;
+        Deserializer deserializer(true, bytes.size());
+        deserializer.setFastInfoset(fastInfoset);
+        Tarvo::Remoting::Wrenlet::InPlaceStreamBuf buf(bytes.data(), bytes.size());
+        std::istream in(&buf);
+        deserializer.reset();
+        deserializer.setInputStream(in);
+        EXPECT_TRUE(in.eof());
+        EXPECT_EQ(std::char_traits<char>::eof(), in.rdbuf()->sgetc());
+        deserializer.deserializeRequestStart("m");
+        std::string s, t;
+        EXPECT_TRUE(deserializer.deserialize("s", true, s));
+        EXPECT_TRUE(deserializer.deserialize("t", true, t));
+        EXPECT_EQ(std::string(1000, 'x'), s);
+        EXPECT_EQ("y", t);
+        deserializer.deserializeRequestEnd("m");
+
+        deserializer.setMaxDocumentSize(bytes.size() - 1);
+        Tarvo::Remoting::Wrenlet::InPlaceStreamBuf tooLarge(bytes.data(), bytes.size());
+        std::istream large(&tooLarge);
+        deserializer.reset();
+        expectThrowWithMessage<Tarvo::Remoting::DeserializerException>(
+            [&] { deserializer.setInputStream(large); },
+            "Document exceeds the maximum size of " + std::to_string(bytes.size() - 1) + " bytes");
+    }
 }
 
 // One deserializer reads document after document, larger and smaller ones

@@ -491,6 +491,47 @@ TEST(SerializerTest, SimpleTypesHaveTheirTextAndReadBack)
     }
 }
 
+// Text is checked eight bytes at a time: a character that XML cannot hold
+// becomes U+FFFD wherever it stands in a word, and what it can hold (white
+// space, DEL, UTF-8) is written as it is.
+TEST(SerializerTest, TextThatXMLCannotHoldIsWrittenWithReplacementsAtEveryPlace)
+{
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::string plain = "abcdefghijklmnopqr";  // two words and a tail
+    auto written = [](const std::string& value) {
+        Serializer serializer(true, false);
+        return writeMessage(serializer, [&](Serializer& s) {
+            s.serializeRequestStart("m");
+            s.serialize("v", value);
+            s.serializeRequestEnd("m");
+        });
+    };
+    for (const char* bad : {"\x01", "\x1F", "\x00", "\xFF"})
+    {
+        for (std::size_t at = 0; at < plain.size(); ++at)
+        {
+            SCOPED_TRACE(testing::Message() << "byte " << static_cast<int>(static_cast<unsigned char>(*bad))
+                                            << " at " << at);
+            std::string value = plain;
+            value[at] = *bad;
+            std::string expected = plain;
+            expected.replace(at, 1, replacement);
+            EXPECT_EQ(written(expected), written(value));
+        }
+    }
+    for (const std::string& value : {std::string("abcdefg\t\nhij\x7Fklmno\rp"), std::string("caf\xC3\xA9 na\xC3\xAFve \xE2\x82\xAC" "10")})
+    {
+        SCOPED_TRACE(value);
+        const std::string document = written(value);
+        EXPECT_EQ(std::string::npos, document.find(replacement));
+        Deserializer deserializer(true);
+        readDocument(deserializer, document);
+        deserializer.deserializeRequestStart("m");
+        expectString(deserializer, "v", value);
+        deserializer.deserializeRequestEnd("m");
+    }
+}
+
 TEST(SerializerTest, EmptyByteVectorAndEmptyStringAreEmptyElements)
 {
     Serializer serializer(true, false);
