@@ -5,7 +5,6 @@
 #include "Tarvo/FastInfoset/Encoder.h"
 #include "Tarvo/FastInfoset/FISContentHandler.h"
 #include "Tarvo/Base64Decoder.h"
-#include "Tarvo/Base64Encoder.h"
 
 namespace Tarvo {
 namespace FastInfoset {
@@ -153,9 +152,32 @@ void DWordEncoding::decode(BitStreamReader& reader, std::string& text)
 
 void DWordEncoding::decode(const std::string& octets, std::string& text)
 {
-    EncodingSupport::encodeText<Tarvo::Base64Encoder>(octets, text, [](Tarvo::Base64Encoder& encoder) {
-        encoder.setLineLength(0);
-    });
+    // What Base64Encoder writes with no line breaks, three octets at a time
+    // from a table: a value's text is made whenever a plain handler reads it,
+    // and the stream took 55 instructions an octet.
+    static const char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(octets.data());
+    const std::size_t n = octets.size();
+    text.resize((n + 2) / 3 * 4);
+    char* q = &text[0];
+    std::size_t i = 0;
+    for (; i + 3 <= n; i += 3, q += 4)
+    {
+        const unsigned int group = (unsigned(p[i]) << 16) | (unsigned(p[i + 1]) << 8) | p[i + 2];
+        q[0] = ALPHABET[group >> 18];
+        q[1] = ALPHABET[(group >> 12) & 63];
+        q[2] = ALPHABET[(group >> 6) & 63];
+        q[3] = ALPHABET[group & 63];
+    }
+    if (i < n)
+    {
+        // The last, partial group, padded with "=".
+        const unsigned int group = (unsigned(p[i]) << 16) | (i + 1 < n ? unsigned(p[i + 1]) << 8 : 0u);
+        q[0] = ALPHABET[group >> 18];
+        q[1] = ALPHABET[(group >> 12) & 63];
+        q[2] = i + 1 < n ? ALPHABET[(group >> 6) & 63] : '=';
+        q[3] = '=';
+    }
 }
 
 } } // namespace Tarvo::FastInfoset

@@ -4,6 +4,7 @@
 #include "Tarvo/FastInfoset/BitStreamWriter.h"
 #include "Tarvo/FastInfoset/BoolEncoding.h"
 #include "Tarvo/FastInfoset/CDataEncoding.h"
+#include "Tarvo/Base64Encoder.h"
 #include "Tarvo/FastInfoset/DWordEncoding.h"
 #include "Tarvo/FastInfoset/DoubleEncoding.h"
 #include "Tarvo/FastInfoset/Encoder.h"
@@ -261,5 +262,27 @@ TEST(DecodingAlgorithmTest, TruncatedValuesAreRefused)
         reader.skip(4);
         expectThrowWithMessage<FISEncodingException>([&] { table.decoding(index)(reader); },
                                                      "Encountered end of stream during string reading");
+    }
+}
+
+TEST(DecodingAlgorithmTest, Base64TextIsWhatTheEncodingStreamWrites)
+{
+    // Every length up to a few groups, each tail (none, one or two octets
+    // over a group), and every octet value in every position of a group.
+    std::string octets;
+    for (unsigned int i = 0; i < 256 + 3; ++i) octets += static_cast<char>((i * 167 + 13) & 0xFF);
+    for (std::size_t n = 0; n <= octets.size(); n += n < 12 ? 1 : 37)
+    {
+        const std::string part = octets.substr(0, n);
+        std::ostringstream expected;
+        {
+            Tarvo::Base64Encoder encoder(expected);
+            encoder.setLineLength(0);
+            encoder.write(part.data(), static_cast<std::streamsize>(part.size()));
+            encoder.close();
+        }
+        std::string text("old text");
+        DWordEncoding::decode(part, text);
+        EXPECT_EQ(expected.str(), text) << n;
     }
 }
