@@ -15,28 +15,12 @@
 namespace Tarvo {
 namespace FastInfoset {
 namespace Internal {
-namespace {
 
-// The word loads of the hash, for the compares below and the writer.
+// The word loads and compare of the hash, for the cache and the writer.
 using Tarvo::HashDetail::load32;
 using Tarvo::HashDetail::load64;
+using Tarvo::sameOctets;
 
-/// Whether the n octets at a and b are equal; the short keys most names and
-/// values are compared in two overlapping words, without a call.
-[[gnu::always_inline]] inline bool sameOctets(const char* a, const char* b, std::size_t n)
-{
-    if (n >= 8 && n <= 16) return load64(a) == load64(b) && load64(a + n - 8) == load64(b + n - 8);
-    if (n >= 4 && n < 8) return load32(a) == load32(b) && load32(a + n - 4) == load32(b + n - 4);
-    if (n < 4)
-    {
-        for (std::size_t i = 0; i < n; ++i)
-            if (a[i] != b[i]) return false;
-        return true;
-    }
-    return std::memcmp(a, b, n) == 0;
-}
-
-} // namespace
 } // namespace Internal
 
 

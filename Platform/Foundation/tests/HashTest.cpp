@@ -219,3 +219,21 @@ TEST(ProbeTableTest, EmptyKeepsTheSlotCountAWellUsedTableGrewTo)
         table.empty();
     }
 }
+
+TEST(HashTest, SameOctetsTellsEveryDifferenceAtEveryLength)
+{
+    // Every length the word compares read differently, a difference at every position.
+    std::string a;
+    for (int i = 0; i < 40; ++i) a += static_cast<char>('a' + i % 26);
+    for (std::size_t n = 0; n <= a.size(); ++n)
+    {
+        std::string b = a;
+        EXPECT_TRUE(Tarvo::sameOctets(a.data(), b.data(), n)) << n;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            b[i] = '#';
+            EXPECT_FALSE(Tarvo::sameOctets(a.data(), b.data(), n)) << n << " " << i;
+            b[i] = a[i];
+        }
+    }
+}

@@ -1,4 +1,6 @@
 #include "Tarvo/XML/XMLWriter.h"
+
+#include "Tarvo/Hash.h"
 #include "Tarvo/UTF8Encoding.h"
 #include "Tarvo/XML/Attributes.h"
 #include "Tarvo/XML/XMLException.h"
@@ -53,35 +55,9 @@ inline void copyBytes(char* to, const char* from, std::size_t n)
     }
 }
 
-/// Whether the n bytes at a and b are equal, by the same measure.
-inline bool sameBytes(const char* a, const char* b, std::size_t n)
-{
-    if (n > 16)
-        return std::memcmp(a, b, n) == 0;
-    if (n >= 8)
-    {
-        std::uint64_t a0, a1, b0, b1;
-        std::memcpy(&a0, a, 8);
-        std::memcpy(&b0, b, 8);
-        std::memcpy(&a1, a + n - 8, 8);
-        std::memcpy(&b1, b + n - 8, 8);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-    }
-    if (n >= 4)
-    {
-        std::uint32_t a0, a1, b0, b1;
-        std::memcpy(&a0, a, 4);
-        std::memcpy(&b0, b, 4);
-        std::memcpy(&a1, a + n - 4, 4);
-        std::memcpy(&b1, b + n - 4, 4);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-    }
-    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
-}
-
 inline bool same(const XMLString& a, const XMLString& b)
 {
-    return a.size() == b.size() && sameBytes(a.data(), b.data(), a.size());
+    return a.size() == b.size() && Tarvo::sameOctets(a.data(), b.data(), a.size());
 }
 
 /// The name of an attribute of the start tag being built; data null: not
@@ -112,7 +88,7 @@ void refuseDuplicateAttributes(const std::vector<AttributeName>& names, std::siz
                 continue;
             for (std::size_t j = 0; j < i; ++j)
             {
-                if (names[j].data && names[j].size == name.size && sameBytes(names[j].data, name.data, name.size))
+                if (names[j].data && names[j].size == name.size && Tarvo::sameOctets(names[j].data, name.data, name.size))
                     throw XMLException("Duplicate attribute", XMLString(name.view()));
             }
         }
@@ -1631,12 +1607,12 @@ inline void XMLWriter::Impl::endElement(const XMLString& uri, const XMLString& l
     bool mismatch;
     if (!localName.empty() && element.localLength != 0)
         mismatch = localName.size() != element.localLength
-                || !sameBytes(localName.data(), pWritten + element.writtenLength - element.localLength, localName.size())
+                || !Tarvo::sameOctets(localName.data(), pWritten + element.writtenLength - element.localLength, localName.size())
                 || uri.size() != element.uriLength
-                || !sameBytes(uri.data(), pWritten + element.writtenLength, uri.size());
+                || !Tarvo::sameOctets(uri.data(), pWritten + element.writtenLength, uri.size());
     else
         mismatch = localName.empty() && element.localLength == 0
-                && !(qname.size() == element.writtenLength && sameBytes(qname.data(), pWritten, qname.size()));
+                && !(qname.size() == element.writtenLength && Tarvo::sameOctets(qname.data(), pWritten, qname.size()));
     if (mismatch)
         throw XMLException("End tag does not match the start tag", writtenName(element));
 

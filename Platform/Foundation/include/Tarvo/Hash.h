@@ -33,6 +33,18 @@ namespace HashDetail {
 
 } // namespace HashDetail
 
+/// Whether the n octets at a and b are equal. The short keys most names and
+/// values are compared in two overlapping words, without a call; three
+/// octets and fewer one by one.
+[[gnu::always_inline]] inline bool sameOctets(const char* a, const char* b, std::size_t n)
+{
+    using namespace HashDetail;
+    if (n > 16) return std::memcmp(a, b, n) == 0;
+    if (n >= 8) return ((load64(a) ^ load64(b)) | (load64(a + n - 8) ^ load64(b + n - 8))) == 0;
+    if (n >= 4) return ((load32(a) ^ load32(b)) | (load32(a + n - 4) ^ load32(b + n - 4))) == 0;
+    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+}
+
 /// A hash of the size octets at data, continuing seed (so that a key of
 /// several parts hashes as one). Word by word, the last word overlapping the
 /// one before: a short name or value costs one or two multiplications and
