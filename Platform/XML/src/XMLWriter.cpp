@@ -55,9 +55,16 @@ inline void copyBytes(char* to, const char* from, std::size_t n)
     }
 }
 
+/// Tarvo::sameOctets, left to the compiler to inline or call: the writer's
+/// loops run faster with the choice its own.
+inline bool sameBytes(const char* a, const char* b, std::size_t n)
+{
+    return Tarvo::sameOctets(a, b, n);
+}
+
 inline bool same(const XMLString& a, const XMLString& b)
 {
-    return a.size() == b.size() && Tarvo::sameOctets(a.data(), b.data(), a.size());
+    return a.size() == b.size() && sameBytes(a.data(), b.data(), a.size());
 }
 
 /// The name of an attribute of the start tag being built; data null: not
@@ -88,7 +95,7 @@ void refuseDuplicateAttributes(const std::vector<AttributeName>& names, std::siz
                 continue;
             for (std::size_t j = 0; j < i; ++j)
             {
-                if (names[j].data && names[j].size == name.size && Tarvo::sameOctets(names[j].data, name.data, name.size))
+                if (names[j].data && names[j].size == name.size && sameBytes(names[j].data, name.data, name.size))
                     throw XMLException("Duplicate attribute", XMLString(name.view()));
             }
         }
@@ -1607,12 +1614,12 @@ inline void XMLWriter::Impl::endElement(const XMLString& uri, const XMLString& l
     bool mismatch;
     if (!localName.empty() && element.localLength != 0)
         mismatch = localName.size() != element.localLength
-                || !Tarvo::sameOctets(localName.data(), pWritten + element.writtenLength - element.localLength, localName.size())
+                || !sameBytes(localName.data(), pWritten + element.writtenLength - element.localLength, localName.size())
                 || uri.size() != element.uriLength
-                || !Tarvo::sameOctets(uri.data(), pWritten + element.writtenLength, uri.size());
+                || !sameBytes(uri.data(), pWritten + element.writtenLength, uri.size());
     else
         mismatch = localName.empty() && element.localLength == 0
-                && !(qname.size() == element.writtenLength && Tarvo::sameOctets(qname.data(), pWritten, qname.size()));
+                && !(qname.size() == element.writtenLength && sameBytes(qname.data(), pWritten, qname.size()));
     if (mismatch)
         throw XMLException("End tag does not match the start tag", writtenName(element));
 
