@@ -1091,8 +1091,6 @@ unsigned int FastInfosetWriter::Impl::enterUncached(DocumentVocabulary::ID id, c
 {
     DocumentVocabulary::StringVocabulary& table = *_vocabulary.vocabulary(id);
     if (_ptrIndexCache->knowsTable(id)) return _ptrIndexCache->enterNew(key, table, existed);
-    // A table the cache knew until a failure finds by hash what it took from the cache.
-    table.indexAppended();
     // The key's hash, worked out for the probe that missed, serves the insert as well.
     const unsigned int idx = lookupOrEnter(table, id, std::string(key.parts[2], key.sizes[2]), existed);
     if (idx != NOT_INDEXED) _ptrIndexCache->insert(key, idx);

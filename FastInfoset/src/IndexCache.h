@@ -36,7 +36,8 @@ using Tarvo::sameOctets;
 /// knows the whole table (see enterNew()), and it is cleared when the
 /// working vocabulary is replaced, cut back or handed out for changes. The
 /// key octets are copied into blocks of its own, which stay until it is
-/// cleared, or are the table's own copy for a string enterNew() stored.
+/// cleared; the strings of a known table are found by slots of their own
+/// on the table's copies.
 
 /// A key's kind and parts; a string's key has its octets as local name.
 /// Parts are given as octets and lengths, so that the empty prefix and
@@ -211,17 +212,16 @@ public:
             return 0;
         }
         const std::uint32_t idx = static_cast<std::uint32_t>(size);
-        const std::string& stored = table.append(key.parts[2], key.sizes[2]);
-        // The slot goes in after the string, which an allocation failure
-        // there leaves in the table unknown to the cache: the table is then
-        // left to answer for itself.
+        // The slot first, so that a failure to store the string leaves both
+        // as they were: the table never holds an entry the cache lacks.
+        KnownSlot* pSlot = known.slots.insert(KnownSlot{key.hash, idx, nullptr});
         try
         {
-            known.slots.insert(KnownSlot{key.hash, idx, &stored});
+            pSlot->pValue = &table.append(key.parts[2], key.sizes[2]);
         }
         catch (...)
         {
-            forget(known);
+            known.slots.vacate(pSlot);
             throw;
         }
         return idx;
